@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "line/key_names.h"
+#include "pc/clock.h"
+
+namespace line {
+
+// Error bits that a scripted character carries, as the UART's line status register shows them.
+inline constexpr std::uint8_t overrunErrorBit = 0x02;
+inline constexpr std::uint8_t parityErrorBit = 0x04;
+inline constexpr std::uint8_t framingErrorBit = 0x08;
+inline constexpr std::uint8_t breakBit = 0x10;
+
+enum class EventKind { keys, receive, dsr, cts, dcd, dump, end };
+
+struct ScenarioEvent {
+    pc::Ticks time = 0;
+    EventKind kind = EventKind::dump;
+    std::vector<KeyPress> keys;   // keys: one for `key`, one per character for `type`
+    std::uint8_t byte = 0;        // receive: the character
+    std::uint8_t lineErrors = 0;  // receive: the error bits above
+    bool on = false;              // dsr, cts, dcd
+    int sourceLine = 0;           // line number in the file, from 1
+};
+
+struct Scenario {
+    std::vector<ScenarioEvent> events;  // in file order; times never go back
+};
+
+// Bad scenario input; what() is the one-line message "FILE:LINE: what is wrong".
+class ScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Seconds as a decimal ("12", "0.5", "1.000001") to machine ticks, exactly, rounding to the
+// nearest tick; nothing for a malformed or negative number.
+std::optional<pc::Ticks> parseSeconds(std::string_view text);
+
+Scenario parseScenario(std::string_view text, std::string_view fileName);
+Scenario loadScenario(const std::string& path);  // throws ScenarioError also when unreadable
+
+}  // namespace line
