@@ -1,0 +1,324 @@
+#include "line/scenario.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <span>
+
+namespace line {
+namespace {
+
+constexpr pc::Ticks maxWholeSeconds = 100'000'000;  // keeps every time well inside Ticks
+constexpr std::size_t maxFractionDigits = 12;       // finer than a tick, so nothing is lost
+
+enum class SecondsProblem { none, malformed, tooPrecise, tooLarge };
+
+struct SecondsReading {
+    pc::Ticks ticks = 0;
+    SecondsProblem problem = SecondsProblem::none;
+};
+
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, isDigit);
+}
+
+SecondsReading readSeconds(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    if (!allDigits(whole) || (point != std::string_view::npos && !allDigits(fraction))) {
+        return {0, SecondsProblem::malformed};
+    }
+    if (fraction.size() > maxFractionDigits) return {0, SecondsProblem::tooPrecise};
+
+    pc::Ticks seconds = 0;
+    for (const char digit : whole) {
+        seconds = seconds * 10 + (digit - '0');
+        if (seconds > maxWholeSeconds) return {0, SecondsProblem::tooLarge};
+    }
+    pc::Ticks numerator = 0;  // the fraction is numerator / 10^digits
+    pc::Ticks scale = 1;
+    for (const char digit : fraction) {
+        numerator = numerator * 10 + (digit - '0');
+        scale *= 10;
+    }
+    if (seconds == maxWholeSeconds && numerator != 0) return {0, SecondsProblem::tooLarge};
+
+    // numerator * ticksPerSecond / scale, reduced first so that the product cannot overflow.
+    const pc::Ticks common = std::gcd(pc::ticksPerSecond, scale);
+    const pc::Ticks product = numerator * (pc::ticksPerSecond / common);
+    const pc::Ticks divisor = scale / common;
+    pc::Ticks fractionTicks = product / divisor;
+    if (2 * (product % divisor) >= divisor) ++fractionTicks;  // half a tick rounds up
+    return {seconds * pc::ticksPerSecond + fractionTicks, SecondsProblem::none};
+}
+
+// A token in double quotes, control characters shown as \xHH so the message stays one line.
+std::string quoted(std::string_view token) {
+    std::string text = "\"";
+    for (const char c : token) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            text += escape;
+        } else {
+            text += c;
+        }
+    }
+    return text + '"';
+}
+
+std::optional<std::uint8_t> hexByte(std::string_view text) {
+    if (text.size() != 2) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        const int digit = isDigit(c)             ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
+constexpr std::string_view blanks = " \t";
+
+struct Word {
+    std::string_view text;
+    std::size_t end;  // offset just past the word in its line
+};
+
+std::vector<Word> splitWords(std::string_view line) {
+    std::vector<Word> words;
+    for (std::size_t start = line.find_first_not_of(blanks); start != std::string_view::npos;
+         start = line.find_first_not_of(blanks, start)) {
+        const std::size_t end = std::min(line.find_first_of(blanks, start), line.size());
+        words.push_back({line.substr(start, end - start), end});
+        start = end;
+    }
+    return words;
+}
+
+struct Escape {
+    char letter;
+    std::uint8_t byte;
+};
+
+constexpr Escape typeEscapes[] = {
+    {'s', 0x20}, {'r', 0x0D}, {'e', 0x1B}, {'t', 0x09}, {'b', 0x08}, {'\\', '\\'},
+};
+
+struct RxFlag {
+    std::string_view word;
+    std::uint8_t bit;
+};
+
+constexpr RxFlag rxFlags[] = {
+    {"framing", framingErrorBit},
+    {"parity", parityErrorBit},
+    {"break", breakBit},
+    {"overrun", overrunErrorBit},
+};
+
+struct ModemLine {
+    std::string_view word;
+    EventKind kind;
+};
+
+constexpr ModemLine modemLines[] = {
+    {"dsr", EventKind::dsr},
+    {"cts", EventKind::cts},
+    {"dcd", EventKind::dcd},
+};
+
+// One line of the file, for parsing it and for naming it in errors.
+class LineParser {
+  public:
+    LineParser(std::string_view fileName, int number, std::string_view line)
+        : fileName_(fileName), number_(number), line_(line) {}
+
+    [[noreturn]] void fail(const std::string& message) const {
+        throw ScenarioError(std::string(fileName_) + ":" + std::to_string(number_) + ": " +
+                            message);
+    }
+
+    // Fills in everything but the time; `words` holds the event and its arguments.
+    ScenarioEvent event(std::span<const Word> words) const {
+        ScenarioEvent event;
+        event.sourceLine = number_;
+        const std::string_view name = words[0].text;
+        const std::span<const Word> arguments = words.subspan(1);
+        if (name == "key") {
+            expectArguments(name, arguments, "a key name");
+            const std::optional<KeyPress> key = keyByName(arguments[0].text);
+            if (!key) fail("unknown key " + quoted(arguments[0].text));
+            event.kind = EventKind::keys;
+            event.keys.push_back(*key);
+        } else if (name == "type") {
+            // The text keeps its own blanks: it starts one blank after the word "type".
+            const std::size_t start = words[0].end + 1;
+            event.kind = EventKind::keys;
+            event.keys = typedKeys(start < line_.size() ? line_.substr(start) : "");
+        } else if (name == "rx") {
+            receive(arguments, event);
+        } else if (const auto* modem = std::ranges::find(modemLines, name, &ModemLine::word);
+                   modem != std::end(modemLines)) {
+            expectArguments(name, arguments, "on or off");
+            const std::string_view state = arguments[0].text;
+            if (state != "on" && state != "off") {
+                fail(std::string(name) + " takes on or off, not " + quoted(state));
+            }
+            event.kind = modem->kind;
+            event.on = state == "on";
+        } else if (name == "dump" || name == "end") {
+            if (!arguments.empty()) {
+                fail(std::string(name) + " takes no arguments; unexpected " +
+                     quoted(arguments[0].text));
+            }
+            event.kind = name == "dump" ? EventKind::dump : EventKind::end;
+        } else {
+            fail("unknown event " + quoted(name));
+        }
+        return event;
+    }
+
+  private:
+    void expectArguments(std::string_view name, std::span<const Word> arguments,
+                         std::string_view what) const {
+        if (arguments.empty()) fail(std::string(name) + " needs " + std::string(what));
+        if (arguments.size() > 1) {
+            fail(std::string(name) + " takes one argument (" + std::string(what) +
+                 "); unexpected " + quoted(arguments[1].text));
+        }
+    }
+
+    std::vector<KeyPress> typedKeys(std::string_view text) const {
+        if (text.empty()) fail("type needs text to type");
+        std::vector<KeyPress> keys;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\\') {
+                keys.push_back(keyForCharacter(static_cast<std::uint8_t>(text[i])));
+                continue;
+            }
+            if (++i == text.size()) fail("type text ends in a lone backslash");
+            if (text[i] == 'x') {
+                const std::string_view digits = text.substr(i + 1, 2);
+                const std::optional<std::uint8_t> byte = hexByte(digits);
+                if (!byte) fail("\\x takes two hex digits, not " + quoted(digits));
+                keys.push_back(keyForCharacter(*byte));
+                i += 2;
+                continue;
+            }
+            const auto* escape = std::ranges::find(typeEscapes, text[i], &Escape::letter);
+            if (escape == std::end(typeEscapes)) {
+                fail("unknown escape " + quoted(text.substr(i - 1, 2)) +
+                     " (\\s \\r \\e \\t \\b \\xHH or \\\\)");
+            }
+            keys.push_back(keyForCharacter(escape->byte));
+        }
+        return keys;
+    }
+
+    void receive(std::span<const Word> arguments, ScenarioEvent& event) const {
+        if (arguments.empty()) fail("rx needs a byte (two hex digits)");
+        const std::optional<std::uint8_t> byte = hexByte(arguments[0].text);
+        if (!byte) fail("rx byte must be two hex digits, not " + quoted(arguments[0].text));
+        event.kind = EventKind::receive;
+        event.byte = *byte;
+        for (const Word& word : arguments.subspan(1)) {
+            const auto* flag = std::ranges::find(rxFlags, word.text, &RxFlag::word);
+            if (flag == std::end(rxFlags)) {
+                fail("unknown rx flag " + quoted(word.text) +
+                     " (framing, parity, break or overrun)");
+            }
+            if (event.lineErrors & flag->bit) fail("rx flag " + quoted(word.text) + " repeated");
+            event.lineErrors |= flag->bit;
+        }
+    }
+
+    std::string_view fileName_;
+    int number_;
+    std::string_view line_;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+[[noreturn]] void cannotRead(const std::string& path, int error) {
+    throw ScenarioError(path + ": cannot read the file (" + std::strerror(error) + ")");
+}
+
+}  // namespace
+
+std::optional<pc::Ticks> parseSeconds(std::string_view text) {
+    const SecondsReading reading = readSeconds(text);
+    if (reading.problem != SecondsProblem::none) return std::nullopt;
+    return reading.ticks;
+}
+
+Scenario parseScenario(std::string_view text, std::string_view fileName) {
+    Scenario scenario;
+    std::string previousTime;  // as written, to quote when a later time goes back
+    int number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+
+        const std::vector<Word> words = splitWords(line);
+        if (words.empty() || words[0].text.starts_with('#')) continue;
+        const LineParser parser(fileName, number, line);
+        const std::string_view time = words[0].text;
+        const SecondsReading reading = readSeconds(time);
+        switch (reading.problem) {
+            case SecondsProblem::none:
+                break;
+            case SecondsProblem::malformed:
+                parser.fail("malformed time " + quoted(time) +
+                            " (seconds as digits, with an optional fraction)");
+            case SecondsProblem::tooPrecise:
+                parser.fail("time " + quoted(time) + " has more than " +
+                            std::to_string(maxFractionDigits) + " decimals");
+            case SecondsProblem::tooLarge:
+                parser.fail("time " + quoted(time) + " is beyond " +
+                            std::to_string(maxWholeSeconds) + " seconds");
+        }
+        if (!scenario.events.empty() && reading.ticks < scenario.events.back().time) {
+            parser.fail("time goes back (" + std::string(time) + " after " + previousTime + ")");
+        }
+        if (words.size() < 2) parser.fail("no event after the time");
+
+        ScenarioEvent event = parser.event(std::span(words).subspan(1));
+        event.time = reading.ticks;
+        scenario.events.push_back(std::move(event));
+        previousTime = time;
+    }
+    return scenario;
+}
+
+Scenario loadScenario(const std::string& path) {
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) cannotRead(path, errno);
+    std::string text;
+    char buffer[1 << 14];
+    while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get())) {
+        text.append(buffer, count);
+    }
+    if (std::ferror(file.get())) cannotRead(path, errno);
+    return parseScenario(text, path);
+}
+
+}  // namespace line
