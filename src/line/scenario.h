@@ -35,7 +35,7 @@ struct Scenario {
 
 // Bad scenario input; what() is the one-line message "FILE:LINE: what is wrong".
 class ScenarioError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -9,9 +9,9 @@ namespace pc {
 using Ticks = std::int64_t;
 
 inline constexpr Ticks ticksPerSecond = 40'320'000'000;
-inline constexpr Ticks ticksPerCpuCycle = 8448;      // 4.7727 MHz, crystal / 3
-inline constexpr Ticks ticksPerTimerClock = 33792;   // 1.193182 MHz, crystal / 12
-inline constexpr Ticks ticksPerUartClock = 21875;    // 1.8432 MHz
+inline constexpr Ticks ticksPerCpuCycle = 8448;     // 4.7727 MHz, crystal / 3
+inline constexpr Ticks ticksPerTimerClock = 33792;  // 1.193182 MHz, crystal / 12
+inline constexpr Ticks ticksPerUartClock = 21875;   // 1.8432 MHz
 inline constexpr Ticks ticksPerMicrosecond = ticksPerSecond / 1'000'000;
 inline constexpr Ticks never = INT64_MAX;
 

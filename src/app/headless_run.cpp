@@ -1,0 +1,55 @@
+#include "app/headless_run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "control/program.h"
+#include "line/event_log.h"
+#include "line/scenario.h"
+#include "line/scripted_tu.h"
+#include "pc/machine.h"
+
+namespace app {
+
+int runHeadless(const Options& options) {
+    line::Scenario scenario;
+    try {
+        scenario = line::loadScenario(options.script);
+    } catch (const line::ScenarioError& e) {
+        std::fprintf(stderr, "rtty: %s\n", e.what());
+        return 2;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
+    std::FILE* out = stdout;
+    if (!options.log.empty()) {
+        file.reset(std::fopen(options.log.c_str(), "w"));
+        if (!file) {
+            std::fprintf(stderr, "rtty: %s: cannot write the log (%s)\n", options.log.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+        out = file.get();
+    }
+
+    pc::Machine machine({options.columns, options.com1});
+    line::EventLog log(out, options.traceIo);
+    machine.setObserver(&log);
+    machine.attachLine(&log);
+    line::ScriptedTerminalUnit terminalUnit(
+        std::move(scenario), [&log](pc::Machine& m) { log.screenDump(m.now(), m.video()); });
+    machine.addEventSource(&terminalUnit);
+
+    const auto end = machine.run(control::runProgram);
+    machine.releaseLine();
+    log.screenDump(machine.now(), machine.video());
+    std::fflush(out);
+    if (end == pc::Machine::RunEnd::fault) {
+        std::fprintf(stderr, "rtty: the machine stopped: %s\n", machine.faultMessage().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+namespace app {
+
+std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus) {
+    Options options;
+    CLI::App cli{"A radio-teletype terminal on an emulated PC, COM1 bound to a terminal unit."};
+    cli.set_version_flag("--version", "rtty 0.1.0");
+    cli.add_flag("--headless", options.headless, "Run without a terminal, driven by --script");
+    cli.add_option("--script", options.script, "Scenario file: timed keys and line events")
+        ->check(CLI::ExistingFile);
+    cli.add_option("--log", options.log, "Write the run's log here (default: standard output)");
+    cli.add_flag("--trace-io", options.traceIo, "Log every port access of the program");
+    cli.add_option("--columns", options.columns, "Width of the PC's display")
+        ->check(CLI::IsMember({80, 40}));
+    cli.add_flag(
+        "--no-com1", [&](std::int64_t) { options.com1 = false; }, "A PC without a serial adapter");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        exitStatus = cli.exit(e);
+        return std::nullopt;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "rtty: %s\n", e.what());
+        exitStatus = 2;
+        return std::nullopt;
+    }
+    if (!options.headless) {
+        std::fprintf(stderr, "rtty: only headless runs are available: use --headless\n");
+        exitStatus = 2;
+        return std::nullopt;
+    }
+    if (options.script.empty()) {
+        std::fprintf(stderr, "rtty: --headless needs --script FILE\n");
+        exitStatus = 2;
+        return std::nullopt;
+    }
+    return options;
+}
+
+}  // namespace app

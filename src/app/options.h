@@ -1,0 +1,20 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::string script;
+    std::string log;  // empty: standard output
+    bool traceIo = false;
+    int columns = 80;
+    bool com1 = true;
+};
+
+// The machine's command line. Gives the options, or prints help, version or a one-line error
+// and sets the exit status (0 for help and version, 2 for bad input).
+std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus);
+
+}  // namespace app

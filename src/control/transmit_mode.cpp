@@ -1,0 +1,52 @@
+#include "control/transmit_mode.h"
+
+#include "console/alert_tone.h"
+#include "console/status_message.h"
+#include "control/messages.h"
+#include "cwid/cw_identifier.h"
+#include "murray/transmit_encoding.h"
+#include "serial/port_control.h"
+
+namespace control {
+
+using murray::TerminalFlags;
+
+void enterTransmit(Program& program) {
+    program.flags.clear(TerminalFlags::figuresShift);
+    program.flags.set(TerminalFlags::transmitting);
+    console::showStatusMessage(program.pc(), transmittingMessage);
+    serial::disableReceiveInterrupt(program.adapter);
+    serial::pttOn(program.adapter);
+}
+
+void leaveTransmit(Program& program) {
+    program.flags.clear(TerminalFlags::transmitting);
+    console::showStatusMessage(program.pc(), receivingMessage);
+    // The last character must leave the line before the transmitter drops. The wait comes
+    // before reception is switched on, so its reads of LSR never take a received byte's error
+    // bits from the interrupt handler.
+    while (!serial::transmitterEmpty(program.adapter)) {
+    }
+    serial::enableReceiveInterrupt(program.adapter);
+    serial::pttOff(program.adapter);
+}
+
+void transmitModeKey(Program& program, std::uint8_t key) {
+    murray::transmitTypedKey(program.adapter, program.window, program.flags, key);
+}
+
+void transmitModeFunctionKey(Program& program, int number) {
+    switch (number) {
+        case 6:
+            cwid::sendCwId(program.adapter);
+            break;
+        case 10:
+            leaveTransmit(program);
+            break;
+        default:
+            console::beep(program.pc());
+            break;
+    }
+}
+
+}  // namespace control

@@ -1,0 +1,97 @@
+#include "line/event_log.h"
+
+#include <cinttypes>
+
+#include "pc/cp437.h"
+
+namespace line {
+
+std::string formatTime(pc::Ticks time) {
+    const pc::Ticks micros = time / pc::ticksPerMicrosecond;
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRId64 ".%06" PRId64, micros / 1'000'000,
+                  micros % 1'000'000);
+    return text;
+}
+
+std::string formatLineSettings(const pc::LineSettings& s) {
+    const std::int64_t latch = s.divisor == 0 ? 65536 : s.divisor;
+    const std::int64_t centiBaud = (11'520'000 + latch / 2) / latch;
+    static constexpr char parityLetters[] = {'N', 'O', 'E', 'M', 'S'};
+    static constexpr const char* stopBits[] = {"", "", "1", "1.5", "2"};
+    char text[48];
+    std::snprintf(text, sizeof text, "%" PRId64 ".%02" PRId64 " %d%c%s", centiBaud / 100,
+                  centiBaud % 100, s.wordLength, parityLetters[static_cast<int>(s.parity)],
+                  stopBits[s.stopHalfBits]);
+    return text;
+}
+
+void EventLog::event(pc::Ticks time, const char* text) {
+    std::fprintf(out_, "%s %s\n", formatTime(time).c_str(), text);
+}
+
+void EventLog::settingsChanged(pc::Ticks time, const pc::LineSettings& settings) {
+    event(time, ("line " + formatLineSettings(settings)).c_str());
+}
+
+void EventLog::transmitStarted(pc::Ticks time, std::uint8_t character, const pc::LineSettings&) {
+    char text[8];
+    std::snprintf(text, sizeof text, "tx %02X", character);
+    event(time, text);
+}
+
+void EventLog::breakChanged(pc::Ticks time, bool on) {
+    event(time, on ? "break on" : "break off");
+}
+
+void EventLog::dtrChanged(pc::Ticks time, bool on) {
+    event(time, on ? "dtr on" : "dtr off");
+}
+
+void EventLog::rtsChanged(pc::Ticks time, bool on) {
+    event(time, on ? "rts on" : "rts off");
+}
+
+void EventLog::portRead(pc::Ticks time, std::uint16_t port, std::uint8_t value) {
+    if (!traceIo_) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "in %04X %02X", port, value);
+    event(time, text);
+}
+
+void EventLog::portWritten(pc::Ticks time, std::uint16_t port, std::uint8_t value) {
+    if (!traceIo_) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "out %04X %02X", port, value);
+    event(time, text);
+}
+
+void EventLog::toneChanged(pc::Ticks time, std::optional<int> hz) {
+    if (!hz) {
+        event(time, "speaker off");
+        return;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "speaker on %d", *hz);
+    event(time, text);
+}
+
+void EventLog::programEnded(pc::Ticks time) {
+    event(time, "exit");
+}
+
+void EventLog::screenDump(pc::Ticks time, const pc::Video& video) {
+    event(time, "screen");
+    std::string row;
+    for (int r = 0; r < pc::Video::rows; ++r) {
+        row.assign("|");
+        for (int c = 0; c < video.columns(); ++c)
+            row += pc::cp437Glyph(video.cell(0, r, c).character);
+        row += "|\n";
+        std::fputs(row.c_str(), out_);
+    }
+    const pc::CursorPosition at = video.cursor(0);
+    std::fprintf(out_, "cursor %d %d\n", at.row, at.column);
+}
+
+}  // namespace line

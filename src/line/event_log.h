@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "pc/machine.h"
+
+namespace line {
+
+// Machine time as the log writes it: seconds with six decimals.
+std::string formatTime(pc::Ticks time);
+// "45.00 5N1.5": 115200 / divisor with two decimals, word length, parity, stop bits.
+std::string formatLineSettings(const pc::LineSettings& settings);
+
+// The headless run's log: line signals, characters sent, the speaker, the end of the program,
+// screen dumps and, when asked, every port access. One event a line, "TIME EVENT ARGS".
+class EventLog : public pc::SerialLine, public pc::MachineObserver {
+  public:
+    EventLog(std::FILE* out, bool traceIo) : out_(out), traceIo_(traceIo) {}
+
+    void settingsChanged(pc::Ticks, const pc::LineSettings&) override;
+    void transmitStarted(pc::Ticks, std::uint8_t, const pc::LineSettings&) override;
+    void breakChanged(pc::Ticks, bool) override;
+    void dtrChanged(pc::Ticks, bool) override;
+    void rtsChanged(pc::Ticks, bool) override;
+    void portRead(pc::Ticks, std::uint16_t, std::uint8_t) override;
+    void portWritten(pc::Ticks, std::uint16_t, std::uint8_t) override;
+    void toneChanged(pc::Ticks, std::optional<int>) override;
+    void programEnded(pc::Ticks) override;
+
+    void screenDump(pc::Ticks time, const pc::Video& video);
+
+  private:
+    void event(pc::Ticks time, const char* text);
+
+    std::FILE* out_;
+    bool traceIo_;
+};
+
+}  // namespace line

@@ -1,0 +1,25 @@
+#pragma once
+#include <functional>
+
+#include "line/scenario.h"
+#include "pc/machine.h"
+
+namespace line {
+
+// Plays a scenario into the machine: the operator's keys, and a terminal unit that delivers
+// characters and drives the modem status lines at the times the scenario gives.
+class ScriptedTerminalUnit : public pc::EventSource {
+  public:
+    ScriptedTerminalUnit(Scenario scenario, std::function<void(pc::Machine&)> dump);
+
+    pc::Ticks nextEventTime() const override;
+    void runEvent(pc::Machine& machine) override;
+
+  private:
+    Scenario scenario_;
+    std::size_t next_ = 0;
+    pc::ModemInputs inputs_;  // DSR on, CTS and DCD off until the scenario says otherwise
+    std::function<void(pc::Machine&)> dump_;
+};
+
+}  // namespace line

@@ -1,0 +1,61 @@
+#include "murray/transmit_encoding.h"
+
+#include "console/alert_tone.h"
+#include "murray/code_tables.h"
+#include "serial/port_control.h"
+
+namespace murray {
+
+namespace {
+constexpr std::uint8_t cr = 0x0D;
+constexpr std::uint8_t lf = 0x0A;
+
+void transmitMurray(serial::Adapter& adapter, console::WindowFlags& window, TerminalFlags& flags,
+                    std::uint8_t c) {
+    const std::uint8_t entry = asciiToMurrayTable[c];
+    if (entry & noCode) {
+        console::beep(adapter.pc);
+        return;
+    }
+    console::windowPutChar(adapter.pc, window, c);
+    if (entry & eitherCase) {
+        // no shift: the code means the same in both cases
+    } else if (entry & figuresCase) {
+        if (!flags.has(TerminalFlags::figuresShift)) {
+            serial::sendByte(adapter, FIGS);
+            flags.set(TerminalFlags::figuresShift);
+        }
+    } else if (flags.has(TerminalFlags::figuresShift)) {
+        serial::sendByte(adapter, LTRS);
+        flags.clear(TerminalFlags::figuresShift);
+    }
+    const std::uint8_t code = entry & murrayCodeMask;
+    serial::sendByte(adapter, code);
+    if (code == carriageReturnCode) {
+        serial::sendByte(adapter, lineFeedCode);
+        console::windowPutChar(adapter.pc, window, lf);
+    }
+}
+
+void transmitAscii(serial::Adapter& adapter, console::WindowFlags& window, std::uint8_t c) {
+    console::windowPutChar(adapter.pc, window, c);
+    serial::sendByte(adapter, c);
+    if (c == cr) {
+        serial::sendByte(adapter, lf);
+        console::windowPutChar(adapter.pc, window, lf);
+    }
+}
+
+}  // namespace
+
+void transmitTypedKey(serial::Adapter& adapter, console::WindowFlags& window, TerminalFlags& flags,
+                      std::uint8_t key) {
+    const auto c = static_cast<std::uint8_t>(key & 0x7F);
+    if (flags.has(TerminalFlags::asciiMode)) {
+        transmitAscii(adapter, window, c);
+    } else {
+        transmitMurray(adapter, window, flags, c);
+    }
+}
+
+}  // namespace murray

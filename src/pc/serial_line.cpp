@@ -1,0 +1,38 @@
+#include "pc/serial_line.h"
+
+namespace pc {
+
+int LineSettings::frameHalfBits() const {
+    const int parityBits = parity == Parity::none ? 0 : 1;
+    return 2 * (1 + wordLength + parityBits) + stopHalfBits;
+}
+
+Ticks LineSettings::bitTicks() const {
+    const Ticks latch = divisor == 0 ? 65536 : divisor;
+    return latch * 16 * ticksPerUartClock;  // the chip's clock runs at 16 times the bit rate
+}
+
+Ticks LineSettings::frameTicks() const {
+    return bitTicks() * frameHalfBits() / 2;
+}
+
+LineSettings lineSettingsFrom(std::uint16_t divisor, std::uint8_t lineControl) {
+    LineSettings s;
+    s.divisor = divisor;
+    s.wordLength = static_cast<std::uint8_t>(5 + (lineControl & 0x03));
+    if (lineControl & 0x04) {
+        s.stopHalfBits = s.wordLength == 5 ? 3 : 4;
+    } else {
+        s.stopHalfBits = 2;
+    }
+    if (!(lineControl & 0x08)) {
+        s.parity = Parity::none;
+    } else if (lineControl & 0x20) {
+        s.parity = (lineControl & 0x10) ? Parity::space : Parity::mark;
+    } else {
+        s.parity = (lineControl & 0x10) ? Parity::even : Parity::odd;
+    }
+    return s;
+}
+
+}  // namespace pc

@@ -1,0 +1,226 @@
+#include "pc/uart.h"
+
+#include <utility>
+
+namespace pc {
+
+namespace {
+constexpr std::uint8_t dlab = 0x80;
+constexpr std::uint8_t breakControl = 0x40;
+}  // namespace
+
+Uart::Uart(std::function<void(bool)> interruptPin) : interruptPin_(std::move(interruptPin)) {}
+
+LineSettings Uart::settings() const {
+    return lineSettingsFrom(divisor(), regs_.lcr);
+}
+
+std::uint8_t Uart::read(Ticks, std::uint16_t offset) {
+    const bool latch = regs_.lcr & dlab;
+    std::uint8_t value = 0;
+    switch (offset & 7) {
+        case 0:
+            if (latch) return regs_.dll;
+            value = regs_.rbr;
+            regs_.lsr &= static_cast<std::uint8_t>(~lsr::dataReady);
+            break;
+        case 1:
+            return latch ? regs_.dlm : regs_.ier;
+        case 2:
+            value = interruptIdentification();
+            if (value == 0x02) holdingEmptyInterrupt_ = false;  // reading IIR clears THRE
+            break;
+        case 3:
+            return regs_.lcr;
+        case 4:
+            return regs_.mcr;
+        case 5:
+            value = regs_.lsr;
+            regs_.lsr &= static_cast<std::uint8_t>(~lsr::errors);
+            break;
+        case 6:
+            value = static_cast<std::uint8_t>(modemStatusLines() | regs_.msrDeltas);
+            regs_.msrDeltas = 0;
+            break;
+        default:
+            return regs_.scr;
+    }
+    updateInterrupt();
+    return value;
+}
+
+void Uart::write(Ticks now, std::uint16_t offset, std::uint8_t value) {
+    const bool latch = regs_.lcr & dlab;
+    switch (offset & 7) {
+        case 0:
+            if (latch) {
+                regs_.dll = value;
+                return;
+            }
+            holdingEmptyInterrupt_ = false;
+            if (!shiftBusy_) {
+                startShift(now, value);
+            } else {
+                regs_.thr = value;
+                regs_.lsr &= static_cast<std::uint8_t>(~lsr::holdingEmpty);
+            }
+            break;
+        case 1:
+            if (latch) {
+                regs_.dlm = value;
+                return;
+            }
+            // Enabling the THRE interrupt while the holding register is empty raises it at once.
+            if ((value & 0x02) && !(regs_.ier & 0x02) && (regs_.lsr & lsr::holdingEmpty)) {
+                holdingEmptyInterrupt_ = true;
+            }
+            regs_.ier = value & 0x0F;
+            break;
+        case 3:
+            setLineControl(now, value);
+            break;
+        case 4:
+            setModemControl(now, value & 0x1F);
+            break;
+        case 7:
+            regs_.scr = value;
+            return;
+        default:
+            return;  // IIR, LSR and MSR are read-only
+    }
+    updateInterrupt();
+}
+
+void Uart::setLineControl(Ticks now, std::uint8_t value) {
+    regs_.lcr = value;
+    const bool breakOn = value & breakControl;
+    if (breakOn != lineBreak_) {
+        lineBreak_ = breakOn;
+        for (auto* line : lines_)
+            line->breakChanged(now, breakOn);
+    }
+    // The line settles when the divisor latch is closed again: only then is a new rate or frame
+    // reported, so programming a mode reports it once.
+    if (value & dlab) return;
+    const LineSettings now_settings = settings();
+    if (settingsReported_ && now_settings == reportedSettings_) return;
+    settingsReported_ = true;
+    reportedSettings_ = now_settings;
+    for (auto* line : lines_)
+        line->settingsChanged(now, now_settings);
+}
+
+void Uart::setModemControl(Ticks now, std::uint8_t value) {
+    const std::uint8_t statusBefore = modemStatusLines();
+    regs_.mcr = value;
+    // In loop-back the outputs are disconnected from the line and read back on the inputs.
+    const bool loop = value & mcr::loopBack;
+    const bool dtr = !loop && (value & mcr::dtr);
+    const bool rts = !loop && (value & mcr::rts);
+    if (dtr != lineDtr_) {
+        lineDtr_ = dtr;
+        for (auto* line : lines_)
+            line->dtrChanged(now, dtr);
+    }
+    if (rts != lineRts_) {
+        lineRts_ = rts;
+        for (auto* line : lines_)
+            line->rtsChanged(now, rts);
+    }
+    noteModemStatusChange(statusBefore);
+}
+
+void Uart::setModemInputs(const ModemInputs& inputs) {
+    const std::uint8_t statusBefore = modemStatusLines();
+    inputs_ = inputs;
+    noteModemStatusChange(statusBefore);
+    updateInterrupt();
+}
+
+std::uint8_t Uart::modemStatusLines() const {
+    bool cts = inputs_.cts, dsr = inputs_.dsr, ri = inputs_.ri, dcd = inputs_.dcd;
+    if (regs_.mcr & mcr::loopBack) {
+        cts = regs_.mcr & mcr::rts;
+        dsr = regs_.mcr & mcr::dtr;
+        ri = regs_.mcr & mcr::out1;
+        dcd = regs_.mcr & mcr::out2;
+    }
+    return static_cast<std::uint8_t>((cts ? 0x10 : 0) | (dsr ? 0x20 : 0) | (ri ? 0x40 : 0) |
+                                     (dcd ? 0x80 : 0));
+}
+
+void Uart::noteModemStatusChange(std::uint8_t before) {
+    const std::uint8_t after = modemStatusLines();
+    const std::uint8_t changed = before ^ after;
+    if (changed & 0x10) regs_.msrDeltas |= 0x01;                       // DCTS
+    if (changed & 0x20) regs_.msrDeltas |= 0x02;                       // DDSR
+    if ((changed & 0x40) && !(after & 0x40)) regs_.msrDeltas |= 0x04;  // TERI: RI went off
+    if (changed & 0x80) regs_.msrDeltas |= 0x08;                       // DDCD
+}
+
+void Uart::receive(Ticks, std::uint8_t character, std::uint8_t errorBits) {
+    if (regs_.lsr & lsr::dataReady) regs_.lsr |= lsr::overrun;  // the unread byte is lost
+    regs_.rbr = character;
+    regs_.lsr |= static_cast<std::uint8_t>(lsr::dataReady | (errorBits & lsr::errors));
+    updateInterrupt();
+}
+
+void Uart::startShift(Ticks now, std::uint8_t character) {
+    shiftBusy_ = true;
+    shiftCharacter_ = character;
+    const LineSettings s = settings();
+    shiftEnds_ = now + s.frameTicks();
+    regs_.lsr = static_cast<std::uint8_t>((regs_.lsr | lsr::holdingEmpty) & ~lsr::transmitterEmpty);
+    holdingEmptyInterrupt_ = true;  // the holding register is free again
+    if (!(regs_.mcr & mcr::loopBack)) {
+        for (auto* line : lines_)
+            line->transmitStarted(now, character, s);
+    }
+}
+
+void Uart::runEvent(Ticks now) {
+    if (!shiftBusy_ || now < shiftEnds_) return;
+    shiftBusy_ = false;
+    if (regs_.mcr & mcr::loopBack) receive(now, shiftCharacter_, 0);
+    if (!(regs_.lsr & lsr::holdingEmpty)) {
+        startShift(shiftEnds_, regs_.thr);
+    } else {
+        regs_.lsr |= lsr::transmitterEmpty;
+    }
+    updateInterrupt();
+}
+
+void Uart::releaseLine(Ticks now) {
+    if (lineBreak_) {
+        lineBreak_ = false;
+        for (auto* line : lines_)
+            line->breakChanged(now, false);
+    }
+    if (lineRts_) {
+        lineRts_ = false;
+        for (auto* line : lines_)
+            line->rtsChanged(now, false);
+    }
+    if (lineDtr_) {
+        lineDtr_ = false;
+        for (auto* line : lines_)
+            line->dtrChanged(now, false);
+    }
+}
+
+std::uint8_t Uart::interruptIdentification() const {
+    const std::uint8_t ier = regs_.ier;
+    if ((ier & 0x04) && (regs_.lsr & lsr::errors)) return 0x06;
+    if ((ier & 0x01) && (regs_.lsr & lsr::dataReady)) return 0x04;
+    if ((ier & 0x02) && holdingEmptyInterrupt_) return 0x02;
+    if ((ier & 0x08) && (regs_.msrDeltas & 0x0F)) return 0x00;
+    return 0x01;
+}
+
+void Uart::updateInterrupt() {
+    interruptOutput_ = !(interruptIdentification() & 0x01);
+    // The adapter passes the chip's interrupt output to IRQ4 only while OUT2 is on.
+    interruptPin_(interruptOutput_ && (regs_.mcr & mcr::out2));
+}
+
+}  // namespace pc

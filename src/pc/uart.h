@@ -1,0 +1,109 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/serial_line.h"
+
+namespace pc {
+
+namespace lsr {
+inline constexpr std::uint8_t dataReady = 0x01;
+inline constexpr std::uint8_t overrun = 0x02;
+inline constexpr std::uint8_t parityError = 0x04;
+inline constexpr std::uint8_t framingError = 0x08;
+inline constexpr std::uint8_t breakInterrupt = 0x10;
+inline constexpr std::uint8_t holdingEmpty = 0x20;
+inline constexpr std::uint8_t transmitterEmpty = 0x40;
+inline constexpr std::uint8_t errors = overrun | parityError | framingError | breakInterrupt;
+}  // namespace lsr
+
+namespace mcr {
+inline constexpr std::uint8_t dtr = 0x01;
+inline constexpr std::uint8_t rts = 0x02;
+inline constexpr std::uint8_t out1 = 0x04;
+inline constexpr std::uint8_t out2 = 0x08;
+inline constexpr std::uint8_t loopBack = 0x10;
+}  // namespace mcr
+
+// Modem status inputs as the device on the line drives them.
+struct ModemInputs {
+    bool dsr = true;
+    bool cts = false;
+    bool dcd = false;
+    bool ri = false;
+};
+
+// The 8250 UART of the serial adapter. Characters are timed at the programmed rate with the
+// frame's real length; every change of state ends in updateInterrupt(), so the interrupt
+// output always follows the registers.
+class Uart {
+  public:
+    static constexpr std::uint16_t ports = 8;
+
+    explicit Uart(std::function<void(bool)> interruptPin);
+
+    void attach(SerialLine* line) { lines_.push_back(line); }
+
+    std::uint8_t read(Ticks now, std::uint16_t offset);
+    void write(Ticks now, std::uint16_t offset, std::uint8_t value);
+
+    // The line side: a character complete in the receiver at `now`, with any of the LSR error
+    // bits (overrun, parity, framing, break) that the line gives it.
+    void receive(Ticks now, std::uint8_t character, std::uint8_t errorBits);
+    void setModemInputs(const ModemInputs& inputs);
+
+    Ticks nextEventTime() const { return shiftBusy_ ? shiftEnds_ : never; }
+    void runEvent(Ticks now);  // the character in the shift register has left the line
+
+    // Every output to the line inactive, as when the machine is switched off.
+    void releaseLine(Ticks now);
+
+    // Hidden and visible state, for tests and the host's panel.
+    std::uint8_t modemControl() const { return regs_.mcr; }
+    std::uint8_t lineControl() const { return regs_.lcr; }
+    std::uint16_t divisor() const { return static_cast<std::uint16_t>(regs_.dlm << 8 | regs_.dll); }
+    std::uint8_t interruptEnable() const { return regs_.ier; }
+    bool interruptOutput() const { return interruptOutput_; }
+    LineSettings settings() const;
+
+  private:
+    // The register file, by offset from the port base.
+    struct Registers {
+        std::uint8_t rbr = 0;     // 0 read: receiver buffer
+        std::uint8_t thr = 0;     // 0 write: transmit holding
+        std::uint8_t dll = 0x0C;  // 0 with DLAB: divisor low (the BIOS's 9600 baud)
+        std::uint8_t ier = 0;     // 1: bit 0 received data, 1 THRE, 2 line status, 3 modem status
+        std::uint8_t dlm = 0;     // 1 with DLAB: divisor high
+        std::uint8_t lcr = 0x03;  // 3: word length, stop bits, parity, break (bit 6), DLAB (bit 7)
+        std::uint8_t mcr = 0;     // 4: DTR, RTS, OUT1, OUT2, loop-back
+        std::uint8_t lsr = lsr::holdingEmpty | lsr::transmitterEmpty;  // 5
+        std::uint8_t msrDeltas = 0;  // 6, low nibble: DCTS, DDSR, TERI, DDCD
+        std::uint8_t scr = 0;        // 7: scratch
+    };
+
+    std::uint8_t interruptIdentification() const;
+    std::uint8_t modemStatusLines() const;  // MSR high nibble as the inputs stand now
+    void setModemControl(Ticks now, std::uint8_t value);
+    void setLineControl(Ticks now, std::uint8_t value);
+    void startShift(Ticks now, std::uint8_t character);
+    void noteModemStatusChange(std::uint8_t before);
+    void updateInterrupt();
+
+    Registers regs_;
+    ModemInputs inputs_;
+    // Hidden transmitter state: the shift register and when its character has left the line.
+    bool shiftBusy_ = false;
+    std::uint8_t shiftCharacter_ = 0;
+    Ticks shiftEnds_ = 0;
+    bool holdingEmptyInterrupt_ = false;  // THRE interrupt pending until IIR read or THR write
+    bool interruptOutput_ = false;
+    bool lineDtr_ = false, lineRts_ = false, lineBreak_ = false;
+    bool settingsReported_ = false;
+    LineSettings reportedSettings_{};
+    std::function<void(bool)> interruptPin_;
+    std::vector<SerialLine*> lines_;
+};
+
+}  // namespace pc

@@ -1,0 +1,99 @@
+#include "serial/port_control.h"
+
+#include "serial/line_modes.h"
+
+namespace serial {
+
+namespace {
+
+constexpr std::uint8_t dlabOn = 0x80;
+constexpr std::uint8_t breakBit = 0x40;
+constexpr std::uint8_t dtrBit = 0x01;
+constexpr std::uint8_t rtsBit = 0x02;
+constexpr std::uint8_t out2Bit = 0x08;
+constexpr std::uint8_t holdingEmptyBit = 0x20;
+constexpr std::uint8_t transmitterEmptyBit = 0x40;
+constexpr std::uint8_t dsrBit = 0x20;
+constexpr std::uint8_t receivedDataInterrupt = 0x01;
+
+std::uint8_t readRegister(Adapter& a, std::uint16_t offset) {
+    return a.pc.in(static_cast<std::uint16_t>(a.portBase + offset));
+}
+
+void writeRegister(Adapter& a, std::uint16_t offset, std::uint8_t value) {
+    a.pc.out(static_cast<std::uint16_t>(a.portBase + offset), value);
+}
+
+void setBits(Adapter& a, std::uint16_t offset, std::uint8_t bits) {
+    writeRegister(a, offset, static_cast<std::uint8_t>(readRegister(a, offset) | bits));
+}
+
+void clearBits(Adapter& a, std::uint16_t offset, std::uint8_t bits) {
+    writeRegister(a, offset, static_cast<std::uint8_t>(readRegister(a, offset) & ~bits));
+}
+
+}  // namespace
+
+void programLine(Adapter& adapter, int row) {
+    const LineMode mode = lineModeTable.row(row);
+    writeRegister(adapter, uart::lineControl, dlabOn);
+    writeRegister(adapter, uart::interruptEnable, mode.divisorHigh);  // DLM while DLAB is on
+    writeRegister(adapter, uart::data, mode.divisorLow);              // DLL while DLAB is on
+    writeRegister(adapter, uart::lineControl, mode.lineControl);
+}
+
+void enableReceiveInterrupt(Adapter& adapter) {
+    writeRegister(adapter, uart::interruptEnable, receivedDataInterrupt);
+    setBits(adapter, uart::modemControl, out2Bit);
+    // A byte whose interrupt is already pending would never reach the handler: drop it.
+    if (!(readRegister(adapter, uart::interruptId) & 0x01)) readRegister(adapter, uart::data);
+}
+
+void disableReceiveInterrupt(Adapter& adapter) {
+    writeRegister(adapter, uart::interruptEnable, 0x00);
+    clearBits(adapter, uart::modemControl, out2Bit);
+}
+
+void pttOn(Adapter& adapter) {
+    setBits(adapter, uart::modemControl, rtsBit);
+}
+
+void pttOff(Adapter& adapter) {
+    clearBits(adapter, uart::modemControl, rtsBit);
+}
+
+void sendByte(Adapter& adapter, std::uint8_t byte) {
+    while (!(readRegister(adapter, uart::lineStatus) & holdingEmptyBit)) {
+    }
+    writeRegister(adapter, uart::data, byte);
+}
+
+void setBreak(Adapter& adapter) {
+    setBits(adapter, uart::lineControl, breakBit);
+}
+
+void clearBreak(Adapter& adapter) {
+    clearBits(adapter, uart::lineControl, breakBit);
+}
+
+bool breakIsSet(Adapter& adapter) {
+    return readRegister(adapter, uart::lineControl) & breakBit;
+}
+
+void raiseDtr(Adapter& adapter) {
+    writeRegister(adapter, uart::modemControl, dtrBit);
+}
+
+bool dataSetReady(Adapter& adapter) {
+    return readRegister(adapter, uart::modemStatus) & dsrBit;
+}
+
+void resetModemControl(Adapter& adapter) {
+    writeRegister(adapter, uart::modemControl, 0x00);
+}
+
+bool transmitterEmpty(Adapter& adapter) {
+    return readRegister(adapter, uart::lineStatus) & transmitterEmptyBit;
+}
+
+}  // namespace serial

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+
+#include "serial/adapter.h"
+
+// The foreground's operations on the 8250 UART, each a plain write or a read-modify-write of
+// one register; none of them disables interrupts.
+namespace serial {
+
+namespace uart {
+inline constexpr std::uint16_t data = 0;             // RBR / THR, DLL with DLAB
+inline constexpr std::uint16_t interruptEnable = 1;  // IER, DLM with DLAB
+inline constexpr std::uint16_t interruptId = 2;
+inline constexpr std::uint16_t lineControl = 3;
+inline constexpr std::uint16_t modemControl = 4;
+inline constexpr std::uint16_t lineStatus = 5;
+inline constexpr std::uint16_t modemStatus = 6;
+}  // namespace uart
+
+void programLine(Adapter& adapter, int row);
+void enableReceiveInterrupt(Adapter& adapter);
+void disableReceiveInterrupt(Adapter& adapter);
+void pttOn(Adapter& adapter);
+void pttOff(Adapter& adapter);
+void sendByte(Adapter& adapter, std::uint8_t byte);  // waits for THRE, without limit
+void setBreak(Adapter& adapter);
+void clearBreak(Adapter& adapter);
+bool breakIsSet(Adapter& adapter);
+void raiseDtr(Adapter& adapter);
+bool dataSetReady(Adapter& adapter);
+void resetModemControl(Adapter& adapter);
+bool transmitterEmpty(Adapter& adapter);  // LSR bit 6: holding and shift registers empty
+
+}  // namespace serial
