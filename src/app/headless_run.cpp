@@ -13,6 +13,23 @@
 
 namespace app {
 
+pc::Machine::RunEnd runScenario(line::Scenario scenario, const MachineSettings& settings,
+                                std::FILE* out, std::string* faultMessage) {
+    pc::Machine machine({settings.columns, settings.com1});
+    line::EventLog log(out, settings.traceIo);
+    machine.setObserver(&log);
+    machine.attachLine(&log);
+    line::ScriptedTerminalUnit terminalUnit(
+        std::move(scenario), [&log](pc::Machine& m) { log.screenDump(m.now(), m.video()); });
+    machine.addEventSource(&terminalUnit);
+
+    const auto end = machine.run(control::runProgram);
+    machine.releaseLine();
+    log.screenDump(machine.now(), machine.video());
+    if (faultMessage) *faultMessage = machine.faultMessage();
+    return end;
+}
+
 int runHeadless(const Options& options) {
     line::Scenario scenario;
     try {
@@ -32,21 +49,12 @@ int runHeadless(const Options& options) {
         }
         out = file.get();
     }
-
-    pc::Machine machine({options.columns, options.com1});
-    line::EventLog log(out, options.traceIo);
-    machine.setObserver(&log);
-    machine.attachLine(&log);
-    line::ScriptedTerminalUnit terminalUnit(
-        std::move(scenario), [&log](pc::Machine& m) { log.screenDump(m.now(), m.video()); });
-    machine.addEventSource(&terminalUnit);
-
-    const auto end = machine.run(control::runProgram);
-    machine.releaseLine();
-    log.screenDump(machine.now(), machine.video());
+    std::string fault;
+    const auto end = runScenario(std::move(scenario),
+                                 {options.columns, options.com1, options.traceIo}, out, &fault);
     std::fflush(out);
     if (end == pc::Machine::RunEnd::fault) {
-        std::fprintf(stderr, "rtty: the machine stopped: %s\n", machine.faultMessage().c_str());
+        std::fprintf(stderr, "rtty: the machine stopped: %s\n", fault.c_str());
         return 1;
     }
     return 0;

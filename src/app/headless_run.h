@@ -1,9 +1,24 @@
 #pragma once
+#include <cstdio>
+
 #include "app/options.h"
+#include "line/scenario.h"
+#include "pc/machine.h"
 
 namespace app {
 
-// Runs the program on a machine driven by the scenario; gives the exit status.
+struct MachineSettings {
+    int columns = 80;
+    bool com1 = true;
+    bool traceIo = false;
+};
+
+// Runs the program on a machine driven by the scenario, writing the log to `out`; a final
+// screen dump follows the end of the run, after the line's outputs have been released.
+pc::Machine::RunEnd runScenario(line::Scenario scenario, const MachineSettings& settings,
+                                std::FILE* out, std::string* faultMessage = nullptr);
+
+// The whole headless run of the command line; gives the exit status.
 int runHeadless(const Options& options);
 
 }  // namespace app

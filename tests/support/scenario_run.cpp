@@ -1,0 +1,87 @@
+#include "support/scenario_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+ScenarioRun runScenario(std::string_view scenario, app::MachineSettings settings) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    if (!out) throw std::runtime_error("open_memstream failed");
+    const auto end = app::runScenario(line::parseScenario(scenario, "test.scn"), settings, out);
+    std::fclose(out);
+    ScenarioRun run{std::string(buffer, size), end};
+    std::free(buffer);
+    return run;
+}
+
+std::vector<std::string> ScenarioRun::lines() const {
+    std::vector<std::string> result;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+std::vector<std::string> ScenarioRun::events() const {
+    std::vector<std::string> result;
+    for (const auto& line : lines()) {
+        if (line.empty() || line[0] == '|' || line.rfind("cursor ", 0) == 0) continue;
+        result.push_back(line);
+    }
+    return result;
+}
+
+std::vector<std::string> ScenarioRun::eventsNamed(
+    std::initializer_list<std::string_view> names) const {
+    std::vector<std::string> result;
+    for (const auto& line : events()) {
+        const auto space = line.find(' ');
+        const auto rest = std::string_view(line).substr(space + 1);
+        for (const auto name : names) {
+            if (rest.substr(0, rest.find(' ')) == name) result.push_back(line);
+        }
+    }
+    return result;
+}
+
+namespace {
+std::vector<std::size_t> dumpStarts(const std::vector<std::string>& lines) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() > 7 && lines[i].compare(lines[i].size() - 7, 7, " screen") == 0) {
+            starts.push_back(i);
+        }
+    }
+    return starts;
+}
+}  // namespace
+
+std::vector<std::string> ScenarioRun::screen(int n) const {
+    const auto all = lines();
+    const auto starts = dumpStarts(all);
+    const std::size_t index = n < 0 ? starts.size() + n : static_cast<std::size_t>(n);
+    std::vector<std::string> rows;
+    for (std::size_t i = starts.at(index) + 1; i < starts.at(index) + 26; ++i) {
+        const std::string& row = all.at(i);
+        rows.push_back(row.substr(1, row.size() - 2));
+    }
+    return rows;
+}
+
+std::string ScenarioRun::cursor(int n) const {
+    const auto all = lines();
+    const auto starts = dumpStarts(all);
+    const std::size_t index = n < 0 ? starts.size() + n : static_cast<std::size_t>(n);
+    return all.at(starts.at(index) + 26);
+}
+
+double timeOf(const std::string& line) {
+    return std::strtod(line.c_str(), nullptr);
+}
+
+}  // namespace testing_support
