@@ -31,7 +31,8 @@ void EventLog::event(pc::Ticks time, const char* text) {
 }
 
 void EventLog::settingsChanged(pc::Ticks time, const pc::LineSettings& settings) {
-    event(time, ("line " + formatLineSettings(settings)).c_str());
+    std::fprintf(out_, "%s line %s\n", formatTime(time).c_str(),
+                 formatLineSettings(settings).c_str());
 }
 
 void EventLog::transmitStarted(pc::Ticks time, std::uint8_t character, const pc::LineSettings&) {
@@ -82,13 +83,13 @@ void EventLog::programEnded(pc::Ticks time) {
 
 void EventLog::screenDump(pc::Ticks time, const pc::Video& video) {
     event(time, "screen");
-    std::string row;
     for (int r = 0; r < pc::Video::rows; ++r) {
-        row.assign("|");
-        for (int c = 0; c < video.columns(); ++c)
-            row += pc::cp437Glyph(video.cell(0, r, c).character);
-        row += "|\n";
-        std::fputs(row.c_str(), out_);
+        std::fputc('|', out_);
+        for (int c = 0; c < video.columns(); ++c) {
+            const std::string_view glyph = pc::cp437Glyph(video.cell(0, r, c).character);
+            std::fwrite(glyph.data(), 1, glyph.size(), out_);
+        }
+        std::fputs("|\n", out_);
     }
     const pc::CursorPosition at = video.cursor(0);
     std::fprintf(out_, "cursor %d %d\n", at.row, at.column);
