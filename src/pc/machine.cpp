@@ -109,16 +109,21 @@ void Machine::elapse(Ticks cost) {
     const Ticks end = now_ + cost;
     runEventsUntil(end);
     now_ = end;
+    if (timeSource_) timeSource_->keepUp(now_);
 }
 
 void Machine::skipToNextEvent() {
     const Ticks next = nextEventTime();
-    if (next == never) {
+    if (timeSource_) {
+        now_ = std::max(now_, timeSource_->idleUntil(now_, next));
+    } else if (next == never) {
         haltReason_ = RunEnd::idleForever;
         throw Halt{};
+    } else {
+        now_ = std::max(now_, next);
     }
-    now_ = std::max(now_, next);
     runEventsUntil(now_);
+    checkStop();
 }
 
 void Machine::poll(std::uint32_t what) {
@@ -220,6 +225,7 @@ void Machine::spin(std::uint32_t iterations) {
         const Ticks next = nextEventTime();
         if (next > now_ + remaining) {
             now_ += remaining;
+            if (timeSource_) timeSource_->keepUp(now_);
             break;
         }
         remaining -= std::max<Ticks>(0, next - now_);
@@ -276,12 +282,17 @@ void Machine::videoScrollUp(std::uint8_t lines, std::uint8_t attribute, std::uin
                             std::uint8_t left, std::uint8_t bottom, std::uint8_t right) {
     service(cycles(serviceCallCycles));
     video_.scrollUp(lines, attribute, top, left, bottom, right);
+    if (observer_) observer_->scrolled(now_, top, bottom);
     deliverInterrupts();
 }
 
 void Machine::videoWriteCharAttr(std::uint8_t character, std::uint8_t attribute, std::uint8_t page,
                                  std::uint16_t count) {
     service(cycles(serviceCallCycles));
+    if (observer_ && page == 0) {
+        const CursorPosition at = video_.cursor(0);
+        observer_->characterWritten(now_, at.row, at.column, character);
+    }
     video_.writeCharAttr(page, character, attribute, count);
     deliverInterrupts();
 }

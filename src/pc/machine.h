@@ -42,6 +42,22 @@ class MachineObserver {
     virtual void portWritten(Ticks, std::uint16_t /*port*/, std::uint8_t /*value*/) {}
     virtual void toneChanged(Ticks, std::optional<int> /*hz*/) {}
     virtual void programEnded(Ticks) {}
+    // INT 10h 09h wrote a character on the shown page; the window scrolled up.
+    virtual void characterWritten(Ticks, std::uint8_t /*row*/, std::uint8_t /*column*/,
+                                  std::uint8_t /*character*/) {}
+    virtual void scrolled(Ticks, std::uint8_t /*top*/, std::uint8_t /*bottom*/) {}
+};
+
+// The host's clock, for interactive runs: the machine keeps pace with it instead of running
+// as fast as it can, and sleeps on it when the program only waits.
+class TimeSource {
+  public:
+    virtual ~TimeSource() = default;
+    // Machine time has reached `now`: wait if it runs ahead of the host.
+    virtual void keepUp(Ticks now) = 0;
+    // Nothing is due before `next` (never: no timer at all): sleep until then or until the host
+    // has input. Gives the machine time to go on from, at most `next`.
+    virtual Ticks idleUntil(Ticks now, Ticks next) = 0;
 };
 
 // Something outside the machine that acts on it at times of its own: a scenario, a device.
@@ -114,6 +130,7 @@ class Machine {
     void attachLine(SerialLine* line);
     void addEventSource(EventSource* source) { sources_.push_back(source); }
     void setObserver(MachineObserver* observer) { observer_ = observer; }
+    void setTimeSource(TimeSource* source) { timeSource_ = source; }
     const std::string& faultMessage() const { return faultMessage_; }
 
   private:
@@ -151,6 +168,7 @@ class Machine {
     std::optional<std::uint8_t> pendingScanCode_;  // DOS gives an extended key in two reads
     std::vector<EventSource*> sources_;
     MachineObserver* observer_ = nullptr;
+    TimeSource* timeSource_ = nullptr;
     bool stopRequested_ = false;
     RunEnd haltReason_ = RunEnd::stopped;
     std::string faultMessage_;
