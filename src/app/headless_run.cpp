@@ -17,7 +17,7 @@ pc::Machine::RunEnd runScenario(line::Scenario scenario, const MachineSettings& 
                                 std::FILE* out, std::string* faultMessage) {
     pc::Machine machine({settings.columns, settings.com1});
     line::EventLog log(out, settings.traceIo);
-    machine.setObserver(&log);
+    machine.addObserver(&log);
     machine.attachLine(&log);
     line::ScriptedTerminalUnit terminalUnit(
         std::move(scenario), [&log](pc::Machine& m) { log.screenDump(m.now(), m.video()); });

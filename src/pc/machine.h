@@ -129,7 +129,7 @@ class Machine {
     Uart* uart() { return uart_.get(); }  // null without COM1
     void attachLine(SerialLine* line);
     void addEventSource(EventSource* source) { sources_.push_back(source); }
-    void setObserver(MachineObserver* observer) { observer_ = observer; }
+    void addObserver(MachineObserver* observer) { observers_.push_back(observer); }
     void setTimeSource(TimeSource* source) { timeSource_ = source; }
     const std::string& faultMessage() const { return faultMessage_; }
 
@@ -167,7 +167,7 @@ class Machine {
     std::unique_ptr<Uart> uart_;
     std::optional<std::uint8_t> pendingScanCode_;  // DOS gives an extended key in two reads
     std::vector<EventSource*> sources_;
-    MachineObserver* observer_ = nullptr;
+    std::vector<MachineObserver*> observers_;
     TimeSource* timeSource_ = nullptr;
     bool stopRequested_ = false;
     RunEnd haltReason_ = RunEnd::stopped;
