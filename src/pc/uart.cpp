@@ -161,6 +161,7 @@ void Uart::noteModemStatusChange(std::uint8_t before) {
 void Uart::receive(Ticks, std::uint8_t character, std::uint8_t errorBits) {
     if (regs_.lsr & lsr::dataReady) regs_.lsr |= lsr::overrun;  // the unread byte is lost
     regs_.rbr = character;
+    ++receivedCharacters_;
     regs_.lsr |= static_cast<std::uint8_t>(lsr::dataReady | (errorBits & lsr::errors));
     updateInterrupt();
 }

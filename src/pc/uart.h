@@ -67,6 +67,8 @@ class Uart {
     std::uint8_t interruptEnable() const { return regs_.ier; }
     bool interruptOutput() const { return interruptOutput_; }
     LineSettings settings() const;
+    const ModemInputs& modemInputs() const { return inputs_; }
+    std::uint64_t receivedCharacters() const { return receivedCharacters_; }
 
   private:
     // The register file, by offset from the port base.
@@ -100,6 +102,7 @@ class Uart {
     bool holdingEmptyInterrupt_ = false;  // THRE interrupt pending until IIR read or THR write
     bool interruptOutput_ = false;
     bool lineDtr_ = false, lineRts_ = false, lineBreak_ = false;
+    std::uint64_t receivedCharacters_ = 0;
     bool settingsReported_ = false;
     LineSettings reportedSettings_{};
     std::function<void(bool)> interruptPin_;
