@@ -11,8 +11,8 @@
 namespace {
 
 using line::EventKind;
-using line::KeyPress;
 using line::ScenarioEvent;
+using pc::Key;
 using pc::Ticks;
 using pc::ticksPerSecond;
 
@@ -80,7 +80,7 @@ ScenarioEvent eventAt(Ticks time, int sourceLine, EventKind kind, bool on = fals
     return event;
 }
 
-ScenarioEvent keysAt(Ticks time, int sourceLine, std::vector<KeyPress> keys) {
+ScenarioEvent keysAt(Ticks time, int sourceLine, std::vector<pc::Key> keys) {
     ScenarioEvent event = eventAt(time, sourceLine, EventKind::keys);
     event.keys = std::move(keys);
     return event;
@@ -130,7 +130,7 @@ TEST(ParseScenario, EveryEventKind) {
         "3 end";
     const line::Scenario scenario = line::parseScenario(text, "demo.scn");
 
-    const auto key = line::keyForCharacter;
+    const auto key = pc::keyForCharacter;
     const Ticks half = ticksPerSecond / 2;
     const Ticks second = ticksPerSecond;
     expectSameEvents(

@@ -160,7 +160,7 @@ class LineParser {
         const std::span<const Word> arguments = words.subspan(1);
         if (name == "key") {
             expectArguments(name, arguments, "a key name");
-            const std::optional<KeyPress> key = keyByName(arguments[0].text);
+            const std::optional<pc::Key> key = pc::keyByName(arguments[0].text);
             if (!key) fail("unknown key " + quoted(arguments[0].text));
             event.kind = EventKind::keys;
             event.keys.push_back(*key);
@@ -202,12 +202,12 @@ class LineParser {
         }
     }
 
-    std::vector<KeyPress> typedKeys(std::string_view text) const {
+    std::vector<pc::Key> typedKeys(std::string_view text) const {
         if (text.empty()) fail("type needs text to type");
-        std::vector<KeyPress> keys;
+        std::vector<pc::Key> keys;
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] != '\\') {
-                keys.push_back(keyForCharacter(static_cast<std::uint8_t>(text[i])));
+                keys.push_back(pc::keyForCharacter(static_cast<std::uint8_t>(text[i])));
                 continue;
             }
             if (++i == text.size()) fail("type text ends in a lone backslash");
@@ -215,7 +215,7 @@ class LineParser {
                 const std::string_view digits = text.substr(i + 1, 2);
                 const std::optional<std::uint8_t> byte = hexByte(digits);
                 if (!byte) fail("\\x takes two hex digits, not " + quoted(digits));
-                keys.push_back(keyForCharacter(*byte));
+                keys.push_back(pc::keyForCharacter(*byte));
                 i += 2;
                 continue;
             }
@@ -224,7 +224,7 @@ class LineParser {
                 fail("unknown escape " + quoted(text.substr(i - 1, 2)) +
                      " (\\s \\r \\e \\t \\b \\xHH or \\\\)");
             }
-            keys.push_back(keyForCharacter(escape->byte));
+            keys.push_back(pc::keyForCharacter(escape->byte));
         }
         return keys;
     }

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "line/key_names.h"
 #include "pc/clock.h"
+#include "pc/key_names.h"
 
 namespace line {
 
@@ -22,7 +22,7 @@ enum class EventKind { keys, receive, dsr, cts, dcd, dump, end };
 struct ScenarioEvent {
     pc::Ticks time = 0;
     EventKind kind = EventKind::dump;
-    std::vector<KeyPress> keys;   // keys: one for `key`, one per character for `type`
+    std::vector<pc::Key> keys;    // keys: one for `key`, one per character for `type`
     std::uint8_t byte = 0;        // receive: the character
     std::uint8_t lineErrors = 0;  // receive: the error bits above
     bool on = false;              // dsr, cts, dcd

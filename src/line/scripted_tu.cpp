@@ -17,8 +17,8 @@ void ScriptedTerminalUnit::runEvent(pc::Machine& machine) {
     pc::Uart* uart = machine.uart();
     switch (event.kind) {
         case EventKind::keys:
-            for (const KeyPress& key : event.keys)
-                machine.keyboard().press({key.character, key.scanCode});
+            for (const pc::Key& key : event.keys)
+                machine.keyboard().press(key);
             break;
         case EventKind::receive:
             if (uart) uart->receive(machine.now(), event.byte, event.lineErrors);

@@ -3,23 +3,17 @@
 #include <optional>
 #include <string_view>
 
-namespace line {
+#include "pc/keyboard.h"
 
-// A key press as the PC's keyboard BIOS stores it: the character (0 for extended keys) and the
-// scan code.
-struct KeyPress {
-    std::uint8_t character = 0;
-    std::uint8_t scanCode = 0;
-    friend bool operator==(const KeyPress&, const KeyPress&) = default;
-};
+namespace pc {
 
 // The key of a scenario's key name: a single printable character, or F1..F10, shift-F1..,
 // ctrl-F1.., alt-F1.., Esc, Enter, Backspace, Tab, Space, Up, Down, Left, Right, Home, End,
 // PgUp, PgDn, Ins, Del. Nothing for an unknown name.
-std::optional<KeyPress> keyByName(std::string_view name);
+std::optional<Key> keyByName(std::string_view name);
 
 // The key that types a character code on a US keyboard (control codes as Ctrl+letter); codes
 // that no key types directly (80h and up) come with scan code 0, as Alt+keypad entry gives them.
-KeyPress keyForCharacter(std::uint8_t character);
+Key keyForCharacter(std::uint8_t character);
 
-}  // namespace line
+}  // namespace pc

@@ -1,4 +1,4 @@
-#include "line/key_names.h"
+#include "pc/key_names.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using line::KeyPress;
+using pc::Key;
 
 TEST(KeyForCharacter, UsLayout) {
     struct Case {
@@ -25,18 +25,18 @@ TEST(KeyForCharacter, UsLayout) {
         {0x1E, 0x07}, {0x1F, 0x0C}, {0x7F, 0x0E}, {0x80, 0x00}, {0xB0, 0x00}, {0xFF, 0x00},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(line::keyForCharacter(c.character), (KeyPress{c.character, c.scanCode}))
+        EXPECT_EQ(pc::keyForCharacter(c.character), (pc::Key{c.character, c.scanCode}))
             << int{c.character};
     }
 }
 
 TEST(KeyForCharacter, LettersShareKeysAcrossCaseAndCtrl) {
     for (int letter = 'a'; letter <= 'z'; ++letter) {
-        const std::uint8_t scanCode = line::keyForCharacter(letter).scanCode;
+        const std::uint8_t scanCode = pc::keyForCharacter(letter).scanCode;
         EXPECT_NE(scanCode, 0) << letter;
-        EXPECT_EQ(line::keyForCharacter(letter - 0x20).scanCode, scanCode) << letter;
+        EXPECT_EQ(pc::keyForCharacter(letter - 0x20).scanCode, scanCode) << letter;
         if (letter != 'h' && letter != 'i' && letter != 'm') {  // Backspace, Tab, Enter
-            EXPECT_EQ(line::keyForCharacter(letter - 0x60).scanCode, scanCode) << letter;
+            EXPECT_EQ(pc::keyForCharacter(letter - 0x60).scanCode, scanCode) << letter;
         }
     }
 }
@@ -44,38 +44,38 @@ TEST(KeyForCharacter, LettersShareKeysAcrossCaseAndCtrl) {
 TEST(KeyByName, KnownAndUnknownNames) {
     struct Case {
         std::string_view name;
-        std::optional<KeyPress> key;
+        std::optional<pc::Key> key;
     };
     const Case cases[] = {
-        {"F1", KeyPress{0, 0x3B}},
-        {"F9", KeyPress{0, 0x43}},
-        {"F10", KeyPress{0, 0x44}},
-        {"shift-F1", KeyPress{0, 0x54}},
-        {"shift-F10", KeyPress{0, 0x5D}},
-        {"ctrl-F1", KeyPress{0, 0x5E}},
-        {"ctrl-F10", KeyPress{0, 0x67}},
-        {"alt-F1", KeyPress{0, 0x68}},
-        {"alt-F10", KeyPress{0, 0x71}},
-        {"Esc", KeyPress{0x1B, 0x01}},
-        {"Enter", KeyPress{0x0D, 0x1C}},
-        {"Backspace", KeyPress{0x08, 0x0E}},
-        {"Tab", KeyPress{0x09, 0x0F}},
-        {"Space", KeyPress{0x20, 0x39}},
-        {"Up", KeyPress{0, 0x48}},
-        {"Down", KeyPress{0, 0x50}},
-        {"Left", KeyPress{0, 0x4B}},
-        {"Right", KeyPress{0, 0x4D}},
-        {"Home", KeyPress{0, 0x47}},
-        {"End", KeyPress{0, 0x4F}},
-        {"PgUp", KeyPress{0, 0x49}},
-        {"PgDn", KeyPress{0, 0x51}},
-        {"Ins", KeyPress{0, 0x52}},
-        {"Del", KeyPress{0, 0x53}},
-        {"a", KeyPress{'a', 0x1E}},
-        {"A", KeyPress{'A', 0x1E}},
-        {"!", KeyPress{'!', 0x02}},
-        {"~", KeyPress{'~', 0x29}},
-        {"F", KeyPress{'F', 0x21}},
+        {"F1", pc::Key{0, 0x3B}},
+        {"F9", pc::Key{0, 0x43}},
+        {"F10", pc::Key{0, 0x44}},
+        {"shift-F1", pc::Key{0, 0x54}},
+        {"shift-F10", pc::Key{0, 0x5D}},
+        {"ctrl-F1", pc::Key{0, 0x5E}},
+        {"ctrl-F10", pc::Key{0, 0x67}},
+        {"alt-F1", pc::Key{0, 0x68}},
+        {"alt-F10", pc::Key{0, 0x71}},
+        {"Esc", pc::Key{0x1B, 0x01}},
+        {"Enter", pc::Key{0x0D, 0x1C}},
+        {"Backspace", pc::Key{0x08, 0x0E}},
+        {"Tab", pc::Key{0x09, 0x0F}},
+        {"Space", pc::Key{0x20, 0x39}},
+        {"Up", pc::Key{0, 0x48}},
+        {"Down", pc::Key{0, 0x50}},
+        {"Left", pc::Key{0, 0x4B}},
+        {"Right", pc::Key{0, 0x4D}},
+        {"Home", pc::Key{0, 0x47}},
+        {"End", pc::Key{0, 0x4F}},
+        {"PgUp", pc::Key{0, 0x49}},
+        {"PgDn", pc::Key{0, 0x51}},
+        {"Ins", pc::Key{0, 0x52}},
+        {"Del", pc::Key{0, 0x53}},
+        {"a", pc::Key{'a', 0x1E}},
+        {"A", pc::Key{'A', 0x1E}},
+        {"!", pc::Key{'!', 0x02}},
+        {"~", pc::Key{'~', 0x29}},
+        {"F", pc::Key{'F', 0x21}},
         {"F11", std::nullopt},
         {"F0", std::nullopt},
         {"F01", std::nullopt},
@@ -95,7 +95,7 @@ TEST(KeyByName, KnownAndUnknownNames) {
         {"ab", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(line::keyByName(c.name), c.key) << '"' << c.name << '"';
+        EXPECT_EQ(pc::keyByName(c.name), c.key) << '"' << c.name << '"';
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "line/key_names.h"
+#include "pc/key_names.h"
 
 #include <algorithm>
 #include <array>
 
-namespace line {
+namespace pc {
 namespace {
 
 // A row of the US main key block: consecutive scan codes from the first, with the characters
@@ -71,7 +71,7 @@ static_assert(std::ranges::none_of(asciiScanCodes,
 
 struct NamedKey {
     std::string_view name;
-    KeyPress key;
+    Key key;
 };
 
 constexpr NamedKey namedKeys[] = {
@@ -102,19 +102,19 @@ int functionKeyNumber(std::string_view name) {
 
 }  // namespace
 
-KeyPress keyForCharacter(std::uint8_t character) {
+Key keyForCharacter(std::uint8_t character) {
     return {character,
             character < asciiScanCodes.size() ? asciiScanCodes[character] : std::uint8_t{0}};
 }
 
-std::optional<KeyPress> keyByName(std::string_view name) {
+std::optional<Key> keyByName(std::string_view name) {
     for (const NamedKey& named : namedKeys) {
         if (name == named.name) return named.key;
     }
     for (const FunctionKeyBank& bank : functionKeyBanks) {
         if (!name.starts_with(bank.prefix)) continue;
         if (const int number = functionKeyNumber(name.substr(bank.prefix.size())); number != 0) {
-            return KeyPress{0, static_cast<std::uint8_t>(bank.f1ScanCode + number - 1)};
+            return Key{0, static_cast<std::uint8_t>(bank.f1ScanCode + number - 1)};
         }
     }
     if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7F) {
@@ -123,4 +123,4 @@ std::optional<KeyPress> keyByName(std::string_view name) {
     return std::nullopt;
 }
 
-}  // namespace line
+}  // namespace pc
