@@ -14,25 +14,13 @@ std::string formatTime(pc::Ticks time) {
     return text;
 }
 
-std::string formatLineSettings(const pc::LineSettings& s) {
-    const std::int64_t latch = s.divisor == 0 ? 65536 : s.divisor;
-    const std::int64_t centiBaud = (11'520'000 + latch / 2) / latch;
-    static constexpr char parityLetters[] = {'N', 'O', 'E', 'M', 'S'};
-    static constexpr const char* stopBits[] = {"", "", "1", "1.5", "2"};
-    char text[48];
-    std::snprintf(text, sizeof text, "%" PRId64 ".%02" PRId64 " %d%c%s", centiBaud / 100,
-                  centiBaud % 100, s.wordLength, parityLetters[static_cast<int>(s.parity)],
-                  stopBits[s.stopHalfBits]);
-    return text;
-}
-
 void EventLog::event(pc::Ticks time, const char* text) {
     std::fprintf(out_, "%s %s\n", formatTime(time).c_str(), text);
 }
 
 void EventLog::settingsChanged(pc::Ticks time, const pc::LineSettings& settings) {
     std::fprintf(out_, "%s line %s\n", formatTime(time).c_str(),
-                 formatLineSettings(settings).c_str());
+                 pc::formatLineSettings(settings).c_str());
 }
 
 void EventLog::transmitStarted(pc::Ticks time, std::uint8_t character, const pc::LineSettings&) {

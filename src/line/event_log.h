@@ -8,8 +8,6 @@ namespace line {
 
 // Machine time as the log writes it: seconds with six decimals.
 std::string formatTime(pc::Ticks time);
-// "45.00 5N1.5": 115200 / divisor with two decimals, word length, parity, stop bits.
-std::string formatLineSettings(const pc::LineSettings& settings);
 
 // The headless run's log: line signals, characters sent, the speaker, the end of the program,
 // screen dumps and, when asked, every port access. One event a line, "TIME EVENT ARGS".

@@ -1,5 +1,8 @@
 #include "pc/serial_line.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 namespace pc {
 
 int LineSettings::frameHalfBits() const {
@@ -33,6 +36,18 @@ LineSettings lineSettingsFrom(std::uint16_t divisor, std::uint8_t lineControl) {
         s.parity = (lineControl & 0x10) ? Parity::even : Parity::odd;
     }
     return s;
+}
+
+std::string formatLineSettings(const pc::LineSettings& s) {
+    const std::int64_t latch = s.divisor == 0 ? 65536 : s.divisor;
+    const std::int64_t centiBaud = (11'520'000 + latch / 2) / latch;
+    static constexpr char parityLetters[] = {'N', 'O', 'E', 'M', 'S'};
+    static constexpr const char* stopBits[] = {"", "", "1", "1.5", "2"};
+    char text[48];
+    std::snprintf(text, sizeof text, "%" PRId64 ".%02" PRId64 " %d%c%s", centiBaud / 100,
+                  centiBaud % 100, s.wordLength, parityLetters[static_cast<int>(s.parity)],
+                  stopBits[s.stopHalfBits]);
+    return text;
 }
 
 }  // namespace pc

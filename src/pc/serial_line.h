@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "pc/clock.h"
 
@@ -23,6 +24,9 @@ struct LineSettings {
 };
 
 LineSettings lineSettingsFrom(std::uint16_t divisor, std::uint8_t lineControl);
+
+// "45.00 5N1.5": 115200 / divisor with two decimals, word length, parity, stop bits.
+std::string formatLineSettings(const LineSettings& settings);
 
 // What hangs on the machine's COM1: told of everything the UART does on the line. Input from
 // the device reaches the UART through its receive and modem-status calls.
