@@ -1,0 +1,158 @@
+// The real binary's headless command line: exit status, the log, and bad input refused whole.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Each test runs the binary inside a directory of its own, so paths in messages are short and
+// nothing is left behind.
+class CommandLine : public testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        directory_ = fs::path(testing::TempDir()) /
+                     ("rtty_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+        fs::remove_all(directory_);
+        fs::create_directories(directory_);
+    }
+    void TearDown() override { fs::remove_all(directory_); }
+
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(directory_ / name, std::ios::binary) << text;
+    }
+    bool exists(const std::string& name) const { return fs::exists(directory_ / name); }
+    void remove(const std::string& name) const { fs::remove(directory_ / name); }
+    std::string contents(const std::string& name) const { return readFile(directory_ / name); }
+
+    Outcome run(const std::string& arguments) const {
+        const std::string command = "cd '" + directory_.string() + "' && '" RTTY_BINARY "' " +
+                                    arguments + " >stdout.txt 2>stderr.txt";
+        const int raw = std::system(command.c_str());
+        Outcome outcome;
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        outcome.out = contents("stdout.txt");
+        outcome.err = contents("stderr.txt");
+        return outcome;
+    }
+
+  private:
+    fs::path directory_;
+};
+
+// Keys, received characters, DSR changes, a dump and the port trace: a run that touches most of
+// what the log can say.
+constexpr const char* busyScenario =
+    "0 dsr off\n"
+    "0.5 dsr on\n"
+    "1 key F1\n"
+    "1.2 rx 14\n"
+    "1.4 rx 01 framing\n"
+    "1.6 rx 12\n"
+    "2 dump\n"
+    "2.5 key F2\n"
+    "3 key F10\n"
+    "3.5 key F3\n"
+    "4 rx 41\n"
+    "4.5 key F10\n"
+    "5 key F10\n";
+
+TEST_F(CommandLine, ACompletedRunExitsZeroAndRepeatsItsLogByteForByte) {
+    write("busy.scn", busyScenario);
+    const Outcome first = run("--headless --script busy.scn --trace-io");
+    const Outcome second = run("--headless --script busy.scn --trace-io");
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, "");
+    EXPECT_NE(first.out.find(" exit\n"), std::string::npos);
+    EXPECT_NE(first.out.find(" line 110.03 7S2\n"), std::string::npos);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_TRUE(first.out == second.out) << "the two logs differ";
+}
+
+TEST_F(CommandLine, LogOptionWritesTheLogToTheFileInsteadOfStandardOutput) {
+    write("busy.scn", busyScenario);
+    const Outcome toStdout = run("--headless --script busy.scn");
+    const Outcome toFile = run("--headless --script busy.scn --log run.log");
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_EQ(toFile.err, "");
+    ASSERT_FALSE(toStdout.out.empty());
+    EXPECT_TRUE(contents("run.log") == toStdout.out) << "the log file differs";
+}
+
+TEST_F(CommandLine, ShippedExamplesRunToTheirEnd) {
+    std::vector<fs::path> examples;
+    for (const auto& entry : fs::directory_iterator(fs::path(RTTY_SOURCE_DIR) / "examples"))
+        if (entry.path().extension() == ".scn") examples.push_back(entry.path());
+    ASSERT_FALSE(examples.empty());
+    for (const fs::path& example : examples) {
+        SCOPED_TRACE(example.filename().string());
+        const Outcome outcome = run("--headless --script '" + example.string() + "'");
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        // The final screen dump closes every log.
+        const auto cursorLine = outcome.out.rfind("\ncursor ");
+        ASSERT_NE(cursorLine, std::string::npos);
+        EXPECT_EQ(outcome.out.find('\n', cursorLine + 1), outcome.out.size() - 1);
+    }
+}
+
+TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> scenario;  // written to bad.scn; none: no such file
+        std::string arguments;
+        std::string named;  // what the message must name
+    };
+    // Each bad scenario starts with good lines, which must not run either.
+    const Case cases[] = {
+        {"unknown event", "0.5 key F1\n1 launch\n", "", "bad.scn:2:"},
+        {"unknown key", "# keys\n0.5 key F1\n\n1 key F11\n", "", "bad.scn:4:"},
+        {"malformed byte", "0.5 key F1\n1 rx 4G\n", "", "bad.scn:2:"},
+        {"time going back", "0.5 key F1\n2 dump\n1 dump\n", "", "bad.scn:3:"},
+        {"missing file", std::nullopt, "", "bad.scn"},
+        {"columns other than 80 or 40", "0.5 key F10\n", "--columns 50", "--columns"},
+        {"unknown option", "0.5 key F10\n", "--speed 2", "--speed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.scenario) {
+            write("bad.scn", *c.scenario);
+        } else {
+            remove("bad.scn");
+        }
+        const Outcome outcome =
+            run("--headless --script bad.scn --log run.log --trace-io " + c.arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_FALSE(exists("run.log"));
+        EXPECT_TRUE(outcome.err.ends_with('\n')) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
+    }
+}
+
+}  // namespace
