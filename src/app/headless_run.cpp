@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "control/program.h"
+#include "host/transcript.h"
 #include "line/event_log.h"
 #include "line/scenario.h"
 #include "line/scripted_tu.h"
@@ -22,10 +23,13 @@ pc::Machine::RunEnd runScenario(line::Scenario scenario, const MachineSettings& 
     line::ScriptedTerminalUnit terminalUnit(
         std::move(scenario), [&log](pc::Machine& m) { log.screenDump(m.now(), m.video()); });
     machine.addEventSource(&terminalUnit);
+    std::optional<host::Transcript> transcript;
+    if (settings.transcript) machine.addObserver(&transcript.emplace(settings.transcript));
 
     const auto end = machine.run(control::runProgram);
     machine.releaseLine();
     log.screenDump(machine.now(), machine.video());
+    if (transcript) transcript->finish();
     if (faultMessage) *faultMessage = machine.faultMessage();
     return end;
 }
@@ -40,7 +44,10 @@ int runHeadless(const Options& options) {
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
     std::FILE* out = stdout;
-    if (!options.log.empty()) {
+    if (options.log.empty() && options.transcript == "-") {
+        file.reset(std::fopen("/dev/null", "w"));  // standard output carries the transcript
+        out = file.get();
+    } else if (!options.log.empty()) {
         file.reset(std::fopen(options.log.c_str(), "w"));
         if (!file) {
             std::fprintf(stderr, "rtty: %s: cannot write the log (%s)\n", options.log.c_str(),
@@ -49,9 +56,23 @@ int runHeadless(const Options& options) {
         }
         out = file.get();
     }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> transcriptFile(nullptr, &std::fclose);
+    std::FILE* transcript = nullptr;
+    if (options.transcript == "-") {
+        transcript = stdout;
+    } else if (!options.transcript.empty()) {
+        transcriptFile.reset(std::fopen(options.transcript.c_str(), "w"));
+        if (!transcriptFile) {
+            std::fprintf(stderr, "rtty: %s: cannot write the transcript (%s)\n",
+                         options.transcript.c_str(), std::strerror(errno));
+            return 2;
+        }
+        transcript = transcriptFile.get();
+    }
     std::string fault;
-    const auto end = runScenario(std::move(scenario),
-                                 {options.columns, options.com1, options.traceIo}, out, &fault);
+    const auto end = runScenario(
+        std::move(scenario),
+        {options.columns.value_or(80), options.com1, options.traceIo, transcript}, out, &fault);
     std::fflush(out);
     if (end == pc::Machine::RunEnd::fault) {
         std::fprintf(stderr, "rtty: the machine stopped: %s\n", fault.c_str());

@@ -11,6 +11,7 @@ struct MachineSettings {
     int columns = 80;
     bool com1 = true;
     bool traceIo = false;
+    std::FILE* transcript = nullptr;
 };
 
 // Runs the program on a machine driven by the scenario, writing the log to `out`; a final

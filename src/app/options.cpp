@@ -12,10 +12,15 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus) {
     cli.add_flag("--headless", options.headless, "Run without a terminal, driven by --script");
     cli.add_option("--script", options.script, "Scenario file: timed keys and line events")
         ->check(CLI::ExistingFile);
-    cli.add_option("--log", options.log, "Write the run's log here (default: standard output)");
+    cli.add_option("--log", options.log,
+                   "Write the run's log here (headless default: standard output)");
+    cli.add_option("--transcript", options.transcript,
+                   "Write the text shown in the receive window here ('-': standard output)");
     cli.add_flag("--trace-io", options.traceIo, "Log every port access of the program");
     cli.add_option("--columns", options.columns, "Width of the PC's display")
         ->check(CLI::IsMember({80, 40}));
+    cli.add_flag(
+        "--no-sound", [&](std::int64_t) { options.sound = false; }, "Keep the PC speaker silent");
     cli.add_flag(
         "--no-com1", [&](std::int64_t) { options.com1 = false; }, "A PC without a serial adapter");
     try {
@@ -28,12 +33,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus) {
         exitStatus = 2;
         return std::nullopt;
     }
-    if (!options.headless) {
-        std::fprintf(stderr, "rtty: only headless runs are available: use --headless\n");
-        exitStatus = 2;
-        return std::nullopt;
-    }
-    if (options.script.empty()) {
+    if (options.headless && options.script.empty()) {
         std::fprintf(stderr, "rtty: --headless needs --script FILE\n");
         exitStatus = 2;
         return std::nullopt;

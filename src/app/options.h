@@ -7,10 +7,12 @@ namespace app {
 struct Options {
     bool headless = false;
     std::string script;
-    std::string log;  // empty: standard output
+    std::string log;         // headless: empty means standard output; interactive: no log
+    std::string transcript;  // "-" for standard output
     bool traceIo = false;
-    int columns = 80;
+    std::optional<int> columns;  // interactive runs choose from the terminal's width
     bool com1 = true;
+    bool sound = true;
 };
 
 // The machine's command line. Gives the options, or prints help, version or a one-line error
