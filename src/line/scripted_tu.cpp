@@ -29,7 +29,12 @@ void ScriptedTerminalUnit::runEvent(pc::Machine& machine) {
             (event.kind == EventKind::dsr   ? inputs_.dsr
              : event.kind == EventKind::cts ? inputs_.cts
                                             : inputs_.dcd) = event.on;
-            if (uart) uart->setModemInputs(inputs_);
+            if (!uart) break;
+            if (machine.now() == 0) {
+                uart->presetModemInputs(inputs_);  // how the line stands at power-on
+            } else {
+                uart->setModemInputs(inputs_);
+            }
             break;
         case EventKind::dump:
             dump_(machine);

@@ -53,6 +53,8 @@ class Uart {
     // bits (overrun, parity, framing, break) that the line gives it.
     void receive(Ticks now, std::uint8_t character, std::uint8_t errorBits);
     void setModemInputs(const ModemInputs& inputs);
+    // The inputs as they stand when the machine is switched on: no change is noted.
+    void presetModemInputs(const ModemInputs& inputs) { inputs_ = inputs; }
 
     Ticks nextEventTime() const { return shiftBusy_ ? shiftEnds_ : never; }
     void runEvent(Ticks now);  // the character in the shift register has left the line
