@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <initializer_list>
 
@@ -35,7 +36,7 @@ void HostInput::installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    for (const int number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT})
+    for (const int number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH})
         sigaction(number, &action, nullptr);
 }
 
@@ -60,8 +61,18 @@ bool HostInput::watch(pc::Ticks now, long long timeoutNs) {
 void HostInput::runEvent(pc::Machine& machine) {
     ready_ = false;
     unsigned char byte;
+    bool resized = false;
     while (signalPipe[0] >= 0 && read(signalPipe[0], &byte, 1) == 1) {
-        if (stopSignal_ == 0) stopSignal_ = byte;
+        if (byte == SIGWINCH) {
+            resized = true;
+        } else if (stopSignal_ == 0) {
+            stopSignal_ = byte;
+        }
+    }
+    if (resized) {
+        winsize size{};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) resizeterm(size.ws_row, size.ws_col);
+        resized_();
     }
     if (stopSignal_ != 0) {
         machine.stop();
