@@ -93,12 +93,7 @@ void Uart::write(Ticks now, std::uint16_t offset, std::uint8_t value) {
 
 void Uart::setLineControl(Ticks now, std::uint8_t value) {
     regs_.lcr = value;
-    const bool breakOn = value & breakControl;
-    if (breakOn != lineBreak_) {
-        lineBreak_ = breakOn;
-        for (auto* line : lines_)
-            line->breakChanged(now, breakOn);
-    }
+    updateLineOutputs(now);
     // The line settles when the divisor latch is closed again: only then is a new rate or frame
     // reported, so programming a mode reports it once.
     if (value & dlab) return;
@@ -113,10 +108,22 @@ void Uart::setLineControl(Ticks now, std::uint8_t value) {
 void Uart::setModemControl(Ticks now, std::uint8_t value) {
     const std::uint8_t statusBefore = modemStatusLines();
     regs_.mcr = value;
-    // In loop-back the outputs are disconnected from the line and read back on the inputs.
-    const bool loop = value & mcr::loopBack;
-    const bool dtr = !loop && (value & mcr::dtr);
-    const bool rts = !loop && (value & mcr::rts);
+    updateLineOutputs(now);
+    noteModemStatusChange(statusBefore);
+}
+
+void Uart::updateLineOutputs(Ticks now) {
+    // In loop-back the outputs are disconnected from the line (which rests at mark, with DTR
+    // and RTS off) and read back on the inputs.
+    const bool loop = regs_.mcr & mcr::loopBack;
+    const bool dtr = !loop && (regs_.mcr & mcr::dtr);
+    const bool rts = !loop && (regs_.mcr & mcr::rts);
+    const bool breakOn = !loop && (regs_.lcr & breakControl);
+    if (breakOn != lineBreak_) {
+        lineBreak_ = breakOn;
+        for (auto* line : lines_)
+            line->breakChanged(now, breakOn);
+    }
     if (dtr != lineDtr_) {
         lineDtr_ = dtr;
         for (auto* line : lines_)
@@ -127,7 +134,6 @@ void Uart::setModemControl(Ticks now, std::uint8_t value) {
         for (auto* line : lines_)
             line->rtsChanged(now, rts);
     }
-    noteModemStatusChange(statusBefore);
 }
 
 void Uart::setModemInputs(const ModemInputs& inputs) {

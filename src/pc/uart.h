@@ -91,6 +91,7 @@ class Uart {
     std::uint8_t modemStatusLines() const;  // MSR high nibble as the inputs stand now
     void setModemControl(Ticks now, std::uint8_t value);
     void setLineControl(Ticks now, std::uint8_t value);
+    void updateLineOutputs(Ticks now);
     void startShift(Ticks now, std::uint8_t character);
     void noteModemStatusChange(std::uint8_t before);
     void updateInterrupt();
