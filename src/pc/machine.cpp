@@ -37,7 +37,8 @@ static_assert(((inputStatusPoll << 8) >> 8) == inputStatusPoll);
 
 Machine::Machine(const MachineConfig& config)
     : memory_(memoryBytes), video_(config.columns), speaker_([this](std::optional<int> hz) {
-          for (auto* o : observers_) o->toneChanged(now_, hz);
+          for (auto* o : observers_)
+              o->toneChanged(now_, hz);
       }) {
     // The BIOS's vectors: an IRET for the software interrupts, an acknowledging handler for
     // the hardware ones.
@@ -198,7 +199,8 @@ std::uint8_t Machine::in(std::uint16_t port) {
     } else if (uart_ && port >= com1Base && port < com1Base + Uart::ports) {
         value = uart_->read(now_, static_cast<std::uint16_t>(port - com1Base));
     }
-    for (auto* o : observers_) o->portRead(now_, port, value);
+    for (auto* o : observers_)
+        o->portRead(now_, port, value);
     notePollResult(what, value);
     deliverInterrupts();
     return value;
@@ -206,7 +208,8 @@ std::uint8_t Machine::in(std::uint16_t port) {
 
 void Machine::out(std::uint16_t port, std::uint8_t value) {
     service(cycles(portAccessCycles));
-    for (auto* o : observers_) o->portWritten(now_, port, value);
+    for (auto* o : observers_)
+        o->portWritten(now_, port, value);
     if (port == Pic::commandPort || port == Pic::maskPort) {
         pic_.write(port, value);
     } else if (speaker_.handles(port)) {
@@ -282,7 +285,8 @@ void Machine::videoScrollUp(std::uint8_t lines, std::uint8_t attribute, std::uin
                             std::uint8_t left, std::uint8_t bottom, std::uint8_t right) {
     service(cycles(serviceCallCycles));
     video_.scrollUp(lines, attribute, top, left, bottom, right);
-    for (auto* o : observers_) o->scrolled(now_, top, bottom);
+    for (auto* o : observers_)
+        o->scrolled(now_, top, bottom);
     deliverInterrupts();
 }
 
@@ -291,7 +295,8 @@ void Machine::videoWriteCharAttr(std::uint8_t character, std::uint8_t attribute,
     service(cycles(serviceCallCycles));
     if (page == 0) {
         const CursorPosition at = video_.cursor(0);
-        for (auto* o : observers_) o->characterWritten(now_, at.row, at.column, character);
+        for (auto* o : observers_)
+            o->characterWritten(now_, at.row, at.column, character);
     }
     video_.writeCharAttr(page, character, attribute, count);
     deliverInterrupts();
@@ -385,7 +390,8 @@ Machine::RunEnd Machine::run(const std::function<void(Machine&)>& program) {
         runEventsUntil(0);  // what is set up at time 0 is in place before the program starts
         program(*this);
         // The program's far return lands on the INT 20h at the start of its PSP.
-        for (auto* o : observers_) o->programEnded(now_);
+        for (auto* o : observers_)
+            o->programEnded(now_);
         return RunEnd::programEnded;
     } catch (const Halt&) {
         return haltReason_;
