@@ -15,6 +15,7 @@ namespace {
 
 using testing_support::runScenario;
 using testing_support::ScenarioRun;
+using testing_support::trimmed;
 
 constexpr int windowRows = 22;
 
@@ -41,12 +42,6 @@ std::string scenarioOf(std::string_view steps) {
         time += 0.2;
     }
     return text + timeText(time + 0.5) + " end\n";
-}
-
-std::string trimmed(std::string row) {
-    while (!row.empty() && row.back() == ' ')
-        row.pop_back();
-    return row;
 }
 
 // The receive window's rows of the final screen, trailing blanks removed.

@@ -21,6 +21,7 @@ namespace {
 
 using testing_support::runScenario;
 using testing_support::ScenarioRun;
+using testing_support::trimmed;
 
 std::string at(double seconds, std::string_view event) {
     char text[32];
@@ -41,12 +42,6 @@ std::string burstDuringTone(double toneKeyTime, std::string_view bytes) {
         text += rx(toneKeyTime + 0.001 + 0.0005 * static_cast<double>(i),
                    static_cast<std::uint8_t>(bytes[i]));
     return text;
-}
-
-std::string trimmed(std::string row) {
-    while (!row.empty() && row.back() == ' ')
-        row.pop_back();
-    return row;
 }
 
 std::string row(const ScenarioRun& run, int r) {

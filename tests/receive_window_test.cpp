@@ -15,6 +15,7 @@ namespace {
 
 using testing_support::runScenario;
 using testing_support::ScenarioRun;
+using testing_support::trimmed;
 
 constexpr std::string_view functionKeyLine = "F2=SHIFT  F5=XMIT  F6=CWID  F10=END";
 
@@ -49,12 +50,6 @@ class Script {
     std::string text_;
     double time_ = 0.2;
 };
-
-std::string trimmed(std::string row) {
-    while (!row.empty() && row.back() == ' ')
-        row.pop_back();
-    return row;
-}
 
 // The final screen's rows 0-24, trailing blanks removed.
 std::vector<std::string> rowsOf(const ScenarioRun& run) {

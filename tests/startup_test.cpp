@@ -14,21 +14,12 @@
 
 namespace {
 
+using testing_support::eventsBetween;
 using testing_support::runScenario;
 using testing_support::ScenarioRun;
 using testing_support::timeOf;
 
 constexpr app::MachineSettings traced{80, true, true};
-
-// The log's events at times in [from, to), each without its time.
-std::vector<std::string> eventsBetween(const ScenarioRun& run, double from, double to = 1e9) {
-    std::vector<std::string> result;
-    for (const std::string& line : run.events()) {
-        const double time = timeOf(line);
-        if (time >= from && time < to) result.push_back(line.substr(line.find(' ') + 1));
-    }
-    return result;
-}
 
 // Every DSR poll of the run: the reads of the modem status register, time included.
 std::vector<std::string> dsrPolls(const ScenarioRun& run) {

@@ -15,17 +15,12 @@ namespace {
 using testing_support::runScenario;
 using testing_support::ScenarioRun;
 using testing_support::timeOf;
+using testing_support::trimmed;
 
 constexpr app::MachineSettings traced{80, true, true};
 
 // 16384 iterations of 17 clock cycles at 4.7727 MHz, and the port write that ends the tone.
 constexpr double toneSeconds = (16384.0 * 17 + 12) / 4'772'727.27;
-
-std::string trimmed(std::string row) {
-    while (!row.empty() && row.back() == ' ')
-        row.pop_back();
-    return row;
-}
 
 std::string eventOf(const std::string& line) {
     return line.substr(line.find(' ') + 1);

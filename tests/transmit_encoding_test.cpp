@@ -13,38 +13,12 @@
 
 namespace {
 
+using testing_support::beeps;
+using testing_support::microsOf;
 using testing_support::runScenario;
 using testing_support::ScenarioRun;
-
-// Machine time of a log line, in whole microseconds as the log writes it.
-std::int64_t microsOf(const std::string& event) {
-    const auto dot = event.find('.');
-    const auto space = event.find(' ');
-    return std::stoll(event.substr(0, dot)) * 1'000'000 +
-           std::stoll(event.substr(dot + 1, space - dot - 1));
-}
-
-// The bytes of the `tx` events, as "1B 01 04".
-std::string sentBytes(const ScenarioRun& run) {
-    std::string bytes;
-    for (const auto& event : run.eventsNamed({"tx"})) {
-        if (!bytes.empty()) bytes += ' ';
-        bytes += event.substr(event.rfind(' ') + 1);
-    }
-    return bytes;
-}
-
-int beeps(const ScenarioRun& run) {
-    int count = 0;
-    for (const auto& event : run.eventsNamed({"speaker"}))
-        count += event.ends_with(" speaker on 1165");
-    return count;
-}
-
-std::string trimmed(std::string row) {
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
-}
+using testing_support::sentBytes;
+using testing_support::trimmed;
 
 // After F5 from the top of a fresh window, "Transmitting..." is on row 2 and the echo of the
 // typed text starts at (4, 0).

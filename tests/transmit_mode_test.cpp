@@ -17,15 +17,12 @@
 
 namespace {
 
+using testing_support::beeps;
+using testing_support::microsOf;
 using testing_support::runScenario;
 using testing_support::ScenarioRun;
-
-std::int64_t microsOf(const std::string& event) {
-    const auto dot = event.find('.');
-    const auto space = event.find(' ');
-    return std::stoll(event.substr(0, dot)) * 1'000'000 +
-           std::stoll(event.substr(dot + 1, space - dot - 1));
-}
+using testing_support::sentBytes;
+using testing_support::trimmed;
 
 // What a log line says after its time: "rts on", "tx 1B".
 std::string whatOf(const std::string& event) {
@@ -37,27 +34,6 @@ std::vector<std::string> whatHappened(const std::vector<std::string>& events) {
     for (const auto& event : events)
         result.push_back(whatOf(event));
     return result;
-}
-
-std::string sentBytes(const ScenarioRun& run) {
-    std::string bytes;
-    for (const auto& event : run.eventsNamed({"tx"})) {
-        if (!bytes.empty()) bytes += ' ';
-        bytes += event.substr(event.rfind(' ') + 1);
-    }
-    return bytes;
-}
-
-int beeps(const ScenarioRun& run) {
-    int count = 0;
-    for (const auto& event : run.eventsNamed({"speaker"}))
-        count += event.ends_with(" speaker on 1165");
-    return count;
-}
-
-std::string trimmed(std::string row) {
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
 }
 
 // The first `count` rows of a screen dump, trailing blanks removed.

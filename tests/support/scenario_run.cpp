@@ -85,3 +85,45 @@ double timeOf(const std::string& line) {
 }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+std::int64_t microsOf(const std::string& line) {
+    const auto dot = line.find('.');
+    const auto space = line.find(' ');
+    return std::stoll(line.substr(0, dot)) * 1'000'000 +
+           std::stoll(line.substr(dot + 1, space - dot - 1));
+}
+
+std::vector<std::string> eventsBetween(const ScenarioRun& run, double from, double to) {
+    std::vector<std::string> result;
+    for (const std::string& line : run.events()) {
+        const double time = timeOf(line);
+        if (time >= from && time < to) result.push_back(line.substr(line.find(' ') + 1));
+    }
+    return result;
+}
+
+std::string sentBytes(const ScenarioRun& run) {
+    std::string bytes;
+    for (const auto& event : run.eventsNamed({"tx"})) {
+        if (!bytes.empty()) bytes += ' ';
+        bytes += event.substr(event.rfind(' ') + 1);
+    }
+    return bytes;
+}
+
+int beeps(const ScenarioRun& run) {
+    int count = 0;
+    for (const auto& event : run.eventsNamed({"speaker"})) {
+        count += event.ends_with(" speaker on 1165");
+    }
+    return count;
+}
+
+std::string trimmed(std::string row) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+}  // namespace testing_support

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,17 @@ struct ScenarioRun {
 // Runs a scenario given as text through the headless machine.
 ScenarioRun runScenario(std::string_view scenario, app::MachineSettings settings = {});
 
-// Seconds of a log line's time field.
+// Seconds of a log line's time field, and the same as whole microseconds, exactly.
 double timeOf(const std::string& line);
+std::int64_t microsOf(const std::string& line);
+
+// The log's events at times in [from, to), each without its time.
+std::vector<std::string> eventsBetween(const ScenarioRun& run, double from, double to = 1e9);
+// The bytes of the `tx` events, as "1B 01 04".
+std::string sentBytes(const ScenarioRun& run);
+// How many times the alert tone started.
+int beeps(const ScenarioRun& run);
+// A screen row without its trailing blanks.
+std::string trimmed(std::string row);
 
 }  // namespace testing_support
