@@ -17,9 +17,19 @@ pc::Pic openPic() {
     return pic;
 }
 
+// A fresh request: a rising edge, the line then held until the processor takes it, as the
+// 8259A needs.
 void pulse(pc::Pic& pic, int irq) {
-    pic.setRequestLine(irq, true);
     pic.setRequestLine(irq, false);
+    pic.setRequestLine(irq, true);
+}
+
+TEST(Pic, RequestThatGoesAwayBeforeItIsTakenIsGone) {
+    pc::Pic pic = openPic();
+    pic.setRequestLine(4, true);
+    pic.setRequestLine(4, false);
+    EXPECT_EQ(pic.requests(), 0x00);
+    EXPECT_EQ(pic.deliverable(), std::nullopt);
 }
 
 TEST(Pic, RequestIsLatchedOnTheRisingEdgeOnly) {

@@ -360,7 +360,7 @@ TEST_F(UartTest, DtrAndRtsReportedOnEachChangeAndOffInLoopBack) {
 
 // In loop-back the chip holds its serial output at mark, so a break set in LCR must not reach
 // the line, and comes back when loop-back ends.
-TEST_F(UartTest, DISABLED_BreakHeldOffTheLineInLoopBack) {
+TEST_F(UartTest, BreakHeldOffTheLineInLoopBack) {
     uart.write(1, lcr, 0x43);
     line.take();
     uart.write(2, mcr, 0x10);

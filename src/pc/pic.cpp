@@ -5,6 +5,8 @@ namespace pc {
 void Pic::setRequestLine(int irq, bool level) {
     const auto bit = static_cast<std::uint8_t>(1u << irq);
     if (level && !(lineLevels_ & bit)) requests_ |= bit;  // a rising edge latches the request
+    // A request must still stand when the processor takes it; one that went away is gone.
+    if (!level) requests_ &= static_cast<std::uint8_t>(~bit);
     lineLevels_ = level ? (lineLevels_ | bit) : (lineLevels_ & ~bit);
 }
 

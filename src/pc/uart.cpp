@@ -164,7 +164,12 @@ void Uart::noteModemStatusChange(std::uint8_t before) {
     if (changed & 0x80) regs_.msrDeltas |= 0x08;                       // DDCD
 }
 
-void Uart::receive(Ticks, std::uint8_t character, std::uint8_t errorBits) {
+void Uart::receive(Ticks now, std::uint8_t character, std::uint8_t errorBits) {
+    if (regs_.mcr & mcr::loopBack) return;  // the serial input is disconnected in loop-back
+    latchReceived(now, character, errorBits);
+}
+
+void Uart::latchReceived(Ticks, std::uint8_t character, std::uint8_t errorBits) {
     if (regs_.lsr & lsr::dataReady) regs_.lsr |= lsr::overrun;  // the unread byte is lost
     regs_.rbr = character;
     ++receivedCharacters_;
@@ -188,7 +193,7 @@ void Uart::startShift(Ticks now, std::uint8_t character) {
 void Uart::runEvent(Ticks now) {
     if (!shiftBusy_ || now < shiftEnds_) return;
     shiftBusy_ = false;
-    if (regs_.mcr & mcr::loopBack) receive(now, shiftCharacter_, 0);
+    if (regs_.mcr & mcr::loopBack) latchReceived(now, shiftCharacter_, 0);
     if (!(regs_.lsr & lsr::holdingEmpty)) {
         startShift(shiftEnds_, regs_.thr);
     } else {
@@ -226,8 +231,10 @@ std::uint8_t Uart::interruptIdentification() const {
 
 void Uart::updateInterrupt() {
     interruptOutput_ = !(interruptIdentification() & 0x01);
-    // The adapter passes the chip's interrupt output to IRQ4 only while OUT2 is on.
-    interruptPin_(interruptOutput_ && (regs_.mcr & mcr::out2));
+    // The adapter passes the chip's interrupt output to IRQ4 only while OUT2 is on; loop-back
+    // holds the OUT2 pin inactive.
+    const bool out2Pin = (regs_.mcr & mcr::out2) && !(regs_.mcr & mcr::loopBack);
+    interruptPin_(interruptOutput_ && out2Pin);
 }
 
 }  // namespace pc

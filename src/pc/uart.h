@@ -93,6 +93,7 @@ class Uart {
     void setLineControl(Ticks now, std::uint8_t value);
     void updateLineOutputs(Ticks now);
     void startShift(Ticks now, std::uint8_t character);
+    void latchReceived(Ticks now, std::uint8_t character, std::uint8_t errorBits);
     void noteModemStatusChange(std::uint8_t before);
     void updateInterrupt();
 
