@@ -1,0 +1,383 @@
+// The real binary in a real terminal: tmux runs rtty in a pane of a given size, keys go in with
+// send-keys, and the pane is compared with the machine's own screen dumps in --log. Each test
+// has a tmux server of its own. The machine's clock is the host's here, so these tests take
+// seconds; their waits poll the pane with generous limits and never assert on wall time.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/scenario_run.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScenarioRun;
+using testing_support::shellQuoted;
+using testing_support::TmuxSession;
+using testing_support::waitUntil;
+
+constexpr const char* functionKeyLine = "F2=SHIFT  F5=XMIT  F6=CWID  F10=END";
+constexpr const char* menuEnd = "F10: END Program";
+constexpr const char* exitLine = "rtty exited with ";
+
+// The pane's terminal state that nothing the program shows may change.
+constexpr const char* terminalState =
+    "title=#{pane_title} alternate=#{alternate_on} cursor=#{cursor_flag} insert=#{insert_flag} "
+    "keypad-cursor=#{keypad_cursor_flag} keypad=#{keypad_flag} mouse=#{mouse_any_flag} "
+    "wrap=#{wrap_flag} origin=#{origin_flag}";
+
+std::string trimmed(std::string row) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+// Rows 0-24 of a capture, as the PC's screen rows without trailing blanks.
+std::vector<std::string> pcRows(const std::vector<std::string>& rows) {
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < 25; ++i)
+        result.push_back(i < rows.size() ? trimmed(rows[i]) : std::string());
+    return result;
+}
+
+std::vector<std::string> nonBlank(const std::vector<std::string>& rows) {
+    std::vector<std::string> result;
+    for (const auto& row : rows)
+        if (!trimmed(row).empty()) result.push_back(trimmed(row));
+    return result;
+}
+
+std::string joined(const std::vector<std::string>& rows) {
+    std::string text;
+    for (const auto& row : rows)
+        text += "|" + row + "\n";
+    return text;
+}
+
+int dumpCount(const ScenarioRun& run) {
+    int count = 0;
+    for (const auto& line : run.lines())
+        if (line.size() > 7 && line.ends_with(" screen")) ++count;
+    return count;
+}
+
+// Whether one of the log's screen dumps shows exactly these rows and this cursor.
+bool machineShowed(const ScenarioRun& run, const std::vector<std::string>& rows,
+                   const std::string& cursor) {
+    for (int n = 0; n < dumpCount(run); ++n) {
+        if (pcRows(run.screen(n)) == pcRows(rows) && run.cursor(n) == cursor) return true;
+    }
+    return false;
+}
+
+// A scenario built from events in any order; its text lists them by time.
+class Script {
+  public:
+    Script& at(double seconds, const std::string& event) {
+        events_.emplace_back(seconds, event);
+        return *this;
+    }
+    // Received characters at `spacing` seconds from `start`.
+    Script& received(double start, double spacing, const std::vector<int>& codes) {
+        char event[16];
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            std::snprintf(event, sizeof event, "rx %02X", codes[i]);
+            at(start + spacing * static_cast<double>(i), event);
+        }
+        return *this;
+    }
+    // Screen dumps every quarter second, so that a screen that stays half a second is logged.
+    Script& dumpsEveryQuarterSecond(int untilSecond) {
+        for (int i = 1; i <= untilSecond * 4; ++i)
+            at(i / 4.0, "dump");
+        return *this;
+    }
+    std::string text() const {
+        auto events = events_;
+        std::stable_sort(events.begin(), events.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string script;
+        char time[32];
+        for (const auto& [seconds, event] : events) {
+            std::snprintf(time, sizeof time, "%.3f ", seconds);
+            script += time + event + "\n";
+        }
+        return script;
+    }
+
+  private:
+    std::vector<std::pair<double, std::string>> events_;
+};
+
+// Lets the machine's next quarter-second dump catch the screen that the pane shows now.
+void letTheMachineDump() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+}
+
+// Each test runs rtty in a directory of its own, behind a shell that shows "before rtty",
+// waits for Enter (so the pane's state can be taken before rtty touches it) and afterwards
+// shows rtty's exit status on the normal screen.
+class InteractiveTerminal : public testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        directory_ = fs::path(testing::TempDir()) /
+                     ("rtty_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+        fs::remove_all(directory_);
+        fs::create_directories(directory_);
+    }
+    void TearDown() override { fs::remove_all(directory_); }
+
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(directory_ / name, std::ios::binary) << text;
+    }
+    std::string contents(const std::string& name) const {
+        std::ifstream in(directory_ / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    ScenarioRun log() const { return ScenarioRun{contents("log"), {}}; }
+
+    std::unique_ptr<TmuxSession> start(int columns, int rows, const std::string& arguments) {
+        const std::string command = "printf 'before rtty\\n'; read go; " +
+                                    shellQuoted(RTTY_BINARY) + " --no-sound " + arguments +
+                                    "; echo \"" + exitLine + "$?\"; exec sleep 3600";
+        auto session = std::make_unique<TmuxSession>(columns, rows, directory_.string(), command);
+        if (!session->waitForText("before rtty")) {
+            ADD_FAILURE() << "the shell in the pane did not start:\n" << session->picture();
+        }
+        stateBefore_ = session->display(terminalState);
+        session->sendKeys({"Enter"});
+        return session;
+    }
+
+    // rtty's exit status as the shell showed it, once rtty has ended.
+    static std::optional<int> exitStatus(const TmuxSession& session, double seconds = 10) {
+        std::optional<int> status;
+        waitUntil(
+            [&] {
+                for (const auto& row : session.rows(true)) {
+                    if (row.starts_with(exitLine))
+                        status = std::stoi(row.substr(std::string_view(exitLine).size()));
+                }
+                return status.has_value();
+            },
+            seconds);
+        return status;
+    }
+
+    // The rows that rtty left on the normal screen: between the shell's two lines.
+    static std::vector<std::string> rowsLeftByRtty(const TmuxSession& session) {
+        std::vector<std::string> rows;
+        bool inside = false;
+        for (const auto& row : session.rows(true)) {
+            if (row.starts_with(exitLine)) break;
+            if (inside) rows.push_back(row);
+            if (row == "before rtty") inside = true;
+        }
+        return nonBlank(rows);
+    }
+
+    fs::path directory_;
+    std::string stateBefore_;  // the pane's terminal state, title included, before rtty started
+};
+
+TEST_F(InteractiveTerminal, At80ColumnsThePaneShowsTheMachineScreenAndTheKeysReachTheProgram) {
+    // "RYRY CQ CQ DE K1ABC" CR LF in Murray code, from 3 s of machine time on.
+    const std::vector<int> text = {0x0A, 0x15, 0x0A, 0x15, 0x04, 0x0E, 0x17, 0x04,
+                                   0x0E, 0x17, 0x04, 0x09, 0x01, 0x04, 0x0F, 0x1B,
+                                   0x17, 0x1F, 0x03, 0x19, 0x0E, 0x08, 0x02};
+    write("session.scn", Script().dumpsEveryQuarterSecond(60).received(3.0, 0.2, text).text());
+    auto pane = start(80, 26, "--script session.scn --log log");
+
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    const auto [menu, menuCursor] = pane->rowsAndCursor();
+    EXPECT_EQ(menuCursor, "cursor 12 16");
+    letTheMachineDump();
+
+    pane->sendKeys({"F1"});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto rows = pane->rows();
+        return rows.size() == 26 && trimmed(rows[24]) == functionKeyLine &&
+               rows[25].find("45.00 5N1.5") != std::string::npos;
+    })) << pane->picture();
+    for (const char* light : {"DTR", "PTT", "BRK", "DSR", "RX", "TX"})
+        EXPECT_NE(pane->rows()[25].find(light), std::string::npos) << light;
+
+    ASSERT_TRUE(pane->waitForText("RYRY CQ CQ DE K1ABC", 15)) << pane->picture();
+    ASSERT_TRUE(waitUntil([&] { return pane->rowsAndCursor().second == "cursor 1 0"; }))
+        << "the CR LF after the text did not arrive";
+    const auto [receiving, receivingCursor] = pane->rowsAndCursor();
+    letTheMachineDump();
+
+    // Ctrl+C is the key 03h: in ASCII transmit mode it is echoed and sent, and rtty goes on.
+    pane->sendKeys({"F10"});
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    pane->sendKeys({"F3"});
+    ASSERT_TRUE(pane->waitForText("110.03 7S2")) << pane->picture();
+    pane->sendKeys({"F5"});
+    ASSERT_TRUE(pane->waitForText("Transmitting...")) << pane->picture();
+    // Control codes echoed on the PC's screen are glyphs to the terminal: Ctrl+C, then shift
+    // out (Ctrl+N), Esc and bell, which a terminal would act on, each awaited before the next.
+    const std::string stateInCurses = pane->display(terminalState);
+    std::string echoed;
+    for (const auto& [key, glyph] : {std::pair{"C-c", "♥"}, std::pair{"C-n", "♫"},
+                                     std::pair{"Escape", "←"}, std::pair{"C-g", "•"}}) {
+        pane->sendKeys({key});
+        echoed += glyph;
+        ASSERT_TRUE(pane->waitForText(echoed)) << key << "\n" << pane->picture();
+    }
+    EXPECT_EQ(pane->display(terminalState), stateInCurses);
+    pane->sendKeys({"F10"});
+    ASSERT_TRUE(pane->waitForText("Receiving...")) << pane->picture();
+
+    pane->sendKeys({"F10"});
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    pane->sendKeys({"F10"});
+    EXPECT_EQ(exitStatus(*pane), 0) << pane->picture();
+    // The shutdown cleared the PC's screen, so rtty leaves no rows; the normal screen is back.
+    EXPECT_EQ(rowsLeftByRtty(*pane), std::vector<std::string>{});
+    EXPECT_EQ(pane->display(terminalState), stateBefore_);
+
+    const ScenarioRun run = log();
+    EXPECT_TRUE(machineShowed(run, menu, menuCursor)) << "the pane's menu:\n" << joined(menu);
+    EXPECT_TRUE(machineShowed(run, receiving, receivingCursor)) << "the pane while receiving:\n"
+                                                                << joined(receiving);
+    const auto lineEvents = run.eventsNamed({"line"});
+    ASSERT_EQ(lineEvents.size(), 2u) << run.log;
+    EXPECT_TRUE(lineEvents[0].ends_with(" line 45.00 5N1.5"));
+    EXPECT_TRUE(lineEvents[1].ends_with(" line 110.03 7S2"));
+    std::vector<std::string> sent;
+    for (const auto& event : run.eventsNamed({"tx"}))
+        sent.push_back(event.substr(event.find(' ') + 1));
+    EXPECT_EQ(sent, (std::vector<std::string>{"tx 03", "tx 0E", "tx 1B", "tx 07"}));
+    const auto ending = run.eventsNamed({"dtr", "exit"});
+    ASSERT_GE(ending.size(), 2u);
+    EXPECT_TRUE(ending[ending.size() - 2].ends_with(" dtr off"));
+    EXPECT_TRUE(ending.back().ends_with(" exit"));
+}
+
+TEST_F(InteractiveTerminal, At40ColumnsTheWidthMessageStaysReadableAfterTheEnd) {
+    auto pane = start(40, 26, "--log log");
+
+    ASSERT_EQ(exitStatus(*pane), 0) << pane->picture();
+    const auto left = rowsLeftByRtty(*pane);
+    std::string message;
+    for (const auto& row : left)
+        message += row;
+    EXPECT_EQ(message, "Your display must be configured for 80 column width.") << joined(left);
+    EXPECT_EQ(left, nonBlank(log().screen(-1)));
+    EXPECT_EQ(pane->display(terminalState), stateBefore_);
+}
+
+TEST_F(InteractiveTerminal, SigtermWhileTransmittingReleasesRtsAndDtrAndExitsWith143) {
+    auto pane = start(80, 26, "--log log");
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    pane->sendKeys({"F1"});
+    ASSERT_TRUE(pane->waitForText(functionKeyLine)) << pane->picture();
+    pane->sendKeys({"F5"});
+    ASSERT_TRUE(pane->waitForText("Transmitting...")) << pane->picture();
+
+    // rtty is the only child of the pane's shell.
+    const int shell = pane->panePid();
+    std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                           "/children");
+    pid_t rtty = 0;
+    ASSERT_TRUE(children >> rtty);
+    ASSERT_EQ(kill(rtty, SIGTERM), 0);
+
+    EXPECT_EQ(exitStatus(*pane), 143) << pane->picture();
+    EXPECT_EQ(pane->display(terminalState), stateBefore_);
+    const auto signals = log().eventsNamed({"dtr", "rts", "break", "exit"});
+    ASSERT_GE(signals.size(), 4u) << log().log;
+    const std::vector<std::string> tail(signals.end() - 3, signals.end());
+    ASSERT_TRUE(tail[0].ends_with(" rts on")) << log().log;
+    EXPECT_TRUE(tail[1].ends_with(" rts off")) << log().log;
+    EXPECT_TRUE(tail[2].ends_with(" dtr off")) << log().log;
+}
+
+TEST_F(InteractiveTerminal, ATooSmallWindowShowsANoticeAndTheScreenReturnsWithoutAKey) {
+    // "LINE A" CR LF, "LINE B" CR LF, ... one line a second from 2 s on, while the window is
+    // too small as well.
+    const int letters[] = {0x03, 0x19, 0x0E, 0x09, 0x01, 0x0D, 0x1A, 0x14, 0x06, 0x0B,
+                           0x0F, 0x12, 0x1C, 0x0C, 0x18, 0x16, 0x17, 0x0A, 0x05, 0x10};
+    Script script;
+    for (int i = 0; i < 20; ++i)
+        script.received(2.0 + i, 0.125, {0x12, 0x06, 0x0C, 0x01, 0x04, letters[i], 0x08, 0x02});
+    write("lines.scn", script.text());
+    auto pane = start(80, 26, "--script lines.scn --transcript transcript");
+    const auto lineName = [](int i) { return std::string("LINE ") + static_cast<char>('A' + i); };
+
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    pane->sendKeys({"F1"});
+    ASSERT_TRUE(pane->waitForText(lineName(1), 15)) << pane->picture();
+
+    pane->resize(70, 20);
+    ASSERT_TRUE(pane->waitForText("rtty needs a terminal of at least 80x25 (this one is 70x20)"))
+        << pane->picture();
+    // The machine goes on receiving meanwhile; the transcript shows it, the pane does not.
+    int seen = 1;
+    while (seen < 19 && contents("transcript").find(lineName(seen + 1)) != std::string::npos)
+        ++seen;
+    const std::string later = lineName(seen + 2);
+    ASSERT_TRUE(waitUntil([&] {
+        return contents("transcript").find(later + "\n") != std::string::npos;
+    })) << contents("transcript");
+    EXPECT_FALSE(pane->showsText("LINE")) << pane->picture();
+    EXPECT_TRUE(pane->showsText("rtty needs a terminal")) << pane->picture();
+
+    pane->resize(80, 26);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto rows = pane->rows();
+        return pane->showsText(later) && rows.size() == 26 &&
+               trimmed(rows[24]) == functionKeyLine &&
+               rows[25].find("45.00 5N1.5") != std::string::npos;
+    })) << pane->picture();
+    EXPECT_FALSE(pane->showsText("rtty needs a terminal")) << pane->picture();
+}
+
+TEST_F(InteractiveTerminal, EveryReceivedByteShowsAsAGlyphAndLeavesTheTerminalStateAlone) {
+    std::vector<int> codes;
+    for (int code = 0; code < 256; ++code)
+        codes.push_back(code);
+    const std::string bytes = Script().received(2.0, 0.1, codes).at(30, "end").text();
+    write("bytes.scn", bytes);
+    // The same bytes through the headless machine give the screen to expect.
+    const auto expected = pcRows(testing_support::runScenario("0.5 key F3\n" + bytes).screen(-1));
+    auto pane = start(80, 26, "--script bytes.scn --log log");
+
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    pane->sendKeys({"F3"});
+    ASSERT_TRUE(pane->waitForText(functionKeyLine)) << pane->picture();
+    const std::string stateInAscii = pane->display(terminalState);
+
+    ASSERT_TRUE(waitUntil([&] { return pcRows(pane->rows()) == expected; }, 45))
+        << "the pane:\n"
+        << pane->picture() << "the machine:\n"
+        << joined(expected);
+    EXPECT_EQ(pane->display(terminalState), stateInAscii);
+
+    // After the end, the title and every mode are as they were before rtty started.
+    EXPECT_EQ(exitStatus(*pane, 15), 0) << pane->picture();
+    EXPECT_EQ(pane->display(terminalState), stateBefore_);
+    // The last screen, glyphs and all, is printed on the normal screen.
+    EXPECT_EQ(rowsLeftByRtty(*pane), nonBlank(log().screen(-1)));
+    EXPECT_EQ(nonBlank(log().screen(-1)), nonBlank(expected));
+}
+
+}  // namespace
