@@ -5,11 +5,15 @@
 #include <cstring>
 #include <memory>
 
+#include "app/device_binding.h"
 #include "control/program.h"
+#include "host/host_clock.h"
+#include "host/host_input.h"
 #include "host/transcript.h"
 #include "line/event_log.h"
 #include "line/scenario.h"
 #include "line/scripted_tu.h"
+#include "line/serial_device_log.h"
 #include "pc/machine.h"
 
 namespace app {
@@ -34,6 +38,48 @@ pc::Machine::RunEnd runScenario(line::Scenario scenario, const MachineSettings& 
     return end;
 }
 
+namespace {
+
+// The scenario's keys on a machine whose COM1 is a serial device: the clock follows the host,
+// as the device does, and a stop signal ends the run as cleanly as the program's own end.
+int runOnDevice(line::Scenario scenario, const Options& options, std::FILE* out,
+                std::FILE* transcriptOut) {
+    pc::Machine machine({options.columns.value_or(80), true});
+    line::EventLog log(out, options.traceIo);
+    machine.addObserver(&log);
+    machine.attachLine(&log);
+    line::SerialDeviceLog deviceLog(out);
+    DeviceMessages messages(stderr);
+    const auto device = openLineDevice(options, {&deviceLog, &messages});
+    if (!device) return 2;
+
+    host::HostInput::installSignalHandlers();
+    host::HostInput input([] {}, false);
+    bindLineDevice(*device, machine, input);
+    host::HostClock clock(input, [] {});
+    line::ScriptedTerminalUnit keys(std::move(scenario),
+                                    [&log](pc::Machine& m) { log.screenDump(m.now(), m.video()); });
+    machine.addEventSource(&input);
+    machine.addEventSource(&keys);
+    machine.setTimeSource(&clock);
+    std::optional<host::Transcript> transcript;
+    if (transcriptOut) machine.addObserver(&transcript.emplace(transcriptOut));
+
+    const auto end = machine.run(control::runProgram);
+    machine.releaseLine();
+    device->close();  // the device's lines are let go before anything else happens
+    log.screenDump(machine.now(), machine.video());
+    if (transcript) transcript->finish();
+    std::fflush(out);
+    if (end == pc::Machine::RunEnd::fault) {
+        std::fprintf(stderr, "rtty: the machine stopped: %s\n", machine.faultMessage().c_str());
+        return 1;
+    }
+    return input.stopSignal() != 0 ? 128 + input.stopSignal() : 0;
+}
+
+}  // namespace
+
 int runHeadless(const Options& options) {
     line::Scenario scenario;
     try {
@@ -41,6 +87,12 @@ int runHeadless(const Options& options) {
     } catch (const line::ScenarioError& e) {
         std::fprintf(stderr, "rtty: %s\n", e.what());
         return 2;
+    }
+    if (!options.line.empty()) {
+        if (const auto problem = lineEventInScenario(scenario, options.script)) {
+            std::fprintf(stderr, "rtty: %s\n", problem->c_str());
+            return 2;
+        }
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
     std::FILE* out = stdout;
@@ -69,6 +121,7 @@ int runHeadless(const Options& options) {
         }
         transcript = transcriptFile.get();
     }
+    if (!options.line.empty()) return runOnDevice(std::move(scenario), options, out, transcript);
     std::string fault;
     const auto end = runScenario(
         std::move(scenario),

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/device_binding.h"
 #include "control/program.h"
 #include "host/host_clock.h"
 #include "host/host_input.h"
@@ -23,6 +24,7 @@
 #include "line/event_log.h"
 #include "line/scenario.h"
 #include "line/scripted_tu.h"
+#include "line/serial_device_log.h"
 #include "pc/cp437.h"
 
 namespace app {
@@ -82,6 +84,12 @@ int runInteractive(const Options& options) {
             std::fprintf(stderr, "rtty: %s\n", e.what());
             return 2;
         }
+        if (!options.line.empty()) {
+            if (const auto problem = lineEventInScenario(scenario, options.script)) {
+                std::fprintf(stderr, "rtty: %s\n", problem->c_str());
+                return 2;
+            }
+        }
     }
     std::optional<FilePtr> logFile, transcriptFile;
     if (!options.log.empty() && !(logFile = openOutput(options.log, "log"))) return 2;
@@ -105,6 +113,15 @@ int runInteractive(const Options& options) {
     }
     std::optional<host::Transcript> transcript;
     if (transcriptFile) machine.addObserver(&transcript.emplace(transcriptFile->get()));
+    // The device is opened before the terminal is taken, so that a busy port is said plainly.
+    std::optional<line::SerialDeviceLog> deviceLog;
+    DevicePanel devicePanel(panel);
+    std::unique_ptr<line::SerialDevice> device;
+    if (!options.line.empty()) {
+        std::vector<line::DeviceReport*> reports{&devicePanel};
+        if (logFile) reports.push_back(&deviceLog.emplace(logFile->get()));
+        if (!(device = openLineDevice(options, reports))) return 2;
+    }
     host::SpeakerBell bell;
     if (options.sound) machine.addObserver(&bell);
 
@@ -118,12 +135,14 @@ int runInteractive(const Options& options) {
         line::ScriptedTerminalUnit terminalUnit(std::move(scenario), [&log](pc::Machine& m) {
             if (log) log->screenDump(m.now(), m.video());
         });
+        if (device) bindLineDevice(*device, machine, input);
         machine.addEventSource(&input);
         machine.addEventSource(&terminalUnit);
         machine.setTimeSource(&clock);
 
         const auto end = machine.run(control::runProgram);
         machine.releaseLine();  // the transmitter is never left keyed, however the run ends
+        if (device) device->close();
         if (log) log->screenDump(machine.now(), machine.video());
         if (input.stopSignal() != 0) status = 128 + input.stopSignal();
         if (end == pc::Machine::RunEnd::fault) status = 1;

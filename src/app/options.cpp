@@ -23,6 +23,10 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus) {
         "--no-sound", [&](std::int64_t) { options.sound = false; }, "Keep the PC speaker silent");
     cli.add_flag(
         "--no-com1", [&](std::int64_t) { options.com1 = false; }, "A PC without a serial adapter");
+    cli.add_option("--line", options.line,
+                   "Bind COM1 to this serial device (e.g. /dev/ttyS0); the clock follows the host");
+    cli.add_option("--lock-dir", options.lockDirectory,
+                   "Directory of the serial devices' lock files (default /run/lock or /var/lock)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -35,6 +39,11 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus) {
     }
     if (options.headless && options.script.empty()) {
         std::fprintf(stderr, "rtty: --headless needs --script FILE\n");
+        exitStatus = 2;
+        return std::nullopt;
+    }
+    if (!options.line.empty() && !options.com1) {
+        std::fprintf(stderr, "rtty: --line needs COM1; it cannot go with --no-com1\n");
         exitStatus = 2;
         return std::nullopt;
     }

@@ -13,6 +13,8 @@ struct Options {
     std::optional<int> columns;  // interactive runs choose from the terminal's width
     bool com1 = true;
     bool sound = true;
+    std::string line;           // a serial device for COM1's line; empty: the scripted line
+    std::string lockDirectory;  // where UUCP lock files go; empty: the system's
 };
 
 // The machine's command line. Gives the options, or prints help, version or a one-line error

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <utility>
 
@@ -40,22 +41,45 @@ void HostInput::installSignalHandlers() {
         sigaction(number, &action, nullptr);
 }
 
-HostInput::HostInput(std::function<void()> resized) : resized_(std::move(resized)) {}
+HostInput::HostInput(std::function<void()> resized, bool readsTerminal)
+    : resized_(std::move(resized)), readsTerminal_(readsTerminal) {}
+
+void HostInput::watchDevice(std::function<int()> descriptor, std::function<void(pc::Ticks)> ready) {
+    deviceDescriptor_ = std::move(descriptor);
+    deviceReady_ = std::move(ready);
+}
 
 HostInput::~HostInput() = default;
 
 bool HostInput::watch(pc::Ticks now, long long timeoutNs) {
     if (ready_) return true;
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (readsTerminal_) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+    if (signalPipe[0] >= 0) fds[count++] = {signalPipe[0], POLLIN, 0};
+    const nfds_t own = count;
+    const int device = deviceDescriptor_ ? deviceDescriptor_() : -1;
+    if (device >= 0) fds[count++] = {device, POLLIN, 0};
     timespec timeout{static_cast<time_t>(timeoutNs / 1'000'000'000),
                      static_cast<long>(timeoutNs % 1'000'000'000)};
-    const int n =
-        ppoll(fds, signalPipe[0] >= 0 ? 2 : 1, timeoutNs < 0 ? nullptr : &timeout, nullptr);
-    if (n > 0) {
-        ready_ = true;
-        readyAt_ = now;
+    const auto start = std::chrono::steady_clock::now();
+    if (ppoll(fds, count, timeoutNs < 0 ? nullptr : &timeout, nullptr) <= 0) return false;
+    // The device's input came in during the wait: its time is when the wait ended.
+    const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+    bool deviceReady = false;
+    for (nfds_t i = 0; i < count; ++i) {
+        if (fds[i].revents == 0) continue;
+        if (i < own) {
+            ready_ = true;
+            readyAt_ = now;
+        } else {
+            deviceReady = true;  // input, or POLLHUP / POLLERR of a device that went away
+        }
     }
-    return ready_;
+    if (deviceReady) deviceReady_(now + waited * pc::ticksPerMicrosecond);
+    return ready_ || deviceReady;
 }
 
 void HostInput::runEvent(pc::Machine& machine) {
@@ -69,7 +93,7 @@ void HostInput::runEvent(pc::Machine& machine) {
             stopSignal_ = byte;
         }
     }
-    if (resized) {
+    if (resized && readsTerminal_) {
         winsize size{};
         if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) resizeterm(size.ws_row, size.ws_col);
         resized_();
@@ -78,6 +102,7 @@ void HostInput::runEvent(pc::Machine& machine) {
         machine.stop();
         return;
     }
+    if (!readsTerminal_) return;
     wint_t c;
     for (int kind = get_wch(&c); kind != ERR; kind = get_wch(&c)) {
         const bool isKeyCode = kind == KEY_CODE_YES;

@@ -8,17 +8,23 @@ namespace host {
 
 // The user's keys and the stop signals, as events of the machine. The host clock watches the
 // terminal and the signal pipe; once either is ready, the next event reads them: keys go into
-// the BIOS key buffer, a signal stops the machine.
+// the BIOS key buffer, a signal stops the machine. Without the terminal (a headless run on the
+// host's clock) only the signals are watched. A device's descriptor can be watched as well.
 class HostInput : public pc::EventSource {
   public:
-    explicit HostInput(std::function<void()> resized);
+    explicit HostInput(std::function<void()> resized, bool readsTerminal = true);
     ~HostInput() override;
     HostInput(const HostInput&) = delete;
     HostInput& operator=(const HostInput&) = delete;
 
-    // Waits up to `timeoutNs` (negative: without limit) for a key or a signal; true if one is
-    // there, and then the next event falls due at `now`.
+    // Waits up to `timeoutNs` (negative: without limit) for a key, a signal or the watched
+    // device; true if one is there, and then an event (this one's or the device's) falls due
+    // at `now`.
     bool watch(pc::Ticks now, long long timeoutNs);
+
+    // Watches `descriptor()` too (when not -1) and tells `ready` the machine time at which it
+    // has input or has hung up; the device reads it in an event of its own.
+    void watchDevice(std::function<int()> descriptor, std::function<void(pc::Ticks)> ready);
 
     pc::Ticks nextEventTime() const override { return ready_ ? readyAt_ : pc::never; }
     void runEvent(pc::Machine& machine) override;
@@ -29,6 +35,9 @@ class HostInput : public pc::EventSource {
 
   private:
     std::function<void()> resized_;
+    bool readsTerminal_;
+    std::function<int()> deviceDescriptor_;
+    std::function<void(pc::Ticks)> deviceReady_;
     bool ready_ = false;
     pc::Ticks readyAt_ = 0;
     int stopSignal_ = 0;

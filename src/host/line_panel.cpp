@@ -3,7 +3,10 @@
 namespace host {
 
 std::string LinePanel::modeText() const {
-    return settings_ ? pc::formatLineSettings(*settings_) : std::string("-");
+    std::string text = settings_ ? pc::formatLineSettings(*settings_) : std::string("-");
+    if (lineLost_) return text + " LINE LOST";
+    if (!deviceNote_.empty()) text += " (" + deviceNote_ + ")";
+    return text;
 }
 
 std::array<LinePanel::Indicator, 6> LinePanel::indicators(pc::Machine& machine) {

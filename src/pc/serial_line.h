@@ -38,6 +38,9 @@ class SerialLine {
     virtual void breakChanged(Ticks, bool /*on*/) {}
     virtual void dtrChanged(Ticks, bool /*on*/) {}
     virtual void rtsChanged(Ticks, bool /*on*/) {}
+    // Whether the line's own transmitter has sent everything it was given. A line bound to a
+    // real device says no while the device still sends, and the UART's shift register waits.
+    virtual bool transmitterIdle(Ticks) { return true; }
 };
 
 }  // namespace pc

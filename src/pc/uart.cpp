@@ -190,8 +190,20 @@ void Uart::startShift(Ticks now, std::uint8_t character) {
     }
 }
 
+bool Uart::linesIdle(Ticks now) const {
+    for (auto* line : lines_) {
+        if (!line->transmitterIdle(now)) return false;
+    }
+    return true;
+}
+
 void Uart::runEvent(Ticks now) {
     if (!shiftBusy_ || now < shiftEnds_) return;
+    // In loop-back the character never went to the line, so the line cannot hold it up.
+    if (!(regs_.mcr & mcr::loopBack) && !linesIdle(now)) {
+        shiftEnds_ = now + linePollTicks;
+        return;
+    }
     shiftBusy_ = false;
     if (regs_.mcr & mcr::loopBack) latchReceived(now, shiftCharacter_, 0);
     if (!(regs_.lsr & lsr::holdingEmpty)) {

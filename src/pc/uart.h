@@ -56,6 +56,10 @@ class Uart {
     // The inputs as they stand when the machine is switched on: no change is noted.
     void presetModemInputs(const ModemInputs& inputs) { inputs_ = inputs; }
 
+    // While a line's transmitter is still busy when the frame time is up, the shift register
+    // waits and asks again this much later.
+    static constexpr Ticks linePollTicks = ticksPerSecond / 1000;
+
     Ticks nextEventTime() const { return shiftBusy_ ? shiftEnds_ : never; }
     void runEvent(Ticks now);  // the character in the shift register has left the line
 
@@ -93,6 +97,7 @@ class Uart {
     void setLineControl(Ticks now, std::uint8_t value);
     void updateLineOutputs(Ticks now);
     void startShift(Ticks now, std::uint8_t character);
+    bool linesIdle(Ticks now) const;
     void latchReceived(Ticks now, std::uint8_t character, std::uint8_t errorBits);
     void noteModemStatusChange(std::uint8_t before);
     void updateInterrupt();

@@ -1,0 +1,151 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "line/parmrk_parser.h"
+#include "line/serial_device_transmitter.h"
+#include "line/uucp_lock.h"
+#include "pc/machine.h"
+
+namespace line {
+
+// What the serial device tells the user about, for the log, the panel and the terminal.
+class DeviceReport {
+  public:
+    virtual ~DeviceReport() = default;
+    // Open (at the start, and again after it was lost); `dataOnly` for a pseudo-terminal.
+    virtual void opened(pc::Ticks, const std::string& /*path*/, bool /*dataOnly*/) {}
+    // The rate and frame the device took ("45 5N1.5"), and what it does otherwise than asked
+    // (each also given as a warning).
+    virtual void frameApplied(pc::Ticks, const std::string& /*frame*/,
+                              const std::vector<std::string>& /*differences*/) {}
+    virtual void warning(pc::Ticks, const std::string& /*text*/) {}
+    virtual void lost(pc::Ticks, const std::string& /*reason*/) {}
+    // A character given to the UART, with its LSR error bits.
+    virtual void received(pc::Ticks, std::uint8_t /*character*/, std::uint8_t /*errorBits*/) {}
+};
+
+// The device cannot be used: what() is the message for the user.
+class DeviceError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// COM1's line bound to a Linux serial device. What the program does to its UART happens on the
+// device: the rate and frame (termios2, read back and compared), DTR and RTS, the break held as
+// long as the program holds it, each character sent as it enters the shift register, whose end
+// waits for the device's transmitter. The device's input reaches the UART with its errors
+// (PARMRK marks, the driver's counts), one character a frame time at the earliest; its modem
+// lines are polled. A device that goes away leaves COM1 with DSR, CTS and DCD off and is opened
+// again, with the same settings, when it is back.
+class SerialDevice : public pc::SerialLine, public pc::EventSource {
+  public:
+    static constexpr pc::Ticks pollTicks = pc::ticksPerSecond / 100;  // modem lines and input
+    static constexpr pc::Ticks reopenTicks = pc::ticksPerSecond / 2;
+
+    // Locks and opens the device (lock files in `lockDirectory`); throws DeviceError when it is
+    // in use or cannot be opened. Warnings and the settings go to `reports` from time 0.
+    SerialDevice(std::string path, std::string lockDirectory, std::vector<DeviceReport*> reports);
+    ~SerialDevice() override;  // close()
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+
+    // Becomes COM1's line and one of the machine's event sources; the UART's modem inputs are
+    // the device's as they stand at power-on.
+    void attachTo(pc::Machine& machine);
+
+    // For the host's waits: the descriptor to watch (-1: none now), and that it is ready.
+    int descriptor() const { return inputPending_ ? -1 : fd_; }
+    void inputReady(pc::Ticks now);
+
+    bool isLost() const { return fd_ < 0; }
+
+    // The end of the run: RTS, break and DTR off, then the device closed and unlocked.
+    void close();
+
+    void settingsChanged(pc::Ticks, const pc::LineSettings&) override;
+    void transmitStarted(pc::Ticks, std::uint8_t, const pc::LineSettings&) override;
+    void breakChanged(pc::Ticks, bool) override;
+    void dtrChanged(pc::Ticks, bool) override;
+    void rtsChanged(pc::Ticks, bool) override;
+    bool transmitterIdle(pc::Ticks) override;
+
+    pc::Ticks nextEventTime() const override;
+    void runEvent(pc::Machine& machine) override;
+
+  private:
+    struct Arrival {
+        pc::Ticks at;
+        std::uint8_t character;
+        std::uint8_t errorBits;
+    };
+    struct ModemChange {
+        pc::Ticks at;
+        pc::ModemInputs inputs;
+    };
+    struct Counts {
+        long cts = 0, dsr = 0, ring = 0, carrier = 0;
+        long framing = 0, parity = 0, breaks = 0, overruns = 0;
+    };
+
+    // Opening: empty when open, else why not; `busy` when another program holds the device.
+    std::string open(pc::Ticks now, bool& busy);
+    void probe(pc::Ticks now);
+    bool devicesTransmitterIdle(pc::Ticks now);
+    void applySettings(pc::Ticks now);
+    void applyOutputs();
+    void lose(pc::Ticks now, const std::string& reason);
+    bool gone(int result, pc::Ticks now, const char* what);  // true when the call lost the line
+    void reopen(pc::Ticks now);
+    void readInput(pc::Ticks arrival);
+    void pollModem(pc::Ticks now);
+    Counts readCounts();
+    pc::ModemInputs lastModemInputs() const;  // as the UART has them, or will have them next
+    void noteModemInputs(pc::Ticks now, const pc::ModemInputs& inputs);
+    template <typename Call>
+    void report(Call call);
+
+    std::string path_;
+    std::string lockDirectory_;
+    std::vector<DeviceReport*> reports_;
+    UucpLock lock_;
+    int fd_ = -1;
+    pc::Uart* uart_ = nullptr;
+
+    // What the device can do, found at each open.
+    bool pseudoTerminal_ = false;
+    bool modemLines_ = false;
+    bool countsKept_ = false;
+    bool lineStatusKept_ = false;
+    std::string driver_;  // as sysfs names it: "serial8250", "ftdi_sio", ...
+    bool breakWarned_ = false;
+    bool busyWarned_ = false;
+    bool stallWarned_ = false;
+
+    // The line as the program holds it, for every (re)open.
+    pc::LineSettings settings_ = pc::lineSettingsFrom(12, 0x03);  // the UART's power-on
+    bool dtr_ = false, rts_ = false, break_ = false;
+
+    // Input.
+    ParmrkParser parser_;
+    std::vector<MarkedCharacter> marked_;
+    ErrorCounts unexplained_;
+    Counts counts_;
+    std::deque<Arrival> arrivals_;
+    pc::Ticks lastArrival_ = -pc::ticksPerSecond;
+    bool inputPending_ = false;
+    pc::Ticks inputAt_ = 0;
+    pc::Ticks nextPoll_ = 0;
+    pc::Ticks nextReopen_ = pc::never;
+    pc::ModemInputs deviceInputs_;  // as found at the open
+    pc::ModemInputs modem_;         // as the UART has them
+    std::deque<ModemChange> modemChanges_;
+
+    QueueDrainClock drain_;                  // for devices without a line status
+    std::vector<std::string> openWarnings_;  // said at an open, not again at the next
+};
+
+}  // namespace line

@@ -1,0 +1,142 @@
+#include "line/uucp_lock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace line {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isRunning(pid_t pid) {
+    return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// The process id in a lock file: ten ASCII digits as usual, or the old binary form of four
+// bytes; 0 when the file holds neither.
+pid_t lockHolder(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[32] = {};
+    const ssize_t length = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (length == static_cast<ssize_t>(sizeof(int)) &&
+        !std::isdigit(static_cast<unsigned char>(text[0])) && text[0] != ' ') {
+        int binary = 0;
+        std::memcpy(&binary, text, sizeof binary);
+        return binary > 0 ? binary : 0;
+    }
+    char* end = nullptr;
+    const long pid = std::strtol(text, &end, 10);
+    return end != text && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+std::string problem(const std::string& what, int error) {
+    return what + " (" + std::strerror(error) + ")";
+}
+
+}  // namespace
+
+std::string lockFileName(const std::string& devicePath) {
+    std::string name = devicePath;
+    if (name.starts_with("/dev/")) {
+        name.erase(0, 5);
+    } else {
+        name = fs::path(devicePath).filename().string();
+    }
+    std::ranges::replace(name, '/', '_');
+    return "LCK.." + name;
+}
+
+std::string describeProcess(pid_t pid) {
+    std::string text = "process " + std::to_string(pid);
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && !name.empty()) text += " (" + name + ")";
+    return text;
+}
+
+std::vector<pid_t> processesUsing(const std::string& path) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    const fs::path target = fs::weakly_canonical(path, error);
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (pid == getpid()) continue;
+        std::error_code ignored;
+        for (const auto& fd : fs::directory_iterator(entry.path() / "fd", ignored)) {
+            if (fs::read_symlink(fd.path(), ignored) == target) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+UucpLock::Attempt UucpLock::acquire(const std::string& directory, const std::string& devicePath) {
+    release();
+    const std::string path = directory + "/" + lockFileName(devicePath);
+    const std::string aside = directory + "/LTMP." + std::to_string(getpid());
+    char content[16];
+    std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(getpid()));
+    const auto unavailable = [&](int error) {
+        return Attempt{Outcome::unavailable,
+                       problem("no lock file " + path + " for " + devicePath, error)};
+    };
+    // Two rounds: the second after a stale lock has been removed.
+    for (int round = 0; round < 2; ++round) {
+        const int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return unavailable(errno);
+        const auto length = static_cast<ssize_t>(std::strlen(content));
+        const bool written = write(fd, content, static_cast<std::size_t>(length)) == length;
+        close(fd);
+        if (!written) {
+            const int error = errno;
+            unlink(aside.c_str());
+            return unavailable(error);
+        }
+        const int linked = link(aside.c_str(), path.c_str());
+        const int error = errno;
+        unlink(aside.c_str());
+        if (linked == 0) {
+            path_ = path;
+            return {Outcome::taken, {}};
+        }
+        if (error != EEXIST) return unavailable(error);
+        const pid_t holder = lockHolder(path);
+        if (holder == getpid()) {
+            path_ = path;
+            return {Outcome::taken, {}};
+        }
+        if (holder != 0 && isRunning(holder)) {
+            return {Outcome::busy, devicePath + " is in use by " + describeProcess(holder) +
+                                       " (lock file " + path + ")"};
+        }
+        unlink(path.c_str());  // stale: its process has gone, or it names none
+    }
+    return {Outcome::busy,
+            devicePath + " is being locked by another program (lock file " + path + ")"};
+}
+
+void UucpLock::release() {
+    if (path_.empty()) return;
+    if (lockHolder(path_) == getpid()) unlink(path_.c_str());
+    path_.clear();
+}
+
+}  // namespace line

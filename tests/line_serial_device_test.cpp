@@ -1,0 +1,498 @@
+// COM1 bound to a serial device, on pseudo-terminal pairs made here: the machine's UART driven
+// directly on virtual time, and the real binary on the host's clock. A pseudo-terminal carries
+// data only, so what needs a real port's modem lines or error marks is tested below the device
+// (termios, PARMRK parsing, the drain clock) or by the UART's wait for the line.
+#include "line/serial_device.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "line/serial_device_transmitter.h"
+#include "line/termios_settings.h"
+#include "pc/machine.h"
+#include "support/scenario_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pc::Ticks;
+using pc::ticksPerSecond;
+using Bytes = std::vector<std::uint8_t>;
+using Texts = std::vector<std::string>;
+
+constexpr Ticks frame45 = ticksPerSecond / 6;  // 7.5 bits at 45 baud
+
+// ---------------------------------------------------------------- the UART's wait for the line
+
+// A line whose transmitter is busy until a given time.
+class SlowLine : public pc::SerialLine {
+  public:
+    Ticks busyUntil = 0;
+    std::vector<Ticks> asked;
+    std::vector<Ticks> started;
+    bool transmitterIdle(Ticks now) override {
+        asked.push_back(now);
+        return now >= busyUntil;
+    }
+    void transmitStarted(Ticks now, std::uint8_t, const pc::LineSettings&) override {
+        started.push_back(now);
+    }
+};
+
+TEST(UartWithARealTransmitter, ShiftRegisterWaitsWhileTheLineIsStillSending) {
+    pc::Uart uart{[](bool) {}};
+    SlowLine line;
+    uart.attach(&line);
+    uart.write(0, 3, 0x80);
+    uart.write(0, 0, 12);  // 9600 baud
+    uart.write(0, 3, 0x03);
+    const Ticks frame = uart.settings().frameTicks();
+    line.busyUntil = frame + 2 * pc::Uart::linePollTicks + 5;
+
+    uart.write(0, 0, 'A');
+    uart.write(0, 0, 'B');  // waits in the holding register
+    for (Ticks t = uart.nextEventTime(); t < line.busyUntil; t = uart.nextEventTime()) {
+        uart.runEvent(t);
+        EXPECT_EQ(uart.read(t, 5) & 0x60, 0) << "THRE and TEMT clear while the line sends";
+    }
+    EXPECT_EQ(line.asked, (std::vector<Ticks>{frame, frame + pc::Uart::linePollTicks,
+                                              frame + 2 * pc::Uart::linePollTicks}));
+    const Ticks idleAt = frame + 3 * pc::Uart::linePollTicks;
+    EXPECT_EQ(uart.nextEventTime(), idleAt);
+    uart.runEvent(idleAt);
+    EXPECT_EQ(line.started, (std::vector<Ticks>{0, idleAt})) << "B goes once the line is free";
+    EXPECT_EQ(uart.read(idleAt, 5) & 0x60, 0x20);
+    uart.runEvent(idleAt + frame);
+    EXPECT_EQ(uart.read(idleAt + frame, 5) & 0x60, 0x60);
+}
+
+TEST(UartWithARealTransmitter, LoopBackDoesNotAskTheLine) {
+    pc::Uart uart{[](bool) {}};
+    SlowLine line;
+    line.busyUntil = pc::never;
+    uart.attach(&line);
+    uart.write(0, 4, 0x10);
+    uart.write(0, 0, 'A');
+    uart.runEvent(uart.nextEventTime());
+    EXPECT_TRUE(line.asked.empty());
+    EXPECT_EQ(uart.read(0, 5) & 0x61, 0x61);
+}
+
+// ---------------------------------------------------------------- the drain clock
+
+TEST(QueueDrainClock, FrameCountsFromWhenTheCharacterLeftTheQueue) {
+    constexpr Ticks frame = 1000;
+    const struct {
+        const char* what;
+        std::vector<std::pair<Ticks, int>> looks;  // (time, characters queued)
+        std::vector<bool> idle;
+    } cases[] = {
+        {"queue empty at the first look: a frame from the write",
+         {{999, 0}, {1000, 0}},
+         {false, true}},
+        {"held in the queue: a frame from the look that found it empty",
+         {{1000, 1}, {1500, 0}, {2499, 0}, {2500, 0}},
+         {false, false, false, true}},
+        {"late first look", {{5000, 0}}, {true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        line::QueueDrainClock clock;
+        clock.written(0, frame);
+        std::vector<bool> idle;
+        for (const auto& [at, queued] : c.looks)
+            idle.push_back(clock.idle(at, queued));
+        EXPECT_EQ(idle, c.idle);
+    }
+    line::QueueDrainClock clock;
+    clock.written(0, frame);
+    EXPECT_FALSE(clock.overdue(2 * frame + ticksPerSecond - 1));
+    EXPECT_TRUE(clock.overdue(2 * frame + ticksPerSecond)) << "a stalled adapter is let go";
+}
+
+// ---------------------------------------------------------------- pseudo-terminals
+
+// A pseudo-terminal pair; the slave's path is what the program opens, the master is the far
+// end of the line. TCGETS2 on the master reads the slave's settings.
+class PseudoTerminal {
+  public:
+    PseudoTerminal() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        slave_ = ptsname(master_);
+    }
+    ~PseudoTerminal() { close(); }
+    void close() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+    const std::string& slave() const { return slave_; }
+    termios2 slaveSettings() const {
+        termios2 t{};
+        ioctl(master_, TCGETS2, &t);
+        return t;
+    }
+    void send(const Bytes& bytes) const {
+        EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    Bytes received() const {
+        Bytes bytes;
+        std::uint8_t buffer[64];
+        for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        return bytes;
+    }
+    int master() const { return master_; }
+
+  private:
+    int master_ = -1;
+    std::string slave_;
+};
+
+// What the device reports, one line each.
+class ReportRecorder : public line::DeviceReport {
+  public:
+    Texts lines;
+    void opened(Ticks, const std::string&, bool dataOnly) override {
+        lines.push_back(dataOnly ? "open data only" : "open");
+    }
+    void frameApplied(Ticks, const std::string& frame, const Texts&) override {
+        lines.push_back("frame " + frame);
+    }
+    void warning(Ticks, const std::string&) override { lines.push_back("warning"); }
+    void lost(Ticks, const std::string& reason) override { lines.push_back("lost " + reason); }
+    void received(Ticks at, std::uint8_t character, std::uint8_t errors) override {
+        char text[32];
+        std::snprintf(text, sizeof text, "rx %02X %02X", character, errors);
+        lines.push_back(text);
+        receivedAt.push_back(at);
+    }
+    Texts take() { return std::exchange(lines, {}); }
+    std::vector<Ticks> receivedAt;
+};
+
+// A directory of the test's own: lock files, and `line`, a link to the pseudo-terminal in use,
+// so that the device can vanish and come back under the same name.
+class DeviceTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        directory_ = fs::path(testing::TempDir()) /
+                     ("rtty_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+        fs::remove_all(directory_);
+        fs::create_directories(directory_);
+        ASSERT_FALSE(pty_->slave().empty());
+        linkTo(*pty_);
+    }
+    void TearDown() override { fs::remove_all(directory_); }
+
+    void linkTo(const PseudoTerminal& pty) const {
+        fs::remove(linkPath());
+        fs::create_symlink(pty.slave(), linkPath());
+    }
+    std::string linkPath() const { return (directory_ / "line").string(); }
+    std::string directory() const { return directory_.string(); }
+    std::vector<std::string> lockFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory_)) {
+            if (entry.path().filename().string().starts_with("LCK..")) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    }
+
+    std::unique_ptr<PseudoTerminal> pty_ = std::make_unique<PseudoTerminal>();
+    fs::path directory_;
+};
+
+constexpr std::uint16_t thr = 0x3F8, dlm = 0x3F9, lcr = 0x3FB, mcr = 0x3FC, lsr = 0x3FD,
+                        msr = 0x3FE;
+
+void spinFor(pc::Machine& m, Ticks time) {
+    m.spin(static_cast<std::uint32_t>(time / (pc::cyclesPerSpinIteration * pc::ticksPerCpuCycle)));
+}
+
+void programMurray45(pc::Machine& m) {
+    m.out(lcr, 0x80);
+    m.out(dlm, 0x0A);
+    m.out(thr, 0x00);
+    m.out(lcr, 0x04);
+}
+
+// Runs `program` on a machine whose COM1 is the device at the link, on virtual time.
+void runOnDevice(const std::string& path, const std::string& lockDirectory, ReportRecorder& reports,
+                 const std::function<void(pc::Machine&)>& program) {
+    pc::Machine machine;
+    line::SerialDevice device(path, lockDirectory, {&reports});
+    device.attachTo(machine);
+    EXPECT_EQ(machine.run(program), pc::Machine::RunEnd::programEnded);
+}
+
+TEST_F(DeviceTest, ProgramsLineReachesTheDeviceBothWays) {
+    ReportRecorder reports;
+    runOnDevice(linkPath(), directory(), reports, [&](pc::Machine& m) {
+        EXPECT_EQ(reports.take(), (Texts{"open data only", "warning", "frame 9600 8N1"}));
+        EXPECT_EQ(lockFiles(), Texts{line::lockFileName(pty_->slave())});
+        programMurray45(m);
+        EXPECT_EQ(reports.take(), Texts{"frame 45 8N2"}) << "a pty keeps CSTOPB, forces CS8";
+        const termios2 settings = pty_->slaveSettings();
+        EXPECT_EQ(settings.c_ospeed, 45u);
+        EXPECT_EQ(settings.c_cflag & (CBAUD | CSTOPB), static_cast<tcflag_t>(BOTHER | CSTOPB));
+        EXPECT_EQ(settings.c_iflag, static_cast<tcflag_t>(INPCK | PARMRK));
+
+        m.out(thr, 0x1F);
+        m.out(thr, 0x14);
+        EXPECT_EQ(pty_->received(), Bytes{0x1F}) << "the second waits in the holding register";
+        spinFor(m, frame45 + frame45 / 2);
+        EXPECT_EQ(pty_->received(), Bytes{0x14});
+        spinFor(m, frame45 / 2);
+        EXPECT_EQ(m.in(lsr)&0x60, 0x60);
+
+        // Read together, the characters reach the UART a frame apart; FFh comes through the
+        // kernel's doubling as one character, cut to the frame's 5 bits.
+        pty_->send({0x41, 0xFF, 0x08});
+        const Ticks sentAt = m.now();
+        std::vector<std::uint8_t> seen;
+        while (m.now() < sentAt + 4 * frame45) {
+            const std::uint8_t status = m.in(lsr);
+            EXPECT_EQ(status & 0x1E, 0) << "no overrun, no error";
+            if (status & 0x01) seen.push_back(m.in(thr));
+        }
+        EXPECT_EQ(seen, (Bytes{0x01, 0x1F, 0x08}));
+        ASSERT_EQ(reports.receivedAt.size(), 3u);
+        EXPECT_LE(reports.receivedAt[0], sentAt + line::SerialDevice::pollTicks);
+        EXPECT_EQ(reports.receivedAt[1] - reports.receivedAt[0], frame45);
+        EXPECT_EQ(reports.receivedAt[2] - reports.receivedAt[1], frame45);
+    });
+    EXPECT_EQ(lockFiles(), Texts{}) << "unlocked at the end";
+}
+
+TEST_F(DeviceTest, VanishedDeviceLeavesCom1WithoutModemLinesUntilItComesBack) {
+    ReportRecorder reports;
+    runOnDevice(linkPath(), directory(), reports, [&](pc::Machine& m) {
+        programMurray45(m);
+        m.out(mcr, 0x01);
+        m.in(msr);
+        reports.take();
+        EXPECT_EQ(m.in(msr), 0x20) << "a pty shows DSR on";
+
+        pty_->close();  // the far end goes, as an unplugged adapter does
+        spinFor(m, 2 * line::SerialDevice::pollTicks);
+        EXPECT_EQ(reports.take(), Texts{"lost hung up"});
+        EXPECT_EQ(m.in(msr), 0x02) << "DSR, CTS and DCD off; DSR's change noted";
+        m.out(thr, 0x1F);  // written into nothing, and timed as ever
+        spinFor(m, frame45);
+        EXPECT_EQ(m.in(lsr)&0x60, 0x60);
+
+        // Nothing there yet at the first retry; then a new one under the same name.
+        spinFor(m, line::SerialDevice::reopenTicks);
+        EXPECT_EQ(reports.take(), Texts{});
+        const PseudoTerminal back;
+        linkTo(back);
+        spinFor(m, line::SerialDevice::reopenTicks);
+        EXPECT_EQ(reports.take(), (Texts{"open data only", "frame 45 8N2"}))
+            << "the same settings, the pty's warning not said twice";
+        EXPECT_EQ(back.slaveSettings().c_ospeed, 45u);
+        EXPECT_EQ(m.in(msr), 0x22);
+        EXPECT_EQ(lockFiles(), Texts{line::lockFileName(back.slave())});
+
+        m.out(thr, 0x08);
+        back.send({0x14});
+        spinFor(m, frame45);
+        EXPECT_EQ(back.received(), Bytes{0x08});
+        EXPECT_EQ(m.in(thr), 0x14);
+    });
+    EXPECT_EQ(lockFiles(), Texts{});
+}
+
+TEST_F(DeviceTest, DeviceThatCannotBeOpenedIsRefusedWithWhy) {
+    ReportRecorder reports;
+    const std::string missing = directory() + "/missing";
+    EXPECT_THROW(
+        {
+            try {
+                line::SerialDevice device(missing, directory(), {&reports});
+            } catch (const line::DeviceError& e) {
+                EXPECT_EQ(std::string(e.what()), missing + ": No such file or directory");
+                throw;
+            }
+        },
+        line::DeviceError);
+    const std::string plainFile = directory() + "/file";
+    std::ofstream(plainFile) << "x";
+    EXPECT_THROW(line::SerialDevice(plainFile, directory(), {&reports}), line::DeviceError);
+    EXPECT_EQ(lockFiles(), Texts{}) << "no lock left by a failed open";
+}
+
+// ---------------------------------------------------------------- the real binary
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The binary running headless on the device, its standard error and log in the directory.
+class BinaryRun {
+  public:
+    BinaryRun(const fs::path& directory, const std::string& scenario, const std::string& device)
+        : directory_(directory) {
+        std::ofstream(directory / "run.scn") << scenario;
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int err =
+                ::open((directory / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, STDERR_FILENO);
+            const std::string script = (directory / "run.scn").string();
+            const std::string log = (directory / "run.log").string();
+            const std::string locks = directory.string();
+            execl(RTTY_BINARY, RTTY_BINARY, "--headless", "--line", device.c_str(), "--script",
+                  script.c_str(), "--log", log.c_str(), "--lock-dir", locks.c_str(), nullptr);
+            _exit(127);
+        }
+    }
+    ~BinaryRun() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Waits for the end (a failing test is stopped after a generous while); the exit status.
+    int wait() {
+        for (int i = 0; i < 3000; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the run did not end";
+        return -1;
+    }
+    void signal(int number) const { kill(pid_, number); }
+    testing_support::ScenarioRun log() const {
+        return {readFile(directory_ / "run.log"), pc::Machine::RunEnd::programEnded};
+    }
+    std::string errors() const { return readFile(directory_ / "stderr.txt"); }
+
+  private:
+    fs::path directory_;
+    pid_t pid_ = -1;
+};
+
+// Waits until `done` holds, looking every few milliseconds; false after a generous while.
+bool waitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST_F(DeviceTest, BinaryCarriesTheLineBothWays) {
+    // Murray at 45 baud; "HI" received in the first seconds, "RY" typed and sent after them.
+    BinaryRun run(directory_,
+                  "0.2 key F1\n"
+                  "2.5 key F5\n"
+                  "2.6 type RY\n"
+                  "3.2 key F10\n"
+                  "3.4 dump\n"
+                  "3.5 key F10\n"
+                  "3.6 key F10\n",
+                  linkPath());
+    ASSERT_TRUE(waitFor([&] { return pty_->slaveSettings().c_ospeed == 45; }));
+    pty_->send({0x1F, 0x14, 0x06});  // LTRS H I
+    Bytes sent;
+    waitFor([&] {
+        const Bytes more = pty_->received();
+        sent.insert(sent.end(), more.begin(), more.end());
+        return sent.size() >= 2;
+    });
+    EXPECT_EQ(run.wait(), 0) << run.errors();
+
+    const auto log = run.log();
+    EXPECT_EQ(testing_support::sentBytes(log), "0A 15");
+    EXPECT_EQ(sent, (Bytes{0x0A, 0x15})) << "what the log says went out";
+    const Texts frames = [&] {
+        Texts texts;
+        for (const auto& e : log.eventsNamed({"line", "device"}))
+            texts.push_back(e.substr(e.find(' ') + 1));
+        return texts;
+    }();
+    EXPECT_EQ(frames, (Texts{"device open " + linkPath(), "device frame 9600 8N1",
+                             "line 45.00 5N1.5", "device frame 45 8N2"}));
+    const Texts received = log.eventsNamed({"rx"});
+    ASSERT_EQ(received.size(), 3u);
+    for (std::size_t i = 1; i < received.size(); ++i) {
+        EXPECT_GE(
+            testing_support::microsOf(received[i]) - testing_support::microsOf(received[i - 1]),
+            166'666)
+            << "a frame apart at least";
+    }
+    EXPECT_EQ(testing_support::trimmed(log.screen(0)[0]), "HI");
+    EXPECT_EQ(run.errors(), "rtty: warning: " + linkPath() +
+                                " is a pseudo-terminal: data only (it takes 8 bits without "
+                                "parity whatever the frame, and has no break or modem lines; "
+                                "DSR is on)\n");
+    EXPECT_EQ(lockFiles(), Texts{});
+}
+
+TEST_F(DeviceTest, BinaryRefusesAPortLockedByAnotherProcess) {
+    const pid_t holder = fork();
+    if (holder == 0) {
+        execlp("sleep", "sleep", "30", nullptr);
+        _exit(127);
+    }
+    ASSERT_TRUE(waitFor(
+        [&] { return readFile("/proc/" + std::to_string(holder) + "/comm") == "sleep\n"; }));
+    const std::string lockFile = directory() + "/" + line::lockFileName(pty_->slave());
+    char content[16];
+    std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(holder));
+    std::ofstream(lockFile) << content;
+    const speed_t before = pty_->slaveSettings().c_ospeed;
+
+    BinaryRun run(directory_, "0.1 key F10\n", linkPath());
+    EXPECT_EQ(run.wait(), 2);
+    EXPECT_EQ(run.errors(), "rtty: " + pty_->slave() + " is in use by process " +
+                                std::to_string(holder) + " (sleep) (lock file " + lockFile + ")\n");
+    EXPECT_EQ(pty_->slaveSettings().c_ospeed, before) << "the port was not even opened";
+    EXPECT_EQ(readFile(lockFile), content);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+}
+
+TEST_F(DeviceTest, BinaryStoppedBySignalReleasesTheTransmitterAndTheLock) {
+    BinaryRun run(directory_,
+                  "0.1 key F1\n"
+                  "0.3 key F5\n"
+                  "0.4 type RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY\n",
+                  linkPath());
+    ASSERT_TRUE(waitFor([&] { return !pty_->received().empty(); })) << run.errors();
+    EXPECT_EQ(lockFiles(), Texts{line::lockFileName(pty_->slave())});
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(), 128 + SIGTERM);
+    const Texts lines = run.log().eventsNamed({"rts", "dtr", "break"});
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back().substr(lines.back().find(' ') + 1), "dtr off");
+    EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].find(' ') + 1), "rts off");
+    EXPECT_EQ(lockFiles(), Texts{});
+}
+
+}  // namespace
