@@ -1,0 +1,137 @@
+#include "tu/audio_file_reader.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <liquid/liquid.h>
+
+#include "tu/input_error.h"
+
+namespace tu {
+
+namespace {
+
+constexpr std::size_t blockFrames = 4096;
+constexpr float stopBandDb = 70;
+
+[[noreturn]] void fail(const std::string& path, const std::string& what) {
+    throw InputError(path + ": " + what);
+}
+
+}  // namespace
+
+// liquid-dsp 1.5 leaks a small search object each time it designs the resampler's half-band
+// filters (qs1dsearch_create in its filter design); nothing of ours to free. Under the leak
+// checker, that one is not reported.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:qs1dsearch_create\n";
+}
+
+AudioFileReader::AudioFileReader(const std::string& path, int rate) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) fail(path, "no such file");
+    if (std::filesystem::is_directory(path, error)) fail(path, "is a directory, not an audio file");
+    if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
+        std::fclose(probe);
+    } else {
+        fail(path, std::string("cannot be read (") + std::strerror(errno) + ")");
+    }
+    SF_INFO info{};
+    file_ = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file_) {
+        const int code = sf_error(nullptr);
+        const std::string reason = sf_strerror(nullptr);
+        if (code == SF_ERR_UNRECOGNISED_FORMAT) fail(path, "not an audio file (" + reason + ")");
+        fail(path, "damaged or truncated audio file (" + reason + ")");
+    }
+    fileRate_ = info.samplerate;
+    channels_ = std::max(1, info.channels);
+    if (fileRate_ < lowestAudioRate || fileRate_ > highestAudioRate) {
+        sf_close(file_);
+        file_ = nullptr;
+        fail(path, "sample rate " + std::to_string(info.samplerate) + " Hz is out of range (" +
+                       std::to_string(lowestAudioRate) + " to " + std::to_string(highestAudioRate) +
+                       " Hz)");
+    }
+    if (info.frames <= 0) {
+        sf_close(file_);
+        file_ = nullptr;
+        fail(path, "holds no audio");
+    }
+    length_ = info.frames;
+    if (fileRate_ != rate) {
+        const float ratio = static_cast<float>(rate) / static_cast<float>(fileRate_);
+        resampler_ = msresamp_rrrf_create(ratio, stopBandDb);
+        toSkip_ = std::lround(msresamp_rrrf_get_delay(resampler_));
+        length_ = static_cast<std::int64_t>(
+            std::floor(static_cast<double>(info.frames) * rate / fileRate_));
+    }
+    frames_.resize(blockFrames * static_cast<std::size_t>(channels_));
+}
+
+AudioFileReader::~AudioFileReader() {
+    if (resampler_) msresamp_rrrf_destroy(resampler_);
+    if (file_) sf_close(file_);
+}
+
+bool AudioFileReader::refill() {
+    pending_.clear();
+    pendingNext_ = 0;
+    input_.clear();
+    if (!fileEnded_) {
+        const sf_count_t got = sf_readf_float(file_, frames_.data(), blockFrames);
+        for (sf_count_t i = 0; i < got; ++i)
+            input_.push_back(
+                frames_[static_cast<std::size_t>(i) * static_cast<std::size_t>(channels_)]);
+        if (got < static_cast<sf_count_t>(blockFrames)) fileEnded_ = true;
+    }
+    if (!resampler_) {
+        pending_.swap(input_);
+        return !pending_.empty();
+    }
+    // Past the end of the file, silence flushes the resampler's delay out.
+    if (fileEnded_ && input_.empty()) input_.assign(blockFrames, 0.0f);
+    pending_.resize(static_cast<std::size_t>(
+        2 +
+        2 * std::ceil(static_cast<double>(input_.size()) * msresamp_rrrf_get_rate(resampler_))));
+    unsigned produced = 0;
+    msresamp_rrrf_execute(resampler_, input_.data(), static_cast<unsigned>(input_.size()),
+                          pending_.data(), &produced);
+    pending_.resize(produced);
+    const auto skip = static_cast<std::size_t>(
+        std::min<std::int64_t>(toSkip_, static_cast<std::int64_t>(pending_.size())));
+    pendingNext_ = skip;
+    toSkip_ -= static_cast<std::int64_t>(skip);
+    return true;
+}
+
+std::size_t AudioFileReader::read(std::span<float> out) {
+    std::size_t written = 0;
+    while (written < out.size() && delivered_ < length_) {
+        if (pendingNext_ == pending_.size() && !refill()) break;
+        const std::size_t n = std::min({out.size() - written, pending_.size() - pendingNext_,
+                                        static_cast<std::size_t>(length_ - delivered_)});
+        std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(pendingNext_), n,
+                    out.begin() + static_cast<std::ptrdiff_t>(written));
+        pendingNext_ += n;
+        written += n;
+        delivered_ += static_cast<std::int64_t>(n);
+    }
+    return written;
+}
+
+std::size_t SampleBuffer::read(std::span<float> out) {
+    const std::size_t n = std::min(out.size(), samples_.size() - next_);
+    std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(next_), n, out.begin());
+    next_ += n;
+    return n;
+}
+
+}  // namespace tu

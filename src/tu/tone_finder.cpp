@@ -1,0 +1,65 @@
+#include "tu/tone_finder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tu {
+
+PowerSpectrum::PowerSpectrum(std::span<const float> bins, double binHz)
+    : cumulative_(bins.size() + 1), binHz_(binHz) {
+    double sum = 0;
+    cumulative_[0] = 0;
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+        sum += bins[i];
+        cumulative_[i + 1] = sum;
+    }
+}
+
+double PowerSpectrum::cumulativeAt(double hz) const {
+    // Bin i covers (i − ½, i + ½)·binHz; interpolate linearly inside a bin.
+    const double position =
+        std::clamp(hz / binHz_ + 0.5, 0.0, static_cast<double>(cumulative_.size() - 1));
+    const auto whole = static_cast<std::size_t>(position);
+    if (whole + 1 >= cumulative_.size()) return cumulative_.back();
+    const double fraction = position - static_cast<double>(whole);
+    return cumulative_[whole] + fraction * (cumulative_[whole + 1] - cumulative_[whole]);
+}
+
+double PowerSpectrum::band(double lowHz, double highHz) const {
+    return std::max(0.0, cumulativeAt(highHz) - cumulativeAt(lowHz));
+}
+
+double PowerSpectrum::medianBand(double lowHz, double highHz, double widthHz) const {
+    std::vector<double> bands;
+    for (double f = lowHz; f + widthHz <= highHz; f += widthHz)
+        bands.push_back(band(f, f + widthHz));
+    if (bands.empty()) return band(lowHz, lowHz + widthHz);
+    auto middle = bands.begin() + static_cast<std::ptrdiff_t>(bands.size() / 2);
+    std::nth_element(bands.begin(), middle, bands.end());
+    return *middle;
+}
+
+double pairScore(const PowerSpectrum& spectrum, double lowHz, const PairSearch& search) {
+    constexpr double markPreference = 0.05;
+    const double w = search.halfWidthHz;
+    const auto power = [&](double hz) {
+        return std::max(0.0, spectrum.band(hz - w, hz + w) - search.noisePerBand);
+    };
+    const double low = power(lowHz);
+    const double high = power(lowHz + search.shiftHz);
+    const double root = std::sqrt(low) + std::sqrt(high);
+    return root * root + markPreference * (search.markIsLow ? low : high);
+}
+
+PairFound findStrongestPair(const PowerSpectrum& spectrum, const PairSearch& search) {
+    PairFound best;
+    best.lowHz = search.lowestHz;
+    best.score = -1;
+    for (double f = search.lowestHz; f <= search.highestHz + 1e-9; f += search.stepHz) {
+        const double score = pairScore(spectrum, f, search);
+        if (score > best.score) best = {f, score};
+    }
+    return best;
+}
+
+}  // namespace tu

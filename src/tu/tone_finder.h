@@ -1,0 +1,51 @@
+#pragma once
+#include <span>
+#include <vector>
+
+namespace tu {
+
+// A power spectrum over 0 Hz to half the sample rate, bin by bin, that gives the power in any
+// band (fractions of a bin included) in constant time.
+class PowerSpectrum {
+  public:
+    PowerSpectrum() = default;
+    // bins[i] is the power at i·binHz.
+    PowerSpectrum(std::span<const float> bins, double binHz);
+
+    double band(double lowHz, double highHz) const;
+    double binHz() const { return binHz_; }
+    double topHz() const { return binHz_ * static_cast<double>(cumulative_.size() - 1); }
+    // The median power of a band of `widthHz` between the two frequencies: the noise floor.
+    double medianBand(double lowHz, double highHz, double widthHz) const;
+
+  private:
+    double cumulativeAt(double hz) const;  // power from 0 Hz (the middle of bin 0) up to hz
+
+    std::vector<double> cumulative_;
+    double binHz_ = 1;
+};
+
+struct PairSearch {
+    double lowestHz = 300;  // the lower tone's range
+    double highestHz = 3000;
+    double shiftHz = 170;     // the upper tone is this far above the lower
+    double halfWidthHz = 25;  // each tone's power is taken over ± this
+    double stepHz = 0.5;
+    double noisePerBand = 0;  // taken off each band's power: what noise alone puts there
+    bool markIsLow = true;    // which of the two is the mark (a lone tone is taken for it)
+};
+
+struct PairFound {
+    double lowHz = 0;  // the lower tone of the strongest pair
+    // (√Plow + √Phigh)² over the noise, so that a pair beats a single tone, and a little of the
+    // mark's power, so that a lone tone (a station idling on mark) is taken for the mark.
+    double score = 0;
+};
+
+// The strongest pair of tones `shiftHz` apart in the range.
+PairFound findStrongestPair(const PowerSpectrum& spectrum, const PairSearch& search);
+
+// The score of the pair whose lower tone is at `lowHz`.
+double pairScore(const PowerSpectrum& spectrum, double lowHz, const PairSearch& search);
+
+}  // namespace tu

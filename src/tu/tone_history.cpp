@@ -1,0 +1,49 @@
+#include "tu/tone_history.h"
+
+#include <algorithm>
+
+namespace tu {
+
+void ToneHistory::append(const ToneSample& sample) {
+    if (sums_.empty()) sums_.push_back({});
+    samples_.push_back(sample);
+    const Sums last = sums_.back();
+    sums_.push_back(
+        {last.signal + double{sample.mark} * sample.mark + double{sample.space} * sample.space,
+         last.noise + 2.0 * sample.noise});
+}
+
+ToneHistory::Sums ToneHistory::sumsBefore(std::int64_t index) const {
+    if (sums_.empty()) return {};
+    const std::int64_t i =
+        std::clamp(index - base_, std::int64_t{0}, static_cast<std::int64_t>(samples_.size()));
+    return sums_[static_cast<std::size_t>(i)];
+}
+
+double ToneHistory::signalPower(std::int64_t from, std::int64_t to) const {
+    return sumsBefore(to).signal - sumsBefore(from).signal;
+}
+
+double ToneHistory::noisePower(std::int64_t from, std::int64_t to) const {
+    return sumsBefore(to).noise - sumsBefore(from).noise;
+}
+
+void ToneHistory::forget(std::int64_t index) {
+    // Dropping from the front is done in large steps, so that it costs little per sample.
+    forgetFrom_ = std::max(forgetFrom_, index);
+    const std::int64_t drop = forgetFrom_ - base_;
+    if (drop < 65536 || drop < static_cast<std::int64_t>(samples_.size()) / 2) return;
+    const auto n = static_cast<std::ptrdiff_t>(drop);
+    samples_.erase(samples_.begin(), samples_.begin() + n);
+    sums_.erase(sums_.begin(), sums_.begin() + n);
+    base_ += drop;
+}
+
+void ToneHistory::clear(std::int64_t restartAt) {
+    samples_.clear();
+    sums_.clear();
+    base_ = restartAt;
+    forgetFrom_ = restartAt;
+}
+
+}  // namespace tu

@@ -1,0 +1,40 @@
+#include "tu/tu_settings.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "tu/audio_file_reader.h"
+#include "tu/input_error.h"
+
+namespace tu {
+
+namespace {
+
+std::string hz(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g Hz", value);
+    return text;
+}
+
+void checkRange(const char* what, double value, double low, double high) {
+    if (!(value >= low && value <= high))
+        throw InputError(std::string(what) + " " + hz(value) + " is out of range (" + hz(low) +
+                         " to " + hz(high) + ")");
+}
+
+}  // namespace
+
+void validateSettings(const Settings& s) {
+    if (!s.autoMark) checkRange("mark", s.markHz, lowestMarkHz, highestMarkHz);
+    checkRange("shift", s.shiftHz, lowestShiftHz, highestShiftHz);
+    if (!s.autoMark)
+        checkRange("space", s.reverse ? s.markHz - s.shiftHz : s.markHz + s.shiftHz, lowestToneHz,
+                   highestToneHz);
+    if (s.sampleRate < lowestAudioRate || s.sampleRate > highestAudioRate)
+        throw InputError("audio rate " + std::to_string(s.sampleRate) + " Hz is out of range (" +
+                         std::to_string(lowestAudioRate) + " to " +
+                         std::to_string(highestAudioRate) + " Hz)");
+}
+
+}  // namespace tu

@@ -1,0 +1,28 @@
+#pragma once
+#include "tu/character_decider.h"
+
+namespace tu {
+
+// How the terminal unit is set up: its tones, and the audio rate it writes.
+struct Settings {
+    double markHz = 2125;
+    double shiftHz = 170;   // space = mark + shift
+    bool reverse = false;   // mark and space swapped
+    bool autoMark = false;  // find the strongest mark/space pair and follow it
+    int sampleRate = 8000;  // of the audio written
+
+    // The demodulator's parts, each of which can be left out to measure what it brings.
+    Timing timing = Timing::bestFit;
+    bool atc = true;
+    bool afc = true;
+    bool squelch = true;
+};
+
+inline constexpr double lowestMarkHz = 300, highestMarkHz = 3000;
+inline constexpr double lowestShiftHz = 50, highestShiftHz = 1000;
+inline constexpr double lowestToneHz = 100, highestToneHz = 3600;
+
+// Throws InputError, with a one-line message, for a tone or rate out of range.
+void validateSettings(const Settings& settings);
+
+}  // namespace tu

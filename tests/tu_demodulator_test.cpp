@@ -1,0 +1,314 @@
+// The demodulator's parts: matched filters, threshold correction, the pair finder, frames, and
+// the character decisions on clean signals whose every character is known.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "afsk_signal.h"
+#include "channel_model.h"
+#include "pc/uart.h"
+#include "tu/afsk_demodulator.h"
+#include "tu/frame.h"
+#include "tu/threshold_corrector.h"
+#include "tu/tone_correlator.h"
+#include "tu/tone_finder.h"
+
+namespace {
+
+constexpr int rate = 8000;
+const pc::LineSettings murray45 = pc::lineSettingsFrom(2560, 0x04);
+const pc::LineSettings ascii110 = pc::lineSettingsFrom(1047, 0x3E);
+
+std::vector<float> tone(double hz, double amplitude, int samples) {
+    std::vector<float> out(static_cast<std::size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        out[static_cast<std::size_t>(i)] =
+            static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * i / rate));
+    return out;
+}
+
+TEST(ToneCorrelator, PassesItsToneAndRejectsTheOtherOfThePair) {
+    struct Case {
+        double inputHz;
+        double low, high;  // the envelope's range, for amplitude 0.5
+    };
+    const Case cases[] = {
+        {2125, 0.49, 0.51},  // its own tone: the amplitude
+        {2135, 0.44, 0.48},  // 10 Hz off: a little less
+        {2295, 0.00, 0.04},  // the space tone, 170 Hz away, a bit long
+        {2215, 0.00, 0.10},  // half way
+        {1000, 0.00, 0.01},
+    };
+    for (const Case& c : cases) {
+        tu::ToneCorrelator filter(2125, rate, 178);
+        float envelope = 0;
+        for (const float s : tone(c.inputHz, 0.5, 2000))
+            envelope = filter.push(s);
+        EXPECT_GE(envelope, c.low) << c.inputHz;
+        EXPECT_LE(envelope, c.high) << c.inputHz;
+    }
+}
+
+TEST(ThresholdCorrection, MovesTheThresholdToHalfTheStrongerTone) {
+    struct Case {
+        float mark, space;
+        tu::ToneLevels levels;
+        bool plainSaysMark, correctedSaysMark;
+    };
+    const Case cases[] = {
+        {0.9f, 0.1f, {1.0f, 1.0f}, true, true},  // equal levels: the plain comparison
+        {0.1f, 0.9f, {1.0f, 1.0f}, false, false},
+        {0.3f, 0.1f, {1.0f, 0.1f}, true, false},   // space faded: mark well below its level
+        {0.7f, 0.1f, {1.0f, 0.1f}, true, true},    // … and above half of it
+        {0.1f, 0.35f, {0.1f, 1.0f}, false, true},  // mark faded, space below half its level
+        {0.1f, 0.6f, {0.1f, 1.0f}, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.mark - c.space > 0, c.plainSaysMark) << c.mark << " " << c.space;
+        EXPECT_EQ(tu::correctedMetric(c.mark, c.space, c.levels) > 0, c.correctedSaysMark)
+            << c.mark << " " << c.space;
+    }
+}
+
+TEST(ThresholdCorrection, LevelsComeFromEachBitsStrongerFilter) {
+    tu::LevelEstimator levels;
+    levels.add(0.8f, 0.1f);
+    levels.add(0.6f, 0.2f);
+    levels.add(0.1f, 0.3f);
+    EXPECT_FLOAT_EQ(levels.levels().mark, 0.7f);
+    EXPECT_FLOAT_EQ(levels.levels().space, 0.3f);
+    tu::LevelEstimator onlyMark;
+    onlyMark.add(0.5f, 0.0f);
+    EXPECT_FLOAT_EQ(onlyMark.levels().space, 0.5f);  // not seen: as strong as the other
+}
+
+TEST(PairFinder, FindsTheStrongestPairAShiftApart) {
+    // A spectrum in 1 Hz bins of unit noise with keyed tones of the given powers added.
+    struct Tone {
+        double hz, power;
+    };
+    struct Case {
+        std::vector<Tone> tones;
+        double expectLowHz;
+    };
+    const Case cases[] = {
+        {{{700, 50}, {870, 50}}, 700},
+        {{{2900, 50}, {3070, 50}}, 2900},
+        {{{1000, 80}, {1500, 30}, {1670, 30}}, 1500},  // a pair beats a stronger lone tone
+        {{{1200, 10}, {1370, 10}, {2000, 40}, {2170, 40}}, 2000},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> bins(4000, 1.0f);
+        for (const Tone& t : c.tones) {
+            // A keyed tone's power spreads over about the baud rate.
+            for (int f = -40; f <= 40; ++f)
+                bins[static_cast<std::size_t>(t.hz + f)] +=
+                    static_cast<float>(t.power / 25 * std::exp(-f * f / 200.0));
+        }
+        const tu::PowerSpectrum spectrum(bins, 1.0);
+        tu::PairSearch search;
+        search.highestHz = 3000;
+        search.noisePerBand = 2 * search.halfWidthHz;
+        const tu::PairFound found = tu::findStrongestPair(spectrum, search);
+        EXPECT_NEAR(found.lowHz, c.expectLowHz, 1) << c.expectLowHz;
+    }
+}
+
+TEST(Frame, FromTheUartsSettings) {
+    const tu::Frame m45 = tu::Frame::from(murray45);
+    EXPECT_NEAR(m45.baud, 45.0, 1e-9);
+    EXPECT_EQ(m45.bitsBeforeStop(), 6);
+    EXPECT_EQ(m45.stopHalfBits, 3);
+    const tu::Frame a110 = tu::Frame::from(ascii110);
+    EXPECT_NEAR(a110.baud, 110.03, 0.005);
+    EXPECT_EQ(a110.bitsBeforeStop(), 9);
+    EXPECT_FALSE(tu::Frame::from(pc::lineSettingsFrom(12, 0x03)).decodable());  // 9600 baud
+    struct Case {
+        std::uint8_t character;
+        pc::Parity parity;
+        bool bit;
+    };
+    const Case cases[] = {
+        {0x41, pc::Parity::space, false}, {0x41, pc::Parity::mark, true},
+        {0x41, pc::Parity::even, false},  {0x43, pc::Parity::even, true},
+        {0x41, pc::Parity::odd, true},    {0xC1, pc::Parity::odd, true},  // bit 7 is not data
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tu::parityBitOf(c.character, 7, c.parity), c.bit) << int{c.character};
+}
+
+// Decodes a clean signal in the frame given.
+std::vector<tu::DecodedCharacter> decode(const std::vector<float>& audio,
+                                         const pc::LineSettings& line,
+                                         tu::DemodulatorSettings settings = {}) {
+    tu::AfskDemodulator demodulator(settings);
+    demodulator.setFrame(tu::Frame::from(line));
+    std::vector<tu::DecodedCharacter> out;
+    demodulator.push(audio, out);
+    return out;
+}
+
+std::vector<std::uint8_t> bytesOf(const std::vector<tu::DecodedCharacter>& characters) {
+    std::vector<std::uint8_t> bytes;
+    for (const auto& c : characters) {
+        EXPECT_EQ(c.errors, 0) << "at sample " << c.sample;
+        bytes.push_back(c.byte);
+    }
+    return bytes;
+}
+
+const std::vector<std::uint8_t> murrayCodes{31, 14, 23, 4,  14, 23, 4,  9, 1,
+                                            4,  27, 23, 19, 31, 3,  25, 8, 2};
+
+TEST(Demodulator, DecodesBothTimingsAndBothRatesOnTheFortyFiveBaudLine) {
+    struct Case {
+        double baud;
+        tu::Timing timing;
+    };
+    const Case cases[] = {
+        {45.0, tu::Timing::firstEdge},
+        {45.45, tu::Timing::firstEdge},
+        {45.0, tu::Timing::bestFit},
+        {45.45, tu::Timing::bestFit},
+    };
+    for (const Case& c : cases) {
+        channel::SignalSettings signal;
+        signal.baud = c.baud;
+        tu::DemodulatorSettings settings;
+        settings.decisions.timing = c.timing;
+        EXPECT_EQ(bytesOf(decode(channel::afskSignal(murrayCodes, signal), murray45, settings)),
+                  murrayCodes)
+            << c.baud;
+    }
+}
+
+TEST(Demodulator, DeliversEachCharacterAtTheMiddleOfItsFirstStopBit) {
+    channel::SignalSettings signal;
+    signal.baud = 45.0;
+    signal.leadSeconds = 1.0;
+    const auto decoded = decode(channel::afskSignal(murrayCodes, signal), murray45);
+    ASSERT_EQ(decoded.size(), murrayCodes.size());
+    const double bit = rate / 45.0;
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        const double expected = rate * 1.0 + (static_cast<double>(i) * 7.5 + 6.5) * bit;
+        // The tone changes glide over a fifth of a bit; the decision centres on the glide.
+        EXPECT_NEAR(static_cast<double>(decoded[i].sample), expected, 0.15 * bit) << i;
+    }
+}
+
+TEST(Demodulator, DecodesSevenBitsWithSpaceParityAtOneHundredTenBaud) {
+    channel::SignalSettings signal;
+    signal.baud = 110.03;
+    signal.dataBits = 7;
+    signal.parity = pc::Parity::space;
+    signal.stopBits = 2;
+    const std::vector<std::uint8_t> text{'H', 'e', 'l', 'l', 'o', ' ', '1', '1', '0', '\r', '\n'};
+    EXPECT_EQ(bytesOf(decode(channel::afskSignal(text, signal), ascii110)), text);
+}
+
+TEST(Demodulator, FollowsOffsetsAndFindsAnyMarkWhenAsked) {
+    struct Case {
+        double sentMarkHz, setMarkHz;
+        bool autoMark, reverse;
+    };
+    const Case cases[] = {
+        {2225, 2125, false, false},                            // 100 Hz above
+        {2025, 2125, false, false},                            // 100 Hz below
+        {700, 2125, true, false},                              // anywhere, found
+        {2950, 1000, true, false},  {1500, 2125, true, true},  // reversed: the space below the mark
+    };
+    for (const Case& c : cases) {
+        channel::SignalSettings signal;
+        signal.markHz = c.sentMarkHz;
+        signal.reverse = c.reverse;
+        signal.leadSeconds = 1.5;
+        tu::DemodulatorSettings settings;
+        settings.tones.markHz = c.setMarkHz;
+        settings.tones.autoMark = c.autoMark;
+        settings.tones.reverse = c.reverse;
+        tu::AfskDemodulator demodulator(settings);
+        demodulator.setFrame(tu::Frame::from(murray45));
+        std::vector<tu::DecodedCharacter> out;
+        demodulator.push(channel::afskSignal(murrayCodes, signal), out);
+        EXPECT_EQ(bytesOf(out), murrayCodes) << c.sentMarkHz;
+        EXPECT_NEAR(demodulator.markHz(), c.sentMarkHz, 5) << c.sentMarkHz;
+    }
+}
+
+// A signal keyed bit by bit at 45 baud: each character of `pattern` one bit, '1' mark, '0'
+// space, after half a second of mark.
+std::vector<float> keyedBits(const std::string& pattern) {
+    std::vector<std::uint8_t> none;
+    channel::SignalSettings idle;
+    idle.leadSeconds = 0.5;
+    std::vector<float> audio = channel::afskSignal(none, idle);
+    audio.resize(rate / 2);
+    const double bit = rate / 45.0;
+    double phase = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(pattern.size() * bit); ++i) {
+        const double hz =
+            pattern[static_cast<std::size_t>(static_cast<double>(i) / bit)] == '1' ? 2125 : 2295;
+        audio.push_back(static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * phase)));
+        phase += hz / rate;
+    }
+    return audio;
+}
+
+TEST(Demodulator, ReportsFramingErrorsAndBreaksAsTheUartWould) {
+    struct Case {
+        const char* name;
+        std::string bits;                            // start, data from the lowest bit, stop …
+        std::vector<tu::DecodedCharacter> expected;  // samples not compared
+    };
+    const std::string idle(30, '1');
+    const Case cases[] = {
+        {"a stop bit at space",
+         "0"
+         "10000"
+         "0"
+         "1" +
+             idle,
+         {{0, 0x01, pc::lsr::framingError}}},
+        {"a whole frame of space, then mark",
+         std::string(20, '0') + idle,
+         {{0, 0x00, pc::lsr::framingError | pc::lsr::breakInterrupt}}},
+        {"a break, then a character",
+         std::string(20, '0') +
+             "111"
+             "0"
+             "00011"
+             "11" +
+             idle,
+         {{0, 0x00, pc::lsr::framingError | pc::lsr::breakInterrupt}, {0, 0x18, 0}}},
+    };
+    for (const Case& c : cases) {
+        tu::DemodulatorSettings settings;
+        settings.decisions.squelch = false;
+        auto decoded = decode(keyedBits(c.bits), murray45, settings);
+        for (auto& d : decoded)
+            d.sample = 0;
+        EXPECT_EQ(decoded, c.expected) << c.name;
+    }
+}
+
+TEST(Squelch, NoiseAlonePrintsNothingAndASignalInNoiseOpensIt) {
+    // Noise as strong as a signal of amplitude 0.5 would be at 0 dB in 3 kHz.
+    const auto noisy = channel::whiteNoise(60 * rate, 0.125 * rate / 6000.0, 9);
+    EXPECT_LE(decode(noisy, murray45).size(), 1u);
+
+    tu::DemodulatorSettings open;
+    open.decisions.squelch = false;
+    EXPECT_GT(decode(noisy, murray45, open).size(), 100u);  // what the squelch keeps out
+
+    channel::SignalSettings signal;
+    channel::ChannelSettings weak;
+    weak.snrDb = -6;
+    const auto received =
+        decode(channel::passThroughChannel(channel::afskSignal(murrayCodes, signal), rate, weak),
+               murray45);
+    EXPECT_GE(received.size(), murrayCodes.size() - 2);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Interoperability with an independent modem, minimodem, both ways: what our terminal unit
+// sends is decoded by minimodem, and what minimodem sends is decoded by ours, at 45 and 110
+// baud. Skipped where minimodem is not installed.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "machine_decode.h"
+#include "tu/audio_file_reader.h"
+#include "tu/wav_writer.h"
+
+namespace {
+
+bool haveMinimodem() {
+    return std::system("command -v minimodem >/dev/null 2>&1") == 0;
+}
+
+#define REQUIRE_MINIMODEM()                                                               \
+    if (!haveMinimodem())                                                                 \
+    GTEST_SKIP() << "minimodem is not installed (Debian package minimodem): the test of " \
+                    "interoperability with it is skipped"
+
+class Workspace {
+  public:
+    Workspace()
+        : path_(std::filesystem::temp_directory_path() /
+                ("rtty_minimodem_" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~Workspace() { std::filesystem::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string output(const std::string& command) {
+    std::string text;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    return text;
+}
+
+// Line ends as '\n' alone, and no blank lines or blanks at either end.
+std::string normalised(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != '\r') out += c;
+    }
+    const auto first = out.find_first_not_of(" \n");
+    if (first == std::string::npos) return {};
+    return out.substr(first, out.find_last_not_of(" \n") - first + 1);
+}
+
+struct Mode {
+    const char* name;
+    const char* key;               // at the menu
+    const char* minimodemReceive;  // minimodem's options for the same line
+    const char* minimodemSend;
+    const char* text;
+};
+
+const Mode modes[] = {
+    {"45 baud Murray", "F1", "--baudot --stopbits 1.5 45", "rtty", "CQ CQ DE URCALL 73"},
+    // minimodem sends and takes the parity bit as an eighth data bit, always 0 here; it copies
+    // our two stop bits as one and a pause.
+    {"110 baud ASCII", "F3", "-8 --stopbits 1 110.03", "-8 --stopbits 2 110.03",
+     "Hello from the 110 baud line"},
+};
+
+TEST(Minimodem, DecodesWhatOurTerminalUnitSends) {
+    REQUIRE_MINIMODEM();
+    for (const Mode& mode : modes) {
+        Workspace work;
+        const std::string keys = std::string("0.5 key ") + mode.key + "\n1 key F5\n1.5 type " +
+                                 mode.text + "\\r\n12 key F10\n13 end\n";
+        channel::runTerminal({}, nullptr, std::make_unique<tu::WavWriter>(work / "ours.wav", 8000),
+                             keys);
+        const std::string heard = output("minimodem --rx -q -f " + work / "ours.wav" + " " +
+                                         mode.minimodemReceive + " -M 2125 -S 2295 2>/dev/null");
+        EXPECT_EQ(normalised(heard), mode.text) << mode.name;
+    }
+}
+
+TEST(Minimodem, OurTerminalUnitDecodesWhatItSends) {
+    REQUIRE_MINIMODEM();
+    for (const Mode& mode : modes) {
+        Workspace work;
+        std::ofstream(work / "text.txt") << mode.text << "\r\n";
+        // At minimodem's own rate, 48 kHz: our reader resamples it.
+        ASSERT_EQ(std::system(("minimodem --tx -q -f " + work / "theirs.wav" + " " +
+                               mode.minimodemSend + " -M 2125 -S 2295 < " + work / "text.txt")
+                                  .c_str()),
+                  0);
+        // minimodem starts at once: a second of silence before gives the mode time to be chosen.
+        tu::AudioFileReader reader(work / "theirs.wav");
+        std::vector<float> audio(8000 + static_cast<std::size_t>(reader.length()), 0.0f);
+        reader.read(std::span<float>(audio).subspan(8000));
+        const auto run = channel::runTerminal({}, std::make_unique<tu::SampleBuffer>(audio),
+                                              nullptr, std::string("0.5 key ") + mode.key + "\n");
+        EXPECT_EQ(normalised(run.transcript), mode.text) << mode.name;
+    }
+}
+
+}  // namespace

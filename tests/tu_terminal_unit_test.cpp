@@ -1,0 +1,146 @@
+// The software terminal unit on a machine running the terminal program: recordings decoded
+// into the receive window, and what the program sends rendered as audio.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "machine_decode.h"
+#include "tu/afsk_terminal_unit.h"
+#include "tu/audio_file_reader.h"
+#include "tu/sample_clock.h"
+#include "tu/tone_correlator.h"
+#include "tu/wav_writer.h"
+
+namespace {
+
+const std::string samples = std::string(RTTY_SOURCE_DIR) + "/samples/";
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::unique_ptr<tu::SampleSource> recording(const std::string& name) {
+    return std::make_unique<tu::AudioFileReader>(samples + name);
+}
+
+// A file of its own for each test, removed at the end.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() /
+                ("rtty_tu_" + std::to_string(getpid()) + "_" + name)) {}
+    ~TemporaryFile() { std::filesystem::remove(path_); }
+    std::string path() const { return path_.string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+TEST(TerminalUnit, DecodesTheShippedRecordingsIntoTheReceiveWindow) {
+    struct Case {
+        const char* recording;
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"qso_45baud.wav", "F1", "qso_45baud.txt"},
+        {"ascii_110baud.wav", "F3", "ascii_110baud.txt"},
+    };
+    for (const Case& c : cases) {
+        const auto run = channel::runTerminal({}, recording(c.recording), nullptr,
+                                              std::string("0.5 key ") + c.key + "\n");
+        EXPECT_EQ(run.transcript, fileText(samples + c.text)) << c.recording;
+    }
+}
+
+TEST(TerminalUnit, TheRunEndsTwoSecondsAfterTheRecording) {
+    tu::AudioFileReader probe(samples + "qso_45baud.wav");
+    const double seconds = static_cast<double>(probe.length()) / tu::modemRate;
+    const auto run = channel::runTerminal({}, recording("qso_45baud.wav"), nullptr, "0.5 key F1\n");
+    EXPECT_NEAR(run.seconds, seconds + 2, 0.05);
+}
+
+TEST(TerminalUnit, ARecordingCutInTheMiddleOfACharacterEndsTheRunCleanly) {
+    tu::AudioFileReader reader(samples + "qso_45baud.wav");
+    std::vector<float> audio(static_cast<std::size_t>(reader.length()));
+    reader.read(audio);
+    audio.resize(audio.size() / 2 + 517);
+    const auto run = channel::runTerminal({}, std::make_unique<tu::SampleBuffer>(audio), nullptr,
+                                          "0.5 key F1\n");
+    const std::string whole = fileText(samples + "qso_45baud.txt");
+    ASSERT_GT(run.transcript.size(), 40u);
+    // What came is the beginning of the text, up to the last character that was whole.
+    const std::string shown = run.transcript.substr(0, run.transcript.size() - 1);
+    EXPECT_EQ(whole.substr(0, shown.size()), shown);
+}
+
+TEST(TerminalUnit, AModeChosenLateDecodesFromTheMomentItWasChosen) {
+    // The text starts after 1 s; at 3 s, 20 characters of it have gone by.
+    const auto run =
+        channel::runTerminal({}, recording("ascii_110baud.wav"), nullptr, "3 key F3\n");
+    const std::string whole = fileText(samples + "ascii_110baud.txt");
+    ASSERT_GT(run.transcript.size(), 60u);
+    const std::size_t missed = whole.size() - run.transcript.size();
+    EXPECT_GE(missed, 18u);
+    EXPECT_LE(missed, 23u);
+    EXPECT_EQ(whole.substr(missed), run.transcript);
+}
+
+// The envelopes of the two tones over the 40 ms ending at `seconds`.
+std::pair<float, float> tonesAt(const std::vector<float>& audio, double seconds) {
+    tu::ToneCorrelator mark(2125, 8000, 320), space(2295, 8000, 320);
+    float m = 0, s = 0;
+    const auto end = static_cast<std::size_t>(seconds * 8000);
+    for (std::size_t i = end - 320; i < end; ++i) {
+        m = mark.push(audio[i]);
+        s = space.push(audio[i]);
+    }
+    return {m, s};
+}
+
+TEST(TerminalUnit, SendsSilenceUnkeyedMarkWhenIdleSpaceForTheBreakAndTheTypedText) {
+    TemporaryFile sent("sent.wav");
+    const std::string keys =
+        "0.5 key F1\n"
+        "1 key F5\n"
+        "2 type RYRY CQ DE URCALL\\r\n"
+        "8 key F6\n"
+        "16 key F10\n"
+        "17 end\n";
+    channel::runTerminal({}, nullptr, std::make_unique<tu::WavWriter>(sent.path(), 8000), keys);
+
+    tu::AudioFileReader reader(sent.path());
+    std::vector<float> audio(static_cast<std::size_t>(reader.length()));
+    reader.read(audio);
+    ASSERT_NEAR(static_cast<double>(audio.size()) / 8000, 17, 0.1);
+    for (std::size_t i = 0; i < 8000; ++i)
+        ASSERT_EQ(audio[i], 0.0f) << "keyed before F5, at sample " << i;
+    const auto [idleMark, idleSpace] = tonesAt(audio, 1.5);
+    EXPECT_GT(idleMark, 0.4f);
+    EXPECT_LT(idleSpace, 0.05f);
+    // The Morse identification's dashes hold space longer than any character does.
+    int longestSpace = 0, run = 0;
+    for (double t = 8.04; t < 15; t += 0.01) {
+        const auto [m, s] = tonesAt(audio, t);
+        run = s > m ? run + 1 : 0;
+        longestSpace = std::max(longestSpace, run);
+    }
+    EXPECT_GE(longestSpace, 12);  // 120 ms of space after the 40 ms window filled
+    for (std::size_t i = audio.size() - 800; i < audio.size(); ++i)
+        ASSERT_EQ(audio[i], 0.0f) << "still keyed at the end, at sample " << i;
+
+    // Our own receiver copies what was sent (the identification shows as framing marks).
+    const auto heard = channel::runTerminal({}, std::make_unique<tu::SampleBuffer>(audio), nullptr,
+                                            "0.5 key F1\n");
+    EXPECT_EQ(heard.transcript.substr(0, 18), "RYRY CQ DE URCALL\n") << heard.transcript;
+}
+
+}  // namespace

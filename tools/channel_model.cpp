@@ -1,0 +1,136 @@
+#include "channel_model.h"
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <random>
+
+#include <liquid/liquid.h>
+
+namespace channel {
+
+namespace {
+
+using Complex = std::complex<double>;
+
+// The analytic signal of a real one, through liquid-dsp's FIR Hilbert transform, aligned so
+// that sample i of the result belongs to sample i of the input.
+std::vector<Complex> analytic(const std::vector<float>& signal) {
+    constexpr unsigned semiLength = 40;
+    constexpr std::size_t delay = 2 * semiLength + 1;
+    firhilbf hilbert = firhilbf_create(semiLength, 70);
+    std::vector<Complex> out(signal.size());
+    for (std::size_t i = 0; i < signal.size() + delay; ++i) {
+        std::complex<float> y;
+        firhilbf_r2c_execute(hilbert, i < signal.size() ? signal[i] : 0.0f, &y);
+        if (i >= delay) out[i - delay] = Complex(y.real(), y.imag());
+    }
+    firhilbf_destroy(hilbert);
+    return out;
+}
+
+// A complex Gaussian tap gain of unit mean power whose spectrum is a Gaussian with the given
+// spread, made at 100 Hz and interpolated to each sample.
+class FadingTap {
+  public:
+    FadingTap(double spreadHz, std::mt19937_64& random) : random_(random) {
+        const double sigmaHz = spreadHz / 2;
+        const double sigmaSeconds = 1 / (2 * std::numbers::pi * sigmaHz);
+        const int half = static_cast<int>(std::ceil(3 * sigmaSeconds * tapRate));
+        double power = 0;
+        for (int k = -half; k <= half; ++k) {
+            const double t = k / tapRate;
+            kernel_.push_back(std::exp(-t * t / (2 * sigmaSeconds * sigmaSeconds)));
+            power += kernel_.back() * kernel_.back();
+        }
+        for (double& k : kernel_)
+            k /= std::sqrt(power);
+        history_.assign(kernel_.size(), 0);
+        for (std::size_t i = 0; i < kernel_.size(); ++i)
+            next();
+        previous_ = next();
+        current_ = next();
+    }
+
+    Complex at(double t) {  // t in seconds, called with t rising
+        while (t >= (step_ + 1) / tapRate) {
+            previous_ = current_;
+            current_ = next();
+            ++step_;
+        }
+        const double fraction = t * tapRate - static_cast<double>(step_);
+        return previous_ + fraction * (current_ - previous_);
+    }
+
+  private:
+    static constexpr double tapRate = 100;
+
+    Complex next() {
+        std::normal_distribution<double> gauss(0, std::sqrt(0.5));
+        history_[head_] = Complex(gauss(random_), gauss(random_));
+        head_ = (head_ + 1) % history_.size();
+        Complex sum = 0;
+        for (std::size_t k = 0; k < kernel_.size(); ++k)
+            sum += kernel_[k] * history_[(head_ + k) % history_.size()];
+        return sum;
+    }
+
+    std::mt19937_64& random_;
+    std::vector<double> kernel_;
+    std::vector<Complex> history_;
+    std::size_t head_ = 0;
+    Complex previous_, current_;
+    std::int64_t step_ = 0;
+};
+
+}  // namespace
+
+std::vector<float> passThroughChannel(const std::vector<float>& signal, int rate,
+                                      const ChannelSettings& settings) {
+    std::mt19937_64 random(settings.seed);
+    double power = 0;
+    for (const float s : signal)
+        power += double{s} * s;
+    power /= std::max<std::size_t>(1, signal.size());
+
+    std::vector<float> out(signal.size());
+    if (settings.offsetHz != 0 || settings.fading) {
+        const std::vector<Complex> x = analytic(signal);
+        const auto delay = static_cast<std::size_t>(std::lround(settings.delaySeconds * rate));
+        FadingTap first(settings.dopplerHz, random), second(settings.dopplerHz, random);
+        const Complex turn = std::polar(1.0, 2 * std::numbers::pi * settings.offsetHz / rate);
+        Complex rotor = 1;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            Complex y = x[i];
+            if (settings.fading) {
+                const double t = static_cast<double>(i) / rate;
+                const Complex late = i >= delay ? x[i - delay] : Complex(0);
+                y = std::sqrt(0.5) * (first.at(t) * x[i] + second.at(t) * late);
+            }
+            out[i] = static_cast<float>((y * rotor).real());
+            rotor *= turn;
+            if (i % 1024 == 0) rotor /= std::abs(rotor);
+        }
+    } else {
+        out = signal;
+    }
+    if (settings.snrDb) {
+        // Noise of this power in 3 kHz has rate / 6000 times as much over the whole band.
+        const double noisePower = power / std::pow(10.0, *settings.snrDb / 10) * rate / 6000.0;
+        std::normal_distribution<double> gauss(0, std::sqrt(noisePower));
+        for (float& s : out)
+            s = static_cast<float>(s + gauss(random));
+    }
+    return out;
+}
+
+std::vector<float> whiteNoise(std::size_t samples, double power, std::uint32_t seed) {
+    std::mt19937_64 random(seed);
+    std::normal_distribution<double> gauss(0, std::sqrt(power));
+    std::vector<float> out(samples);
+    for (float& s : out)
+        s = static_cast<float>(gauss(random));
+    return out;
+}
+
+}  // namespace channel

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace channel {
+
+struct ChannelSettings {
+    std::optional<double> snrDb;  // white Gaussian noise, the SNR measured in 3 kHz
+    double offsetHz = 0;          // every frequency moved by this much
+    bool fading = false;          // two paths of equal mean power, Rayleigh-faded
+    double delaySeconds = 0.001;  // of the second path
+    double dopplerHz = 1.0;       // spread (twice the Gaussian Doppler spectrum's sigma)
+    std::uint32_t seed = 1;
+};
+
+// An HF channel: frequency offset, two-path selective fading, then noise. The noise is set
+// against the signal's mean power before fading.
+std::vector<float> passThroughChannel(const std::vector<float>& signal, int rate,
+                                      const ChannelSettings& settings);
+
+// White Gaussian noise alone, of the given mean power.
+std::vector<float> whiteNoise(std::size_t samples, double power, std::uint32_t seed);
+
+}  // namespace channel

@@ -1,0 +1,20 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+namespace channel {
+
+struct ErrorCount {
+    std::size_t sent = 0;    // characters of the text sent
+    std::size_t errors = 0;  // characters substituted, dropped or added in the text printed
+    double rate() const {
+        return sent == 0 ? 0 : static_cast<double>(errors) / static_cast<double>(sent);
+    }
+};
+
+// The character error rate: the edit distance between the text sent and the text printed
+// (UTF-8, each code point one character), over the length of the text sent. Line ends and
+// blanks at either end of either text are left out.
+ErrorCount characterErrors(std::string_view sent, std::string_view printed);
+
+}  // namespace channel

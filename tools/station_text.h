@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace channel {
+
+// Text as a station sends it in Murray code: LTRS first, a case shift before each character
+// of the other case, CR LF for each line end ('\n'). Characters without a code are left out.
+std::vector<std::uint8_t> murrayCodesOf(std::string_view text);
+
+// Text as a station sends it in 7-bit ASCII: CR LF for each line end.
+std::vector<std::uint8_t> asciiCodesOf(std::string_view text);
+
+// What a terminal that copied the Murray codes perfectly would print: capitals, the characters
+// that have a code, '\n' for each line end.
+std::string murrayPrintable(std::string_view text);
+
+// A text of our own of at least `characters` characters (lines of at most 64), made of words
+// that RTTY operators send, with call signs and numbers unless `figures` is false, the same
+// for the same seed.
+std::string stationText(std::size_t characters, std::uint32_t seed, bool figures = true);
+
+}  // namespace channel
