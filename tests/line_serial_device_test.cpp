@@ -248,6 +248,17 @@ TEST_F(DeviceTest, ProgramsLineReachesTheDeviceBothWays) {
     runOnDevice(linkPath(), directory(), reports, [&](pc::Machine& m) {
         EXPECT_EQ(reports.take(), (Texts{"open data only", "warning", "frame 9600 8N1"}));
         EXPECT_EQ(lockFiles(), Texts{line::lockFileName(pty_->slave())});
+        // Opened for this program alone: another open is refused, except to root, who is let
+        // in but sees the exclusive mode.
+        const int other = ::open(pty_->slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (other < 0) {
+            EXPECT_EQ(errno, EBUSY);
+        } else {
+            int exclusive = 0;
+            EXPECT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+            EXPECT_EQ(exclusive, 1);
+            ::close(other);
+        }
         programMurray45(m);
         EXPECT_EQ(reports.take(), Texts{"frame 45 8N2"}) << "a pty keeps CSTOPB, forces CS8";
         const termios2 settings = pty_->slaveSettings();
