@@ -31,8 +31,12 @@ pid_t lockHolder(const std::string& path) {
     char text[32] = {};
     const ssize_t length = read(fd, text, sizeof text - 1);
     close(fd);
-    if (length == static_cast<ssize_t>(sizeof(int)) &&
-        !std::isdigit(static_cast<unsigned char>(text[0])) && text[0] != ' ') {
+    // Four bytes that are not all ASCII digits and blanks are the binary form (a process id's
+    // high byte is always 0, so it cannot pass for text).
+    const auto isText = [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || c == ' ' || c == '\n';
+    };
+    if (length == static_cast<ssize_t>(sizeof(int)) && !std::all_of(text, text + length, isText)) {
         int binary = 0;
         std::memcpy(&binary, text, sizeof binary);
         return binary > 0 ? binary : 0;
