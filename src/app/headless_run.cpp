@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/device_binding.h"
+#include "app/tu_binding.h"
 #include "control/program.h"
 #include "host/host_clock.h"
 #include "host/host_input.h"
@@ -29,9 +30,15 @@ pc::Machine::RunEnd runScenario(line::Scenario scenario, const MachineSettings& 
     machine.addEventSource(&terminalUnit);
     std::optional<host::Transcript> transcript;
     if (settings.transcript) machine.addObserver(&transcript.emplace(settings.transcript));
+    if (settings.terminalUnit) {
+        settings.terminalUnit->attach(machine);
+        settings.terminalUnit->stopAfterRecording(2 * pc::ticksPerSecond);
+    }
+    if (settings.startKeyScanCode) machine.keyboard().press({0, settings.startKeyScanCode});
 
     const auto end = machine.run(control::runProgram);
     machine.releaseLine();
+    if (settings.terminalUnit) settings.terminalUnit->finish(machine.now());
     log.screenDump(machine.now(), machine.video());
     if (transcript) transcript->finish();
     if (faultMessage) *faultMessage = machine.faultMessage();
@@ -83,12 +90,14 @@ int runOnDevice(line::Scenario scenario, const Options& options, std::FILE* out,
 int runHeadless(const Options& options) {
     line::Scenario scenario;
     try {
-        scenario = line::loadScenario(options.script);
+        if (!options.script.empty()) scenario = line::loadScenario(options.script);
     } catch (const line::ScenarioError& e) {
         std::fprintf(stderr, "rtty: %s\n", e.what());
         return 2;
     }
-    if (!options.line.empty()) {
+    std::unique_ptr<tu::AfskTerminalUnit> terminalUnit;
+    if (options.softwareTu && !(terminalUnit = openTerminalUnit(options))) return 2;
+    if (!options.line.empty() || options.softwareTu) {
         if (const auto problem = lineEventInScenario(scenario, options.script)) {
             std::fprintf(stderr, "rtty: %s\n", problem->c_str());
             return 2;
@@ -123,9 +132,10 @@ int runHeadless(const Options& options) {
     }
     if (!options.line.empty()) return runOnDevice(std::move(scenario), options, out, transcript);
     std::string fault;
-    const auto end = runScenario(
-        std::move(scenario),
-        {options.columns.value_or(80), options.com1, options.traceIo, transcript}, out, &fault);
+    MachineSettings settings{options.columns.value_or(80), options.com1, options.traceIo,
+                             transcript, terminalUnit.get()};
+    if (options.mode) settings.startKeyScanCode = modeScanCode(*options.mode);
+    const auto end = runScenario(std::move(scenario), settings, out, &fault);
     std::fflush(out);
     if (end == pc::Machine::RunEnd::fault) {
         std::fprintf(stderr, "rtty: the machine stopped: %s\n", fault.c_str());

@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "line/scenario.h"
 #include "pc/machine.h"
+#include "tu/afsk_terminal_unit.h"
 
 namespace app {
 
@@ -12,6 +13,10 @@ struct MachineSettings {
     bool com1 = true;
     bool traceIo = false;
     std::FILE* transcript = nullptr;
+    // The software terminal unit on COM1's line instead of the scenario's scripted one; the
+    // run then ends two seconds after its recording has been played.
+    tu::AfskTerminalUnit* terminalUnit = nullptr;
+    std::uint8_t startKeyScanCode = 0;  // a function key pressed before the program starts
 };
 
 // Runs the program on a machine driven by the scenario, writing the log to `out`; a final

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "app/device_binding.h"
+#include "app/tu_binding.h"
 #include "control/program.h"
 #include "host/host_clock.h"
 #include "host/host_input.h"
 #include "host/line_panel.h"
 #include "host/screen_view.h"
 #include "host/speaker_bell.h"
+#include "host/speaker_sound.h"
 #include "host/terminal_session.h"
 #include "host/transcript.h"
 #include "line/event_log.h"
@@ -84,7 +86,7 @@ int runInteractive(const Options& options) {
             std::fprintf(stderr, "rtty: %s\n", e.what());
             return 2;
         }
-        if (!options.line.empty()) {
+        if (!options.line.empty() || options.softwareTu) {
             if (const auto problem = lineEventInScenario(scenario, options.script)) {
                 std::fprintf(stderr, "rtty: %s\n", problem->c_str());
                 return 2;
@@ -92,7 +94,10 @@ int runInteractive(const Options& options) {
         }
     }
     std::optional<FilePtr> logFile, transcriptFile;
-    if (!options.log.empty() && !(logFile = openOutput(options.log, "log"))) return 2;
+    if (!options.log.empty()) {
+        if (!(logFile = openOutput(options.log, "log"))) return 2;
+        std::setvbuf(logFile->get(), nullptr, _IOLBF, 0);  // nothing lost if the run crashes
+    }
     if (!options.transcript.empty()) {
         if (options.transcript == "-") {
             std::fprintf(stderr, "rtty: --transcript - needs --headless (the screen is in use)\n");
@@ -122,8 +127,23 @@ int runInteractive(const Options& options) {
         if (logFile) reports.push_back(&deviceLog.emplace(logFile->get()));
         if (!(device = openLineDevice(options, reports))) return 2;
     }
+    std::unique_ptr<tu::AfskTerminalUnit> softwareTu;
+    if (options.softwareTu) {
+        if (!(softwareTu = openTerminalUnit(options))) return 2;
+        softwareTu->attach(machine);  // the recording plays in real time from the start
+    }
+    if (options.mode) machine.keyboard().press({0, modeScanCode(*options.mode)});
+    // The speaker's tone on the sound card when there is one, else the terminal's bell.
     host::SpeakerBell bell;
-    if (options.sound) machine.addObserver(&bell);
+    std::unique_ptr<host::SpeakerSound> sound;
+    if (options.sound) {
+        sound = host::SpeakerSound::open();
+        if (sound) {
+            machine.addObserver(sound.get());
+        } else {
+            machine.addObserver(&bell);
+        }
+    }
 
     int status = 0;
     {
@@ -143,6 +163,7 @@ int runInteractive(const Options& options) {
         const auto end = machine.run(control::runProgram);
         machine.releaseLine();  // the transmitter is never left keyed, however the run ends
         if (device) device->close();
+        if (softwareTu) softwareTu->finish(machine.now());
         if (log) log->screenDump(machine.now(), machine.video());
         if (input.stopSignal() != 0) status = 128 + input.stopSignal();
         if (end == pc::Machine::RunEnd::fault) status = 1;

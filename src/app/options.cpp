@@ -27,6 +27,23 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus) {
                    "Bind COM1 to this serial device (e.g. /dev/ttyS0); the clock follows the host");
     cli.add_option("--lock-dir", options.lockDirectory,
                    "Directory of the serial devices' lock files (default /run/lock or /var/lock)");
+    std::string tuKind;
+    cli.add_option("--tu", tuKind, "The terminal unit on COM1: afsk, the software AFSK modem")
+        ->check(CLI::IsMember({"afsk"}));
+    cli.add_option("--audio-in", options.audioIn,
+                   "A recording for the software TU to receive (WAV or any format libsndfile "
+                   "reads, 8-48 kHz)");
+    cli.add_option("--audio-out", options.audioOut,
+                   "Write the software TU's transmitted audio here, as WAV");
+    cli.add_option("--rate", options.audioRate, "Sample rate of --audio-out in Hz")
+        ->check(CLI::Range(8000, 48000));
+    cli.add_option("--mark", options.mark, "Mark tone in Hz, or 'auto' to find it")
+        ->capture_default_str();
+    cli.add_option("--shift", options.shiftHz, "Shift in Hz; space = mark + shift")
+        ->capture_default_str();
+    cli.add_flag("--reverse", options.reverse, "Swap mark and space");
+    cli.add_option("--mode", options.mode, "Press the menu key of this mode at start: 45, 74, 110")
+        ->check(CLI::IsMember({45, 74, 110}));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -37,8 +54,16 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus) {
         exitStatus = 2;
         return std::nullopt;
     }
-    if (options.headless && options.script.empty()) {
-        std::fprintf(stderr, "rtty: --headless needs --script FILE\n");
+    options.softwareTu = !tuKind.empty() || !options.audioIn.empty() || !options.audioOut.empty();
+    if (options.softwareTu && !options.line.empty()) {
+        std::fprintf(stderr,
+                     "rtty: --line and the software TU (--tu, --audio-in, --audio-out) "
+                     "both want COM1's line; choose one\n");
+        exitStatus = 2;
+        return std::nullopt;
+    }
+    if (options.headless && options.script.empty() && options.audioIn.empty()) {
+        std::fprintf(stderr, "rtty: --headless needs --script FILE or --audio-in FILE\n");
         exitStatus = 2;
         return std::nullopt;
     }

@@ -15,6 +15,16 @@ struct Options {
     bool sound = true;
     std::string line;           // a serial device for COM1's line; empty: the scripted line
     std::string lockDirectory;  // where UUCP lock files go; empty: the system's
+
+    // The software terminal unit.
+    bool softwareTu = false;  // --tu afsk, or implied by --audio-in
+    std::string audioIn;
+    std::string audioOut;
+    int audioRate = 8000;
+    std::string mark = "2125";  // Hz, or "auto"
+    double shiftHz = 170;
+    bool reverse = false;
+    std::optional<int> mode;  // 45, 74 or 110: that key at the first menu
 };
 
 // The machine's command line. Gives the options, or prints help, version or a one-line error
