@@ -1,7 +1,9 @@
 // The real binary's headless command line: exit status, the log, and bad input refused whole.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/test_directory.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,32 +23,16 @@ struct Outcome {
     std::string err;
 };
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Each test runs the binary inside a directory of its own, so paths in messages are short and
 // nothing is left behind.
 class CommandLine : public testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        directory_ = fs::path(testing::TempDir()) /
-                     ("rtty_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-        fs::remove_all(directory_);
-        fs::create_directories(directory_);
-    }
-    void TearDown() override { fs::remove_all(directory_); }
-
     void write(const std::string& name, const std::string& text) const {
-        std::ofstream(directory_ / name, std::ios::binary) << text;
+        testDirectory_.write(name, text);
     }
-    bool exists(const std::string& name) const { return fs::exists(directory_ / name); }
-    void remove(const std::string& name) const { fs::remove(directory_ / name); }
-    std::string contents(const std::string& name) const { return readFile(directory_ / name); }
+    bool exists(const std::string& name) const { return testDirectory_.exists(name); }
+    void remove(const std::string& name) const { testDirectory_.remove(name); }
+    std::string contents(const std::string& name) const { return testDirectory_.contents(name); }
 
     Outcome run(const std::string& arguments) const {
         const std::string command = "cd '" + directory_.string() + "' && '" RTTY_BINARY "' " +
@@ -60,7 +46,8 @@ class CommandLine : public testing::Test {
     }
 
   private:
-    fs::path directory_;
+    testing_support::TestDirectory testDirectory_;
+    const fs::path& directory_ = testDirectory_.path();
 };
 
 // Keys, received characters, DSR changes, a dump and the port trace: a run that touches most of

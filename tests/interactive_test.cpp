@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/scenario_run.h"
+#include "support/test_directory.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -133,24 +134,10 @@ void letTheMachineDump() {
 // shows rtty's exit status on the normal screen.
 class InteractiveTerminal : public testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        directory_ = fs::path(testing::TempDir()) /
-                     ("rtty_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-        fs::remove_all(directory_);
-        fs::create_directories(directory_);
-    }
-    void TearDown() override { fs::remove_all(directory_); }
-
     void write(const std::string& name, const std::string& text) const {
-        std::ofstream(directory_ / name, std::ios::binary) << text;
+        testDirectory_.write(name, text);
     }
-    std::string contents(const std::string& name) const {
-        std::ifstream in(directory_ / name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string contents(const std::string& name) const { return testDirectory_.contents(name); }
     ScenarioRun log() const { return ScenarioRun{contents("log"), {}}; }
 
     std::unique_ptr<TmuxSession> start(int columns, int rows, const std::string& arguments) {
@@ -193,7 +180,8 @@ class InteractiveTerminal : public testing::Test {
         return nonBlank(rows);
     }
 
-    fs::path directory_;
+    testing_support::TestDirectory testDirectory_;
+    const fs::path& directory_ = testDirectory_.path();
     std::string stateBefore_;  // the pane's terminal state, title included, before rtty started
 };
 

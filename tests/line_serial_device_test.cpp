@@ -25,6 +25,7 @@
 #include "line/termios_settings.h"
 #include "pc/machine.h"
 #include "support/scenario_run.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -190,15 +191,9 @@ class ReportRecorder : public line::DeviceReport {
 class DeviceTest : public testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        directory_ = fs::path(testing::TempDir()) /
-                     ("rtty_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-        fs::remove_all(directory_);
-        fs::create_directories(directory_);
         ASSERT_FALSE(pty_->slave().empty());
         linkTo(*pty_);
     }
-    void TearDown() override { fs::remove_all(directory_); }
 
     void linkTo(const PseudoTerminal& pty) const {
         fs::remove(linkPath());
@@ -217,7 +212,8 @@ class DeviceTest : public testing::Test {
     }
 
     std::unique_ptr<PseudoTerminal> pty_ = std::make_unique<PseudoTerminal>();
-    fs::path directory_;
+    testing_support::TestDirectory testDirectory_;
+    const fs::path& directory_ = testDirectory_.path();
 };
 
 constexpr std::uint16_t thr = 0x3F8, dlm = 0x3F9, lcr = 0x3FB, mcr = 0x3FC, lsr = 0x3FD,
@@ -352,12 +348,7 @@ TEST_F(DeviceTest, DeviceThatCannotBeOpenedIsRefusedWithWhy) {
 
 // ---------------------------------------------------------------- the real binary
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::readFile;
 
 // The binary running headless on the device, its standard error and log in the directory.
 class BinaryRun {

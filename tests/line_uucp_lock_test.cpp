@@ -3,8 +3,10 @@
 #include "line/uucp_lock.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/test_directory.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,12 +32,7 @@ TEST(LockFileName, IsTheDevicesNameBelowDev) {
         EXPECT_EQ(line::lockFileName(c.device), c.lockFile) << c.device;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::readFile;
 
 std::string pidText(pid_t pid) {
     char text[16];
