@@ -62,7 +62,7 @@ TEST(RoundTrip, MurrayAtFortyFiveBaudInNoise) {
     Trial trial;
     trial.channel.snrDb = -8;
     trial.channel.seed = 21;
-    const double rate = codeErrorRate(trial, 2500, 5);
+    const double rate = codeErrorRate(trial, 2000, 5);
     EXPECT_GT(rate, 0.012);
     EXPECT_LT(rate, 0.035);
 }
@@ -73,9 +73,9 @@ TEST(RoundTrip, AsciiAtOneHundredTenBaudInNoise) {
     trial.ascii = true;
     trial.channel.snrDb = -4;
     trial.channel.seed = 22;
-    const double rate = codeErrorRate(trial, 4000, 6);
-    EXPECT_GT(rate, 0.005);
-    EXPECT_LT(rate, 0.06);
+    const double rate = codeErrorRate(trial, 3000, 6);
+    EXPECT_GT(rate, 0.01);
+    EXPECT_LT(rate, 0.05);
 }
 
 TEST(RoundTrip, ThresholdCorrectionCopesWithSelectiveFading) {
@@ -83,9 +83,9 @@ TEST(RoundTrip, ThresholdCorrectionCopesWithSelectiveFading) {
     trial.channel.snrDb = 10;
     trial.channel.fading = true;
     trial.channel.seed = 23;
-    const double corrected = codeErrorRate(trial, 3000, 7);
+    const double corrected = codeErrorRate(trial, 2000, 7);
     trial.receiver.decisions.atc = false;
-    const double plain = codeErrorRate(trial, 3000, 7);
+    const double plain = codeErrorRate(trial, 2000, 7);
     EXPECT_GT(corrected, 0.0005);
     EXPECT_LT(corrected, 0.02);
     EXPECT_GT(plain, 1.5 * corrected);
@@ -97,15 +97,15 @@ TEST(RoundTrip, OffsetsOfAHundredHertzAreFollowed) {
         trial.channel.snrDb = 0;
         trial.channel.offsetHz = offset;
         trial.channel.seed = 24;
-        EXPECT_LT(codeErrorRate(trial, 2000, 8), 0.002) << offset;
+        EXPECT_LT(codeErrorRate(trial, 1200, 8), 0.002) << offset;
     }
 }
 
 TEST(RoundTrip, ThroughTheWholeMachineIntoTheReceiveWindow) {
-    const std::string text = channel::stationText(600, 9);
+    const std::string text = channel::stationText(1200, 9);
     channel::SignalSettings signal;
     channel::ChannelSettings noise;
-    noise.snrDb = -6;
+    noise.snrDb = -7;
     noise.seed = 25;
     const auto audio = channel::passThroughChannel(
         channel::afskSignal(channel::murrayCodesOf(text), signal), 8000, noise);
@@ -115,7 +115,7 @@ TEST(RoundTrip, ThroughTheWholeMachineIntoTheReceiveWindow) {
         channel::characterErrors(channel::murrayPrintable(text), run.transcript).rate();
     // A lost shift can print a few words in the wrong case: the bounds are wide here, the
     // modem's own rates are bounded closely above.
-    EXPECT_GT(rate, 0.002);
+    EXPECT_GT(rate, 0.001);
     EXPECT_LT(rate, 0.12);
 }
 

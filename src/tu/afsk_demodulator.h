@@ -16,8 +16,8 @@ struct DemodulatorSettings {
 };
 
 // AFSK to characters: the matched filters with their frequency tracker, and the character
-// decisions in the frame in force. Samples are numbered from 0 at the modem's rate; each
-// character comes with the sample at which the line delivered it.
+// decisions in the frame in force. Input samples are numbered from 0 at the modem's rate; each
+// character comes with the input sample at which the line delivered it.
 class AfskDemodulator {
   public:
     explicit AfskDemodulator(const DemodulatorSettings& settings);

@@ -81,6 +81,8 @@ void AfskTerminalUnit::settingsChanged(pc::Ticks now, const pc::LineSettings& se
     std::erase_if(deliveries_, [now](const Delivery& d) { return d.time >= now; });
     demodulator_ = std::make_unique<AfskDemodulator>(demodulatorSettings());
     demodulator_->setFrame(frame);
+    // Each block goes in early enough that what it reveals is due no sooner than now.
+    latency_ = demodulator_->latency() + inputBlock;
     const std::int64_t from = std::clamp<std::int64_t>(
         sampleAtOrAfter(now, modemRate), read_ - static_cast<std::int64_t>(recent_.size()), read_);
     demodulatorOrigin_ = from;
@@ -94,9 +96,7 @@ void AfskTerminalUnit::settingsChanged(pc::Ticks now, const pc::LineSettings& se
 pc::Ticks AfskTerminalUnit::nextInputTime() const {
     if (!input_ || inputEnded_) return pc::never;
     // Each block goes in early enough that what it reveals is due no sooner than now.
-    const std::int64_t latency = demodulator_ ? demodulator_->latency() : 0;
-    return ticksOfSample(std::max<std::int64_t>(0, read_ + inputBlock - latency - inputBlock),
-                         modemRate);
+    return ticksOfSample(std::max<std::int64_t>(0, read_ - latency_), modemRate);
 }
 
 void AfskTerminalUnit::decodeNextBlock() {

@@ -75,6 +75,7 @@ class AfskTerminalUnit : public pc::SerialLine, public pc::EventSource {
     std::optional<Frame> frame_;
     std::int64_t demodulatorOrigin_ = 0;  // the recording's sample that is the demodulator's 0
     std::int64_t read_ = 0;               // samples of the recording read
+    std::int64_t latency_ = 0;            // how far ahead of the machine the recording is read
     bool inputEnded_ = false;
     std::vector<float> recent_;  // the recording's latest samples, to restart on a new frame
     std::vector<float> block_;

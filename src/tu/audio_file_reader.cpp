@@ -87,9 +87,10 @@ bool AudioFileReader::refill() {
     input_.clear();
     if (!fileEnded_) {
         const sf_count_t got = sf_readf_float(file_, frames_.data(), blockFrames);
-        for (sf_count_t i = 0; i < got; ++i)
-            input_.push_back(
-                frames_[static_cast<std::size_t>(i) * static_cast<std::size_t>(channels_)]);
+        const auto frames = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+        input_.resize(frames);
+        for (std::size_t i = 0; i < frames; ++i)
+            input_[i] = frames_[i * static_cast<std::size_t>(channels_)];
         if (got < static_cast<sf_count_t>(blockFrames)) fileEnded_ = true;
     }
     if (!resampler_) {

@@ -18,12 +18,16 @@ constexpr int unlockAfter = 2;
 constexpr float freshStartMargin = 1.5f;
 // The weight of each character in the average fit of each bit length.
 constexpr double scaleAveraging = 0.05;
+// The timings tried, in the filters' output samples.
+constexpr double searchStep = 0.5;
 }  // namespace
 
 CharacterDecider::CharacterDecider(const DeciderSettings& settings) : settings_(settings) {}
 
-void CharacterDecider::setFrame(const Frame& frame, int rate, std::int64_t from) {
+void CharacterDecider::setFrame(const Frame& frame, double rate, std::int64_t from,
+                                SampleMapping toInput) {
     frame_ = frame;
+    toInput_ = toInput;
     active_ = frame.decodable();
     bit_ = frame.samplesPerBit(rate);
     huntFrom_ = from;
@@ -52,13 +56,24 @@ std::int64_t CharacterDecider::oldestNeeded() const {
                (frame_.bitsBeforeStop() + 2 + settings_.atcBits + settings_.squelchBits) * bit_);
 }
 
-float CharacterDecider::metricAt(const ToneHistory& history, std::int64_t index) const {
-    const ToneSample& s = history.at(index);
+ToneSample CharacterDecider::sampleAt(const ToneHistory& history, double position) {
+    const double whole = std::floor(position);
+    const auto index = static_cast<std::int64_t>(whole);
+    const ToneSample& a = history.at(index);
+    if (index + 1 >= history.end()) return a;
+    const ToneSample& b = history.at(index + 1);
+    const auto f = static_cast<float>(position - whole);
+    return {a.mark + f * (b.mark - a.mark), a.space + f * (b.space - a.space),
+            a.noise + f * (b.noise - a.noise)};
+}
+
+float CharacterDecider::metricAt(const ToneHistory& history, double position) {
+    const ToneSample s = sampleAt(history, position);
     return s.mark - s.space;
 }
 
-std::int64_t CharacterDecider::windowEnd(double start, int bit, double bitLength) {
-    return std::llround(start + (bit + 1) * bitLength) - 1;
+double CharacterDecider::windowEnd(double start, int bit, double bitLength) {
+    return start + (bit + 1) * bitLength - 1;
 }
 
 double CharacterDecider::fitScore(const ToneHistory& history, double start,
@@ -82,22 +97,29 @@ double CharacterDecider::fitScore(const ToneHistory& history, double start,
 
 CharacterDecider::Fit CharacterDecider::bestFit(const ToneHistory& history, double around,
                                                 double reach, double bitLength) const {
+    // Whole output samples first, then the halves either side of the best.
     Fit best{around};
-    for (double start = std::max(around - reach, earliestStart_); start <= around + reach;
-         start += 1) {
+    const double from = std::max(around - reach, earliestStart_);
+    for (double start = from; start <= around + reach; start += 2 * searchStep) {
+        const double score = fitScore(history, start, bitLength);
+        if (score > best.score) best = {start, score};
+    }
+    const double coarse = best.start;
+    for (const double start : {coarse - searchStep, coarse + searchStep}) {
+        if (start < from || start > around + reach) continue;
         const double score = fitScore(history, start, bitLength);
         if (score > best.score) best = {start, score};
     }
     return best;
 }
 
-bool CharacterDecider::squelchOpen(const ToneHistory& history, double centre) const {
+bool CharacterDecider::squelchOpen(const ToneHistory& history, double centre, double ratio) const {
     if (!settings_.squelch) return true;
     const double half = settings_.squelchBits * bit_ / 2;
     const auto from = static_cast<std::int64_t>(centre - half);
     const auto to = static_cast<std::int64_t>(centre + half);
     const double noise = history.noisePower(from, to);
-    return noise > 0 && history.signalPower(from, to) > settings_.squelchRatio * noise;
+    return noise > 0 && history.signalPower(from, to) > ratio * noise;
 }
 
 bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
@@ -106,33 +128,42 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
     const bool fitting = settings_.timing == Timing::bestFit;
     const double reach = fitting ? bit_ / 2 : 0;
     const double centre = edge + stopBit * bit_ / 2;
-    if (windowEnd(edge + reach, stopBit + settings_.atcBits, bit_ * bitScales.back()) >=
-            history.end() ||
+    if (windowEnd(edge + reach, stopBit + settings_.atcBits, bit_ * bitScales.back()) + 1 >=
+            static_cast<double>(history.end()) ||
         static_cast<std::int64_t>(centre + settings_.squelchBits * bit_ / 2) >= history.end())
         return false;
-    if (!squelchOpen(history, centre)) {
+    const bool continuing = fitting && predicted_;
+    if (!squelchOpen(history, centre,
+                     continuing ? settings_.squelchHoldRatio : settings_.squelchRatio)) {
         huntFrom_ = std::max<std::int64_t>(huntFrom_, std::llround(edge + bit_ / 2));
         predicted_ = false;
         return true;
     }
     // In a steady stream the start comes one character period after the last one: the fit
     // then only corrects the prediction, instead of standing alone.
-    const bool continuing = fitting && predicted_;
     double start = edge;
     double bitLength = bit_;
     if (fitting) {
         const double searchReach = continuing ? bit_ / 4 : reach;
+        // A fresh start tries every bit length; a steady stream the one found and its
+        // neighbours.
+        const std::size_t first = continuing && scale_ > 0 ? scale_ - 1 : 0;
+        const std::size_t last =
+            continuing ? std::min(scale_ + 1, bitScales.size() - 1) : bitScales.size() - 1;
         std::array<Fit, bitScales.size()> fits;
         double top = 0;
-        for (std::size_t i = 0; i < bitScales.size(); ++i) {
+        for (std::size_t i = first; i <= last; ++i) {
             fits[i] = bestFit(history, edge, searchReach, bit_ * bitScales[i]);
             top = std::max(top, fits[i].score);
         }
         if (top > 0) {
-            for (std::size_t i = 0; i < bitScales.size(); ++i)
+            for (std::size_t i = first; i <= last; ++i)
                 scaleFit_[i] += scaleAveraging * (fits[i].score / top - scaleFit_[i]);
-            scale_ = static_cast<std::size_t>(std::max_element(scaleFit_.begin(), scaleFit_.end()) -
-                                              scaleFit_.begin());
+            std::size_t chosen = first;
+            for (std::size_t i = first; i <= last; ++i) {
+                if (scaleFit_[i] > scaleFit_[chosen]) chosen = i;
+            }
+            scale_ = chosen;
         }
         bitLength = bit_ * bitScales[scale_];
         start = fits[scale_].start;
@@ -147,7 +178,7 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
     const ToneLevels levels = levelsAround(history, start, bitLength);
     std::vector<bool> bits;
     for (int bit = 0; bit <= stopBit; ++bit) {
-        const ToneSample& s = history.at(windowEnd(start, bit, bitLength));
+        const ToneSample s = sampleAt(history, windowEnd(start, bit, bitLength));
         bits.push_back(
             (settings_.atc ? correctedMetric(s.mark, s.space, levels) : s.mark - s.space) > 0);
     }
@@ -158,7 +189,7 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
     // A fresh start must show the space tone clearly over the mark: not a signal's onset out of
     // silence or noise, where the two filters stand about even.
     if (!continuing && !bits[0]) {
-        const ToneSample& s = history.at(windowEnd(start, 0, bitLength));
+        const ToneSample s = sampleAt(history, windowEnd(start, 0, bitLength));
         if (s.space < freshStartMargin * s.mark) bits[0] = true;
     }
     if (bits[0]) {
@@ -181,9 +212,12 @@ ToneLevels CharacterDecider::levelsAround(const ToneHistory& history, double sta
     LevelEstimator estimator;
     const int last = frame_.bitsBeforeStop() + settings_.atcBits;
     for (int bit = -settings_.atcBits; bit <= last; ++bit) {
-        const std::int64_t index = windowEnd(start, bit, bitLength);
-        if (index < history.begin() || index >= history.end()) continue;
-        estimator.add(history.at(index).mark, history.at(index).space);
+        const double position = windowEnd(start, bit, bitLength);
+        if (position < static_cast<double>(history.begin()) ||
+            position >= static_cast<double>(history.end()))
+            continue;
+        const ToneSample s = sampleAt(history, position);
+        estimator.add(s.mark, s.space);
     }
     return estimator.levels();
 }
@@ -207,9 +241,10 @@ void CharacterDecider::deliver(double start, double bitLength, const std::vector
         c.errors = pc::lsr::framingError | pc::lsr::breakInterrupt;
         waitForMark_ = true;
     }
-    c.sample = std::llround(start + (stopBit + 0.5) * bitLength);
+    c.sample =
+        std::llround((start + (stopBit + 0.5) * bitLength) * toInput_.scale + toInput_.offset);
     out.push_back(c);
-    huntFrom_ = windowEnd(start, stopBit, bitLength) + 1;
+    huntFrom_ = static_cast<std::int64_t>(std::ceil(windowEnd(start, stopBit, bitLength)));
     earliestStart_ = start + (stopBit + 0.5) * bitLength;
 }
 
@@ -218,7 +253,7 @@ void CharacterDecider::decide(const ToneHistory& history, std::vector<DecodedCha
     huntFrom_ = std::max(huntFrom_, history.begin());
     while (huntFrom_ < history.end()) {
         if (waitForMark_) {
-            if (metricAt(history, huntFrom_) > 0) waitForMark_ = false;
+            if (metricAt(history, static_cast<double>(huntFrom_)) > 0) waitForMark_ = false;
             ++huntFrom_;
             continue;
         }
@@ -229,7 +264,7 @@ void CharacterDecider::decide(const ToneHistory& history, std::vector<DecodedCha
         // The first window that holds more space than mark ends about half a bit after the
         // start bit's edge.
         std::int64_t i = huntFrom_;
-        while (i < history.end() && metricAt(history, i) >= 0)
+        while (i < history.end() && metricAt(history, static_cast<double>(i)) >= 0)
             ++i;
         huntFrom_ = i;
         if (i == history.end()) return;

@@ -9,8 +9,8 @@
 
 namespace tu {
 
-// A character as the line delivered it, at the sample where a UART would have it: the middle
-// of the first stop bit.
+// A character as the line delivered it, at the input sample where a UART would have it: the
+// middle of the first stop bit.
 struct DecodedCharacter {
     std::int64_t sample = 0;
     std::uint8_t byte = 0;
@@ -34,9 +34,17 @@ struct DeciderSettings {
     int atcBits = 4;  // bits on either side of a character that its tone levels are taken from
     bool squelch = true;
     // Open while the pair's filters hold this many times the power that noise alone gives them,
-    // over a span of squelchBits bits around the character.
-    double squelchRatio = 2.5;
+    // over a span of squelchBits bits around the character; in a steady stream, once open, a
+    // lower ratio keeps it open.
+    double squelchRatio = 2.2;
+    double squelchHoldRatio = 1.6;
     int squelchBits = 24;
+};
+
+// How the filters' output samples map to input samples: input = output·scale + offset.
+struct SampleMapping {
+    double scale = 1;
+    double offset = 0;
 };
 
 // Decides characters from the matched filters' output, knowing the frame in force. Each bit is
@@ -45,8 +53,9 @@ class CharacterDecider {
   public:
     explicit CharacterDecider(const DeciderSettings& settings);
 
-    // The frame from sample `from` on; decoding starts afresh there.
-    void setFrame(const Frame& frame, int rate, std::int64_t from);
+    // The frame from output sample `from` on, at `rate` output samples a second; decoding
+    // starts afresh there.
+    void setFrame(const Frame& frame, double rate, std::int64_t from, SampleMapping toInput = {});
     // Decides every character that the history now allows.
     void decide(const ToneHistory& history, std::vector<DecodedCharacter>& out);
     // How far past a character's delivery sample the history must reach to decide it.
@@ -65,11 +74,14 @@ class CharacterDecider {
         double start = 0;
         double score = -1e30;
     };
-    float metricAt(const ToneHistory& history, std::int64_t index) const;
-    static std::int64_t windowEnd(double start, int bit, double bitLength);
+    // The filters' output between two samples, by straight interpolation: timings are finer
+    // than the decimated samples.
+    static ToneSample sampleAt(const ToneHistory& history, double position);
+    static float metricAt(const ToneHistory& history, double position);
+    static double windowEnd(double start, int bit, double bitLength);
     double fitScore(const ToneHistory& history, double start, double bitLength) const;
     Fit bestFit(const ToneHistory& history, double around, double reach, double bitLength) const;
-    bool squelchOpen(const ToneHistory& history, double centre) const;
+    bool squelchOpen(const ToneHistory& history, double centre, double ratio) const;
     // Decides the character whose start bit begins near `edge`; false to wait for samples.
     bool decideAt(const ToneHistory& history, double edge, std::vector<DecodedCharacter>& out);
     ToneLevels levelsAround(const ToneHistory& history, double start, double bitLength) const;
@@ -78,6 +90,7 @@ class CharacterDecider {
 
     DeciderSettings settings_;
     Frame frame_;
+    SampleMapping toInput_;
     bool active_ = false;
     double bit_ = 1;  // samples, at the programmed rate
     std::int64_t huntFrom_ = 0;

@@ -17,7 +17,7 @@ struct Frame {
     int parityBits() const { return parity == pc::Parity::none ? 0 : 1; }
     // Bits from the start bit's beginning to the first stop bit's beginning.
     int bitsBeforeStop() const { return 1 + dataBits + parityBits(); }
-    double samplesPerBit(int rate) const { return rate / baud; }
+    double samplesPerBit(double rate) const { return rate / baud; }
     // The rates the modem decodes; others (the BIOS's 9600 baud before a mode is chosen) are
     // left alone.
     bool decodable() const { return baud >= 20.0 && baud <= 300.0; }

@@ -3,48 +3,62 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 
 #include <liquid/liquid.h>
 
 namespace tu {
 
 namespace {
-constexpr unsigned fftSize = 1024;
-constexpr int updateEvery = 1000;         // samples
-constexpr float averaging = 0.15f;        // weight of each update's spectrum in the running average
+constexpr unsigned fftSize = 512;
+constexpr int updateEvery = 4 * fftSize;  // samples
+constexpr float averaging = 0.25f;        // weight of each update's spectrum in the running average
 constexpr double presentOverNoise = 3.0;  // a pair's score this far above noise is a signal
 constexpr double jumpWhenBetterBy = 2.0;
-constexpr int jumpAfterUpdates = 3;
-constexpr double followGain = 0.25;  // of the way to a new estimate nearby, each update
+constexpr int jumpAfterUpdates = 2;
+constexpr double followGain = 0.4;  // of the way to a new estimate nearby, each update
 }  // namespace
 
 FrequencyTracker::FrequencyTracker(const TrackerSettings& settings)
     : settings_(settings),
-      periodogram_(spgramf_create(fftSize, LIQUID_WINDOW_HANN, fftSize, fftSize / 2)),
-      psd_(fftSize),
+      frame_(fftSize),
+      transform_(fftSize),
+      window_(fftSize),
+      plan_(fft_create_plan(fftSize, frame_.data(), transform_.data(), LIQUID_FFT_FORWARD, 0)),
       average_(fftSize / 2),
       lowHz_(settings.lowHz),
-      locked_(!settings.searchAll) {}
-
-FrequencyTracker::~FrequencyTracker() {
-    spgramf_destroy(periodogram_);
+      locked_(!settings.searchAll) {
+    for (std::size_t i = 0; i < fftSize; ++i)
+        window_[i] = static_cast<float>(
+            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / fftSize));
 }
 
-void FrequencyTracker::push(float sample) {
-    spgramf_push(periodogram_, sample);
-    if (++sinceUpdate_ == updateEvery) {
-        sinceUpdate_ = 0;
-        update();
+FrequencyTracker::~FrequencyTracker() {
+    fft_destroy_plan(plan_);
+}
+
+void FrequencyTracker::push(std::span<const float> samples) {
+    // Of every update's samples, the first transform's worth goes into the spectrum: the
+    // average over the updates needs no more, and costs half as much.
+    while (!samples.empty()) {
+        const std::size_t n =
+            std::min(samples.size(), static_cast<std::size_t>(updateEvery - sinceUpdate_));
+        for (std::size_t i = 0; i < n && framed_ < fftSize; ++i, ++framed_)
+            frame_[framed_] = samples[i] * window_[framed_];
+        sinceUpdate_ += static_cast<int>(n);
+        samples = samples.subspan(n);
+        if (sinceUpdate_ == updateEvery) {
+            sinceUpdate_ = 0;
+            framed_ = 0;
+            update();
+        }
     }
 }
 
 void FrequencyTracker::update() {
-    if (spgramf_get_num_transforms(periodogram_) == 0) return;
-    spgramf_get_psd_mag(periodogram_, psd_.data());
-    spgramf_clear(periodogram_);
-    // The periodogram is centred on 0 Hz; the positive half starts in the middle.
+    fft_execute(plan_);
     for (std::size_t i = 0; i < average_.size(); ++i) {
-        const float fresh = psd_[fftSize / 2 + i];
+        const float fresh = std::norm(transform_[i]);
         average_[i] = averaged_ ? average_[i] + averaging * (fresh - average_[i]) : fresh;
     }
     averaged_ = true;
@@ -54,7 +68,10 @@ void FrequencyTracker::update() {
     search.halfWidthHz = settings_.halfWidthHz;
     search.markIsLow = settings_.markIsLow;
     const double width = 2 * search.halfWidthHz;
-    search.noisePerBand = spectrum.medianBand(200, std::min(3800.0, spectrum.topHz() - 100), width);
+    // The noise floor changes slowly: it is measured on every fourth update.
+    if (updates_++ % 4 == 0)
+        noisePerBand_ = spectrum.medianBand(200, std::min(3800.0, spectrum.topHz() - 100), width);
+    search.noisePerBand = noisePerBand_;
     // Noise alone gives each band that power: a pair must stand well above it.
     const double present = presentOverNoise * 4 * search.noisePerBand;
 

@@ -1,10 +1,12 @@
 #pragma once
+#include <complex>
+#include <span>
 #include <vector>
 
 #include "tu/tone_finder.h"
 
-// liquid-dsp's spectral periodogram, kept out of this header.
-struct spgramf_s;
+// liquid-dsp's FFT plan, kept out of this header.
+struct fftplan_s;
 
 namespace tu {
 
@@ -31,7 +33,7 @@ class FrequencyTracker {
     FrequencyTracker(const FrequencyTracker&) = delete;
     FrequencyTracker& operator=(const FrequencyTracker&) = delete;
 
-    void push(float sample);
+    void push(std::span<const float> samples);
     double lowHz() const { return lowHz_; }
     bool locked() const { return locked_; }
 
@@ -39,14 +41,18 @@ class FrequencyTracker {
     void update();
 
     TrackerSettings settings_;
-    spgramf_s* periodogram_;
-    std::vector<float> psd_;
+    std::vector<std::complex<float>> frame_, transform_;
+    std::vector<float> window_;
+    fftplan_s* plan_;
+    std::size_t framed_ = 0;      // samples of this update's frame gathered
     std::vector<float> average_;  // the positive half, averaged over updates
     bool averaged_ = false;
     int sinceUpdate_ = 0;
     double lowHz_;
     bool locked_;
-    int betterElsewhere_ = 0;  // updates in a row that found a much stronger pair elsewhere
+    int betterElsewhere_ = 0;
+    unsigned updates_ = 0;
+    double noisePerBand_ = 0;  // updates in a row that found a much stronger pair elsewhere
 };
 
 }  // namespace tu

@@ -19,4 +19,14 @@ void ToneCorrelator::normaliseRotor() {
     sinceNormalised_ = 0;
 }
 
+MirroredCorrelators::MirroredCorrelators(double hz, double rate, int length)
+    : step_(std::polar(1.0f, static_cast<float>(-2 * std::numbers::pi * hz / rate))),
+      window_(static_cast<std::size_t>(length)),
+      scale_(4.0 / (static_cast<double>(length) * length)) {}
+
+void MirroredCorrelators::normaliseRotor() {
+    rotor_ /= std::abs(rotor_);
+    sinceNormalised_ = 0;
+}
+
 }  // namespace tu

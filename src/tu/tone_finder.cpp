@@ -59,6 +59,15 @@ PairFound findStrongestPair(const PowerSpectrum& spectrum, const PairSearch& sea
         const double score = pairScore(spectrum, f, search);
         if (score > best.score) best = {f, score};
     }
+    // A parabola through the best step and its neighbours puts the peak between the steps.
+    const double before = pairScore(spectrum, best.lowHz - search.stepHz, search);
+    const double after = pairScore(spectrum, best.lowHz + search.stepHz, search);
+    const double curvature = before - 2 * best.score + after;
+    if (curvature < 0) {
+        const double shift = std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
+        best.lowHz =
+            std::clamp(best.lowHz + shift * search.stepHz, search.lowestHz, search.highestHz);
+    }
     return best;
 }
 

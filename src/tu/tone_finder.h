@@ -30,7 +30,7 @@ struct PairSearch {
     double highestHz = 3000;
     double shiftHz = 170;     // the upper tone is this far above the lower
     double halfWidthHz = 25;  // each tone's power is taken over ± this
-    double stepHz = 0.5;
+    double stepHz = 4;        // of the search; the peak is then placed between the steps
     double noisePerBand = 0;  // taken off each band's power: what noise alone puts there
     bool markIsLow = true;    // which of the two is the mark (a lone tone is taken for it)
 };

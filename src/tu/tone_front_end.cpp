@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
 
 namespace tu {
 
 namespace {
 
 constexpr double lookaheadSeconds = 0.5;
+constexpr int maxDecimation = 8;
+
+// The decimating triangle's gain at a frequency, as a share of its gain at 0 Hz: sinc².
+double triangleGain(double hz, double outputRate) {
+    const double x = std::numbers::pi * hz / outputRate;
+    return x == 0 ? 1 : std::pow(std::sin(x) / x, 2);
+}
 
 TrackerSettings trackerSettings(const FrontEndSettings& s) {
     TrackerSettings t;
@@ -30,62 +39,118 @@ ToneFrontEnd::ToneFrontEnd(const FrontEndSettings& settings)
     : settings_(settings),
       tracker_(trackerSettings(settings)),
       delayLine_(static_cast<std::size_t>(lookaheadSeconds * settings.rate)) {
-    setBitLength(static_cast<int>(std::lround(settings.rate / 45.0)));
+    setBaud(45.0);
 }
 
-void ToneFrontEnd::setBitLength(int samples) {
-    bitLength_ = samples;
-    const double lowHz = tracker_.lowHz();
+int ToneFrontEnd::delay() const {
+    return static_cast<int>(delayLine_.size()) + 2 * decimation_;
+}
+
+void ToneFrontEnd::setBaud(double baud) {
+    // The reference filters lie one and a half shifts either side of the middle: the output
+    // rate must hold them, with room for offsets not yet followed; and a bit must stay long
+    // enough in output samples for its timing to be found finely.
+    const double span = 2 * (1.5 * settings_.shiftHz + 200);
+    const double most = std::min(settings_.rate / span, settings_.rate / (16 * baud));
+    decimation_ = 1;
+    while (2 * decimation_ <= std::min<double>(most, maxDecimation))
+        decimation_ *= 2;
+    blockSum_ = blockRamp_ = lastRamp_ = 0;
+    inBlock_ = 0;
+    // The samples entering the filters from now on: output sample k, given at the end of block
+    // k (of `decimation` samples), is the triangle centred on the last sample of block k − 1.
+    const std::int64_t entering =
+        std::max<std::int64_t>(0, pushed_ - static_cast<std::int64_t>(delayLine_.size()));
+    offset_ = entering - 1;
+
+    const int samples = static_cast<int>(std::lround(outputRate() / baud));
     const double shift = settings_.shiftHz;
-    const double nyquist = settings_.rate / 2.0;
-    const auto make = [&](double hz) {
-        return std::make_unique<ToneCorrelator>(std::clamp(hz, 50.0, nyquist - 50), settings_.rate,
-                                                samples);
-    };
-    low_ = make(lowHz);
-    high_ = make(lowHz + shift);
-    below_ = make(lowHz - shift);
-    above_ = make(lowHz + 2 * shift);
-    tunedLowHz_ = lowHz;
+    tones_ = std::make_unique<MirroredCorrelators>(shift / 2, outputRate(), samples);
+    references_ = std::make_unique<MirroredCorrelators>(1.5 * shift, outputRate(), samples);
+    // The reference filters lie where the decimator has taken more off than at the tones: their
+    // power is brought back to the tones' scale, so that noise alone shows the same in both.
+    referenceGain_ = std::pow(
+        triangleGain(shift / 2, outputRate()) / triangleGain(1.5 * shift, outputRate()), 2);
+    tunedLowHz_ = -1;
+    retune();
 }
 
 void ToneFrontEnd::retune() {
     const double lowHz = tracker_.lowHz();
     if (lowHz == tunedLowHz_) return;
-    const double shift = settings_.shiftHz;
-    const double nyquist = settings_.rate / 2.0;
-    const auto tune = [&](ToneCorrelator& c, double hz) {
-        c.setFrequency(std::clamp(hz, 50.0, nyquist - 50));
-    };
-    tune(*low_, lowHz);
-    tune(*high_, lowHz + shift);
-    tune(*below_, lowHz - shift);
-    tune(*above_, lowHz + 2 * shift);
+    const double middle = lowHz + settings_.shiftHz / 2;
+    const double step = -2 * std::numbers::pi * middle / settings_.rate;
+    mixerTurns_.resize(static_cast<std::size_t>(decimation_));
+    rampedTurns_.resize(mixerTurns_.size());
+    for (std::size_t i = 0; i < mixerTurns_.size(); ++i) {
+        mixerTurns_[i] = std::polar(1.0f, static_cast<float>(step * static_cast<double>(i)));
+        rampedTurns_[i] = static_cast<float>(i + 1) * mixerTurns_[i];
+    }
+    mixerBlockStep_ = std::polar(1.0f, static_cast<float>(step * decimation_));
     tunedLowHz_ = lowHz;
 }
 
-void ToneFrontEnd::push(float sample, std::vector<ToneSample>& out) {
-    if (settings_.afc || settings_.autoMark) tracker_.push(sample);
-    const float delayed = delayLine_[delayNext_];
-    delayLine_[delayNext_] = sample;
-    if (++delayNext_ == delayLine_.size()) delayNext_ = 0;
-    if (delayFilled_ < delayLine_.size()) {
-        ++delayFilled_;
-        return;
+void ToneFrontEnd::push(std::span<const float> samples, std::vector<ToneSample>& out) {
+    if (settings_.afc || settings_.autoMark) tracker_.push(samples);
+    pushed_ += static_cast<std::int64_t>(samples.size());
+    // Through the delay line: what comes out is the input of half a second ago.
+    released_.clear();
+    while (!samples.empty()) {
+        if (delayFilled_ < delayLine_.size()) {
+            const std::size_t n = std::min(samples.size(), delayLine_.size() - delayFilled_);
+            std::copy_n(samples.begin(), n,
+                        delayLine_.begin() + static_cast<std::ptrdiff_t>(delayFilled_));
+            delayFilled_ += n;
+            samples = samples.subspan(n);
+            continue;
+        }
+        const std::size_t n = std::min(samples.size(), delayLine_.size() - delayNext_);
+        const auto at = delayLine_.begin() + static_cast<std::ptrdiff_t>(delayNext_);
+        released_.insert(released_.end(), at, at + static_cast<std::ptrdiff_t>(n));
+        std::copy_n(samples.begin(), n, at);
+        delayNext_ = (delayNext_ + n) % delayLine_.size();
+        samples = samples.subspan(n);
     }
-    if (++sinceRetune_ >= 64) {
-        sinceRetune_ = 0;
-        retune();
+    filter(released_, out);
+}
+
+void ToneFrontEnd::filter(std::span<const float> delayed, std::vector<ToneSample>& out) {
+    const auto d = static_cast<float>(decimation_);
+    const float scale = 1 / (d * d);
+    // The block's sums are kept in locals, so that they stay in registers.
+    std::complex<float> blockSum = blockSum_, blockRamp = blockRamp_;
+    int inBlock = inBlock_;
+    for (const float sample : delayed) {
+        const auto i = static_cast<std::size_t>(inBlock++);
+        blockSum += times(sample, mixerTurns_[i]);
+        blockRamp += times(sample, rampedTurns_[i]);
+        if (inBlock < decimation_) continue;
+        // Rising over the last block, falling over this one; the block's turns are relative to
+        // the mixer's phase at its start.
+        const std::complex<float> sum = times(blockSum, mixer_);
+        const std::complex<float> ramp = times(blockRamp, mixer_);
+        const std::complex<float> y = (lastRamp_ + d * sum - ramp) * scale;
+        lastRamp_ = ramp;
+        blockSum = blockRamp = 0;
+        inBlock = 0;
+        mixer_ = times(mixer_, mixerBlockStep_);
+        if (++sinceRetune_ >= 16) {
+            sinceRetune_ = 0;
+            mixer_ /= std::abs(mixer_);
+            retune();
+        }
+        // A real tone of amplitude A is A/2 after mixing: the filters' scale makes it A again.
+        const auto [high, low] = tones_->pushPower(y);
+        const auto [above, below] = references_->pushPower(y);
+        ToneSample s;
+        s.mark = static_cast<float>(std::sqrt(settings_.reverse ? high : low));
+        s.space = static_cast<float>(std::sqrt(settings_.reverse ? low : high));
+        s.noise = static_cast<float>(0.5 * (below + above) * referenceGain_);
+        out.push_back(s);
     }
-    const float low = low_->push(delayed);
-    const float high = high_->push(delayed);
-    const float below = below_->push(delayed);
-    const float above = above_->push(delayed);
-    ToneSample s;
-    s.mark = settings_.reverse ? high : low;
-    s.space = settings_.reverse ? low : high;
-    s.noise = 0.5f * (below * below + above * above);
-    out.push_back(s);
+    blockSum_ = blockSum;
+    blockRamp_ = blockRamp;
+    inBlock_ = inBlock;
 }
 
 double ToneFrontEnd::markHz() const {

@@ -1,5 +1,8 @@
 #pragma once
+#include <complex>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "tu/frequency_tracker.h"
@@ -26,33 +29,56 @@ struct FrontEndSettings {
     int rate = 8000;
 };
 
-// The demodulator's filters: the frequency tracker looks at each sample as it arrives, the
-// matched filters see it `delay()` samples later, so that they are already on the tones the
-// tracker found when a transmission begins.
+// The demodulator's filters. The frequency tracker looks at each sample as it arrives; the
+// matched filters see it half a second later, so that they are already on the tones the
+// tracker found when a transmission begins. Before them the signal is mixed down to the middle
+// of the pair and decimated, so that they run at an eighth of the rate or less: the output
+// comes at outputRate().
 class ToneFrontEnd {
   public:
     explicit ToneFrontEnd(const FrontEndSettings& settings);
 
-    // The length of a bit, in samples; rebuilds the filters.
-    void setBitLength(int samples);
-    // Takes one input sample and, once the delay is filled, appends the sample it releases.
-    void push(float sample, std::vector<ToneSample>& out);
+    // The rate of the bits: chooses the decimation (at least 16 output samples a bit) and
+    // rebuilds the filters, empty. The output samples are counted again from 0.
+    void setBaud(double baud);
+    // Takes input samples; appends an output sample for every decimation() of them.
+    void push(std::span<const float> samples, std::vector<ToneSample>& out);
 
-    int delay() const { return static_cast<int>(delayLine_.size()); }
+    int decimation() const { return decimation_; }
+    int outputRate() const { return settings_.rate / decimation_; }
+    // The input sample at which output sample k's window ends: k·decimation() + offset().
+    std::int64_t offset() const { return offset_; }
+    // Input samples between one arriving and the output sample whose window ends on it, at most.
+    int delay() const;
     double markHz() const;  // as followed
     double spaceHz() const;
 
   private:
     void retune();
+    void filter(std::span<const float> delayed, std::vector<ToneSample>& out);
 
     FrontEndSettings settings_;
     FrequencyTracker tracker_;
     std::vector<float> delayLine_;
     std::size_t delayNext_ = 0;
     std::size_t delayFilled_ = 0;
+    int decimation_ = 1;
+    std::int64_t offset_ = 0;
+    std::int64_t pushed_ = 0;  // input samples
+    // The decimating filter: a triangle two blocks long (a second-order CIC filter, nulls at
+    // every multiple of the output rate), from each block's plain and ramped sums.
+    std::complex<float> blockSum_, blockRamp_, lastRamp_;
+    int inBlock_ = 0;
+    std::vector<float> released_;
+    // The mixer's phase at the start of each block, and its turns within a block.
+    std::complex<float> mixer_{1, 0}, mixerBlockStep_{1, 0};
+    std::vector<std::complex<float>> mixerTurns_, rampedTurns_;
+    int sinceNormalised_ = 0;
     int bitLength_ = 0;
-    // Lower and upper tone of the pair, and the reference filters below and above it.
-    std::unique_ptr<ToneCorrelator> low_, high_, below_, above_;
+    double referenceGain_ = 1;
+    // The pair's two tones, and the reference filters below and above it, at their offsets
+    // from the middle of the pair.
+    std::unique_ptr<MirroredCorrelators> tones_, references_;
     double tunedLowHz_ = 0;
     int sinceRetune_ = 0;
 };
