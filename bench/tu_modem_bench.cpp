@@ -62,8 +62,9 @@ Recording makeRecording(const std::string& name, std::size_t characters, std::ui
     r.codes = channel::murrayCodesOf(text);
     channel::SignalSettings signal;
     signal.markHz = markHz;
-    const auto audio =
+    auto audio =
         channel::passThroughChannel(channel::afskSignal(r.codes, signal), 8000, channelSettings);
+    channel::fitToFullScale(audio);
     r.path = (work / name).string();
     r.seconds = static_cast<double>(audio.size()) / 8000;
     tu::WavWriter writer(r.path, 8000);

@@ -1,5 +1,6 @@
 #include "channel_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -122,6 +123,20 @@ std::vector<float> passThroughChannel(const std::vector<float>& signal, int rate
             s = static_cast<float>(s + gauss(random));
     }
     return out;
+}
+
+void fitToFullScale(std::vector<float>& audio) {
+    double power = 0;
+    float peak = 0;
+    for (const float s : audio) {
+        power += double{s} * s;
+        peak = std::max(peak, std::abs(s));
+    }
+    if (peak < 0.99f || audio.empty()) return;
+    const double rms = std::sqrt(power / static_cast<double>(audio.size()));
+    const auto gain = static_cast<float>(0.2 / rms);
+    for (float& s : audio)
+        s = std::clamp(s * gain, -1.0f, 1.0f);
 }
 
 std::vector<float> whiteNoise(std::size_t samples, double power, std::uint32_t seed) {

@@ -19,6 +19,10 @@ struct ChannelSettings {
 std::vector<float> passThroughChannel(const std::vector<float>& signal, int rate,
                                       const ChannelSettings& settings);
 
+// Scales audio down, when its peaks would not fit the range of a file, to a level at which
+// they do (an RMS of a fifth of full scale), as a receiver's gain control would.
+void fitToFullScale(std::vector<float>& audio);
+
 // White Gaussian noise alone, of the given mean power.
 std::vector<float> whiteNoise(std::size_t samples, double power, std::uint32_t seed);
 

@@ -48,8 +48,8 @@ int generate(GenerateOptions& o, bool withNoise) {
     }
     if (withNoise) o.channel.snrDb = o.snr;
     o.channel.delaySeconds = o.delayMs / 1000;
-    const auto audio =
-        channel::passThroughChannel(channel::afskSignal(codes, s), s.rate, o.channel);
+    auto audio = channel::passThroughChannel(channel::afskSignal(codes, s), s.rate, o.channel);
+    channel::fitToFullScale(audio);
     tu::WavWriter writer(o.out, s.rate, o.bits);
     writer.write(audio);
     writer.close();
