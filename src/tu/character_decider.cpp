@@ -37,6 +37,7 @@ void CharacterDecider::setFrame(const Frame& frame, double rate, std::int64_t fr
     troubleRun_ = 0;
     scaleFit_.fill(0);
     scale_ = 4;
+    fitted_ = 0;
 }
 
 double CharacterDecider::senderBitScale() const {
@@ -157,8 +158,10 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
             top = std::max(top, fits[i].score);
         }
         if (top > 0) {
+            // A plain mean over the first characters, then a running average.
+            const double weight = std::max(scaleAveraging, 1.0 / static_cast<double>(++fitted_));
             for (std::size_t i = first; i <= last; ++i)
-                scaleFit_[i] += scaleAveraging * (fits[i].score / top - scaleFit_[i]);
+                scaleFit_[i] += weight * (fits[i].score / top - scaleFit_[i]);
             std::size_t chosen = first;
             for (std::size_t i = first; i <= last; ++i) {
                 if (scaleFit_[i] > scaleFit_[chosen]) chosen = i;

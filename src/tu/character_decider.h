@@ -104,6 +104,7 @@ class CharacterDecider {
     // How well each bit length has fitted the characters, averaged.
     std::array<double, bitScales.size()> scaleFit_{};
     std::size_t scale_ = 4;  // bitScales[4] == 1
+    int fitted_ = 0;         // characters that the bit lengths were fitted to
 };
 
 }  // namespace tu

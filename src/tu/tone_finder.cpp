@@ -6,7 +6,7 @@
 namespace tu {
 
 PowerSpectrum::PowerSpectrum(std::span<const float> bins, double binHz)
-    : cumulative_(bins.size() + 1), binHz_(binHz) {
+    : bins_(bins.begin(), bins.end()), cumulative_(bins.size() + 1), binHz_(binHz) {
     double sum = 0;
     cumulative_[0] = 0;
     for (std::size_t i = 0; i < bins.size(); ++i) {
@@ -27,6 +27,18 @@ double PowerSpectrum::cumulativeAt(double hz) const {
 
 double PowerSpectrum::band(double lowHz, double highHz) const {
     return std::max(0.0, cumulativeAt(highHz) - cumulativeAt(lowHz));
+}
+
+double PowerSpectrum::centroid(double lowHz, double highHz, double floorPerBin) const {
+    double weight = 0, moment = 0;
+    const auto first = static_cast<std::size_t>(std::max(0.0, std::ceil(lowHz / binHz_)));
+    for (std::size_t i = first; i < bins_.size() && static_cast<double>(i) * binHz_ <= highHz;
+         ++i) {
+        const double power = std::max(0.0, bins_[i] - floorPerBin);
+        weight += power;
+        moment += power * static_cast<double>(i) * binHz_;
+    }
+    return weight > 0 ? moment / weight : (lowHz + highHz) / 2;
 }
 
 double PowerSpectrum::medianBand(double lowHz, double highHz, double widthHz) const {
@@ -59,14 +71,22 @@ PairFound findStrongestPair(const PowerSpectrum& spectrum, const PairSearch& sea
         const double score = pairScore(spectrum, f, search);
         if (score > best.score) best = {f, score};
     }
-    // A parabola through the best step and its neighbours puts the peak between the steps.
-    const double before = pairScore(spectrum, best.lowHz - search.stepHz, search);
-    const double after = pairScore(spectrum, best.lowHz + search.stepHz, search);
-    const double curvature = before - 2 * best.score + after;
-    if (curvature < 0) {
-        const double shift = std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
-        best.lowHz =
-            std::clamp(best.lowHz + shift * search.stepHz, search.lowestHz, search.highestHz);
+    // The tones' own centres place the pair finely (a lone tone leaves the score flat while
+    // it lies inside its band): each centre weighted by the power found there.
+    const double w = search.halfWidthHz;
+    const double floorPerBin = search.noisePerBand * spectrum.binHz() / (2 * w);
+    const double lowPower =
+        std::max(0.0, spectrum.band(best.lowHz - w, best.lowHz + w) - search.noisePerBand);
+    const double highHz = best.lowHz + search.shiftHz;
+    const double highPower =
+        std::max(0.0, spectrum.band(highHz - w, highHz + w) - search.noisePerBand);
+    if (lowPower + highPower > 0) {
+        const double lowCentre = spectrum.centroid(best.lowHz - w, best.lowHz + w, floorPerBin);
+        const double highCentre =
+            spectrum.centroid(highHz - w, highHz + w, floorPerBin) - search.shiftHz;
+        const double fine =
+            (lowPower * lowCentre + highPower * highCentre) / (lowPower + highPower);
+        best.lowHz = std::clamp(fine, search.lowestHz, search.highestHz);
     }
     return best;
 }

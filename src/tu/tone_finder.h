@@ -15,12 +15,16 @@ class PowerSpectrum {
     double band(double lowHz, double highHz) const;
     double binHz() const { return binHz_; }
     double topHz() const { return binHz_ * static_cast<double>(cumulative_.size() - 1); }
+    // The centre of the power between the two frequencies, less `floorPerBin` in every bin.
+    // Gives the middle of the band when nothing stands above the floor.
+    double centroid(double lowHz, double highHz, double floorPerBin) const;
     // The median power of a band of `widthHz` between the two frequencies: the noise floor.
     double medianBand(double lowHz, double highHz, double widthHz) const;
 
   private:
     double cumulativeAt(double hz) const;  // power from 0 Hz (the middle of bin 0) up to hz
 
+    std::vector<float> bins_;
     std::vector<double> cumulative_;
     double binHz_ = 1;
 };
