@@ -10,8 +10,9 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus) {
     CLI::App cli{"A radio-teletype terminal on an emulated PC, COM1 bound to a terminal unit."};
     cli.set_version_flag("--version", "rtty 0.1.0");
     cli.add_flag("--headless", options.headless, "Run without a terminal, driven by --script");
-    cli.add_option("--script", options.script, "Scenario file: timed keys and line events")
-        ->check(CLI::ExistingFile);
+    // The scenario's loader reports a missing or unreadable file in the same form as its other
+    // errors, naming the file.
+    cli.add_option("--script", options.script, "Scenario file: timed keys and line events");
     cli.add_option("--log", options.log,
                    "Write the run's log here (headless default: standard output)");
     cli.add_option("--transcript", options.transcript,
