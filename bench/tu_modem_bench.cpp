@@ -18,6 +18,7 @@
 #include "edit_distance.h"
 #include "machine_decode.h"
 #include "pc/uart.h"
+#include "peer_command.h"
 #include "station_text.h"
 #include "tu/afsk_demodulator.h"
 #include "tu/audio_file_reader.h"
@@ -33,18 +34,6 @@ bool haveMinimodem = false;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string commandOutput(const std::string& command) {
-    std::string text;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
 }
 
 struct Recording {
@@ -119,9 +108,9 @@ Score minimodem(const Recording& r, bool autoCarrier, double markHz = 2125) {
     char tones[64];
     std::snprintf(tones, sizeof tones, " -M %g -S %g", markHz, markHz + 170);
     const auto start = Clock::now();
-    std::string text =
-        commandOutput("minimodem --rx -q -f " + r.path + " rtty" +
-                      (autoCarrier ? std::string(" -a") : std::string(tones)) + " 2>/dev/null");
+    std::string text = channel::commandOutput(
+        "minimodem --rx -q -f " + r.path + " rtty" +
+        (autoCarrier ? std::string(" -a") : std::string(tones)) + " 2>/dev/null");
     s.seconds = secondsSince(start);
     std::string clean;
     for (const char c : text) {
@@ -156,7 +145,7 @@ void row(const std::string& what, const std::string& goal, const std::string& a,
 
 int main(int argc, char** argv) {
     const std::size_t characters = argc > 1 ? std::stoul(argv[1]) : 20000;
-    haveMinimodem = std::system("command -v minimodem >/dev/null 2>&1") == 0;
+    haveMinimodem = channel::minimodemInstalled();
     fs::create_directories(work);
     std::printf(
         "Software terminal unit, 45.45 baud, 170 Hz shift, mark 2125 Hz, %zu characters "

@@ -12,45 +12,28 @@
 #include <string>
 
 #include "machine_decode.h"
+#include "peer_command.h"
+#include "support/test_directory.h"
 #include "tu/audio_file_reader.h"
 #include "tu/wav_writer.h"
 
 namespace {
 
-bool haveMinimodem() {
-    return std::system("command -v minimodem >/dev/null 2>&1") == 0;
-}
-
 #define REQUIRE_MINIMODEM()                                                               \
-    if (!haveMinimodem())                                                                 \
+    if (!channel::minimodemInstalled())                                                   \
     GTEST_SKIP() << "minimodem is not installed (Debian package minimodem): the test of " \
                     "interoperability with it is skipped"
 
+// A directory of the test's own, whose files are named as the shell commands take them.
 class Workspace {
   public:
-    Workspace()
-        : path_(std::filesystem::temp_directory_path() /
-                ("rtty_minimodem_" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(path_);
+    std::string operator/(const std::string& name) const {
+        return (directory_.path() / name).string();
     }
-    ~Workspace() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
   private:
-    std::filesystem::path path_;
+    testing_support::TestDirectory directory_;
 };
-
-std::string output(const std::string& command) {
-    std::string text;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
-}
 
 // Line ends as '\n' alone, and no blank lines or blanks at either end.
 std::string normalised(const std::string& text) {
@@ -87,8 +70,9 @@ TEST(Minimodem, DecodesWhatOurTerminalUnitSends) {
                                  mode.text + "\\r\n12 key F10\n13 end\n";
         channel::runTerminal({}, nullptr, std::make_unique<tu::WavWriter>(work / "ours.wav", 8000),
                              keys);
-        const std::string heard = output("minimodem --rx -q -f " + work / "ours.wav" + " " +
-                                         mode.minimodemReceive + " -M 2125 -S 2295 2>/dev/null");
+        const std::string heard =
+            channel::commandOutput("minimodem --rx -q -f " + work / "ours.wav" + " " +
+                                   mode.minimodemReceive + " -M 2125 -S 2295 2>/dev/null");
         EXPECT_EQ(normalised(heard), mode.text) << mode.name;
     }
 }
