@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "control/program.h"
-#include "host/transcript.h"
+#include "line/transcript.h"
 #include "line/scenario.h"
 #include "line/scripted_tu.h"
 #include "pc/machine.h"
@@ -27,7 +27,7 @@ MachineRun runTerminal(const tu::Settings& settings, std::unique_ptr<tu::SampleS
         line::ScriptedTerminalUnit operatorKeys(line::parseScenario(keys, "keys"),
                                                 [](pc::Machine&) {});
         machine.addEventSource(&operatorKeys);
-        host::Transcript transcript(out);
+        line::Transcript transcript(out);
         machine.addObserver(&transcript);
         machine.run(control::runProgram);
         machine.releaseLine();

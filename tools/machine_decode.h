@@ -10,7 +10,7 @@
 namespace channel {
 
 struct MachineRun {
-    std::string transcript;        // the receive window's text, as host::Transcript writes it
+    std::string transcript;        // the receive window's text, as line::Transcript writes it
     std::uint64_t characters = 0;  // delivered to the UART
     double seconds = 0;            // of machine time
 };

@@ -10,7 +10,7 @@
 #include "control/program.h"
 #include "host/host_clock.h"
 #include "host/host_input.h"
-#include "host/transcript.h"
+#include "line/transcript.h"
 #include "line/event_log.h"
 #include "line/scenario.h"
 #include "line/scripted_tu.h"
@@ -28,7 +28,7 @@ pc::Machine::RunEnd runScenario(line::Scenario scenario, const MachineSettings& 
     line::ScriptedTerminalUnit terminalUnit(
         std::move(scenario), [&log](pc::Machine& m) { log.screenDump(m.now(), m.video()); });
     machine.addEventSource(&terminalUnit);
-    std::optional<host::Transcript> transcript;
+    std::optional<line::Transcript> transcript;
     if (settings.transcript) machine.addObserver(&transcript.emplace(settings.transcript));
     if (settings.terminalUnit) {
         settings.terminalUnit->attach(machine);
@@ -69,7 +69,7 @@ int runOnDevice(line::Scenario scenario, const Options& options, std::FILE* out,
     machine.addEventSource(&input);
     machine.addEventSource(&keys);
     machine.setTimeSource(&clock);
-    std::optional<host::Transcript> transcript;
+    std::optional<line::Transcript> transcript;
     if (transcriptOut) machine.addObserver(&transcript.emplace(transcriptOut));
 
     const auto end = machine.run(control::runProgram);

@@ -22,7 +22,7 @@
 #include "host/speaker_bell.h"
 #include "host/speaker_sound.h"
 #include "host/terminal_session.h"
-#include "host/transcript.h"
+#include "line/transcript.h"
 #include "line/event_log.h"
 #include "line/scenario.h"
 #include "line/scripted_tu.h"
@@ -116,7 +116,7 @@ int runInteractive(const Options& options) {
         machine.addObserver(&*log);
         machine.attachLine(&*log);
     }
-    std::optional<host::Transcript> transcript;
+    std::optional<line::Transcript> transcript;
     if (transcriptFile) machine.addObserver(&transcript.emplace(transcriptFile->get()));
     // The device is opened before the terminal is taken, so that a busy port is said plainly.
     std::optional<line::SerialDeviceLog> deviceLog;

@@ -1,8 +1,8 @@
-#include "host/transcript.h"
+#include "line/transcript.h"
 
 #include "pc/cp437.h"
 
-namespace host {
+namespace line {
 
 void Transcript::scrolled(pc::Ticks, std::uint8_t top, std::uint8_t bottom) {
     if (top == 0 && bottom <= windowBottomRow) ++scrollsSince_;
@@ -37,4 +37,4 @@ void Transcript::finish() {
     lineOpen_ = false;
 }
 
-}  // namespace host
+}  // namespace line

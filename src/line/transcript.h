@@ -3,7 +3,7 @@
 
 #include "pc/machine.h"
 
-namespace host {
+namespace line {
 
 // The text that appears in the receive window (rows 0 to 21), as UTF-8 glyphs in the order
 // written, with a line break wherever the window starts a new row; each line is flushed.
@@ -28,4 +28,4 @@ class Transcript : public pc::MachineObserver {
     int scrollsSince_ = 0;
 };
 
-}  // namespace host
+}  // namespace line
