@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "control/program.h"
-#include "line/transcript.h"
 #include "line/scenario.h"
 #include "line/scripted_tu.h"
+#include "line/transcript.h"
 #include "pc/machine.h"
 #include "tu/afsk_terminal_unit.h"
 

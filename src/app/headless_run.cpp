@@ -10,11 +10,11 @@
 #include "control/program.h"
 #include "host/host_clock.h"
 #include "host/host_input.h"
-#include "line/transcript.h"
 #include "line/event_log.h"
 #include "line/scenario.h"
 #include "line/scripted_tu.h"
 #include "line/serial_device_log.h"
+#include "line/transcript.h"
 #include "pc/machine.h"
 
 namespace app {

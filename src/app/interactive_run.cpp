@@ -22,11 +22,11 @@
 #include "host/speaker_bell.h"
 #include "host/speaker_sound.h"
 #include "host/terminal_session.h"
-#include "line/transcript.h"
 #include "line/event_log.h"
 #include "line/scenario.h"
 #include "line/scripted_tu.h"
 #include "line/serial_device_log.h"
+#include "line/transcript.h"
 #include "pc/cp437.h"
 
 namespace app {
