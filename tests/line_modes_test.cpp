@@ -65,6 +65,17 @@ TEST(LineModes, EachModeKeyProgramsTheUartThenSwitchesTheReceiveInterruptOn) {
     }
 }
 
+TEST(LineModes, ABytePendingWhenReceptionComesOnIsReadAndDroppedBeforeTheHandlerRuns) {
+    // A byte and then one with a framing error at the menu: IIR shows received data pending,
+    // so LSR (overrun, framing error) and RBR are read, and the handler never runs for them.
+    const ScenarioRun run =
+        runScenario("0.6 rx 01\n0.7 rx 03 framing\n1 key F1\n1.5 dump\n", traced);
+    EXPECT_EQ(
+        withoutLineEvents(eventsBetween(run, 1, 1.5)),
+        joined(withoutLineEvents(f1.programLine), {"out 03F9 01", "in 03FC 01", "out 03FC 09",
+                                                   "in 03FA 04", "in 03FD 6B", "in 03F8 03"}));
+}
+
 TEST(LineModes, F10InReceiveModeReturnsToTheMenuWithoutANewDsrWait) {
     // F1, back to the menu, then F3. DSR is off by the time of the second menu: it is not
     // looked at again.

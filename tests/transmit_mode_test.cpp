@@ -182,6 +182,30 @@ TEST(TransmitModeRing, EntriesWaitingAtF5AreShownAfterF10) {
                                                             "Receiving...", "", "EL"}));
 }
 
+TEST(TransmitModeRing, BytesThatArriveWhileTransmittingNeverReachTheRing) {
+    // Reception is off in transmit mode: what the line delivers meanwhile waits in RBR (or
+    // overruns it) and is dropped, with its errors, when reception comes back on. The byte
+    // after F10 is then shown as it came, with no error left over from the dropped ones.
+    const char* const arrivals[] = {"3 rx 05 framing\n", "3 rx 01 overrun\n",
+                                    "3 rx 01\n3.2 rx 03\n3.4 rx 05\n",
+                                    "3 rx 05 framing\n3.2 rx 01 parity\n3.4 rx 03\n"};
+    for (const char* arriving : arrivals) {
+        SCOPED_TRACE(arriving);
+        const ScenarioRun run = runScenario(std::string("1 key F1\n2 key F5\n") + arriving +
+                                            "4 key F10\n5 dump\n5.5 rx 14\n6 dump\n");
+        EXPECT_EQ(topRows(run, 0, 9), (std::vector<std::string>{"", "", "Transmitting...", "", "",
+                                                                "", "Receiving...", "", ""}));
+        EXPECT_EQ(topRows(run, 1, 9)[8], "H");
+    }
+}
+
+TEST(TransmitModeRing, BytesThatArriveAtTheMenuAreDroppedWhenTheLineModeStarts) {
+    // Two bytes at the menu overrun RBR; neither they nor the overrun reach the terminal.
+    const ScenarioRun run =
+        runScenario("0.6 rx 01\n0.7 rx 03 framing\n1 key F1\n1.5 rx 14\n2 dump\n");
+    EXPECT_EQ(topRows(run, 0, 2), (std::vector<std::string>{"H", ""}));
+}
+
 // --- The Morse identification
 
 constexpr pc::Ticks unitTicks = 16000 * pc::cyclesPerSpinIteration * pc::ticksPerCpuCycle;

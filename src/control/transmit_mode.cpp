@@ -23,8 +23,8 @@ void leaveTransmit(Program& program) {
     program.flags.clear(TerminalFlags::transmitting);
     console::showStatusMessage(program.pc(), receivingMessage);
     // The last character must leave the line before the transmitter drops. The wait comes
-    // before reception is switched on, so its reads of LSR never take a received byte's error
-    // bits from the interrupt handler.
+    // before reception is switched on: what arrived while transmitting is dropped then, and its
+    // reads of LSR never take a byte's error bits from the interrupt handler.
     while (!serial::transmitterEmpty(program.adapter)) {
     }
     serial::enableReceiveInterrupt(program.adapter);

@@ -15,6 +15,7 @@ constexpr std::uint8_t holdingEmptyBit = 0x20;
 constexpr std::uint8_t transmitterEmptyBit = 0x40;
 constexpr std::uint8_t dsrBit = 0x20;
 constexpr std::uint8_t receivedDataInterrupt = 0x01;
+constexpr std::uint8_t noInterruptPending = 0x01;
 
 std::uint8_t readRegister(Adapter& a, std::uint16_t offset) {
     return a.pc.in(static_cast<std::uint16_t>(a.portBase + offset));
@@ -43,10 +44,18 @@ void programLine(Adapter& adapter, int row) {
 }
 
 void enableReceiveInterrupt(Adapter& adapter) {
+    // A byte that came while reception was off (at the menu, in transmit mode) raises IRQ4 the
+    // moment OUT2 goes on. With the processor's interrupts off until the test below, it is
+    // found pending there and dropped, with the status the LSR holds for it, so that neither the
+    // byte nor its errors ever reach the handler.
+    adapter.pc.cli();
     writeRegister(adapter, uart::interruptEnable, receivedDataInterrupt);
     setBits(adapter, uart::modemControl, out2Bit);
-    // A byte whose interrupt is already pending would never reach the handler: drop it.
-    if (!(readRegister(adapter, uart::interruptId) & 0x01)) readRegister(adapter, uart::data);
+    if (!(readRegister(adapter, uart::interruptId) & noInterruptPending)) {
+        readRegister(adapter, uart::lineStatus);
+        readRegister(adapter, uart::data);
+    }
+    adapter.pc.sti();
 }
 
 void disableReceiveInterrupt(Adapter& adapter) {

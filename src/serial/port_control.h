@@ -4,7 +4,7 @@
 #include "serial/adapter.h"
 
 // The foreground's operations on the 8250 UART, each a plain write or a read-modify-write of
-// one register; none of them disables interrupts.
+// one register; only enableReceiveInterrupt disables interrupts, across its own steps.
 namespace serial {
 
 namespace uart {
