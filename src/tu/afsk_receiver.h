@@ -18,6 +18,8 @@ struct LineCharacter {
     pc::Ticks time = 0;
     std::uint8_t byte = 0;
     std::uint8_t errors = 0;
+
+    friend bool operator==(const LineCharacter&, const LineCharacter&) = default;
 };
 
 // The receiving half of the software terminal unit: the input stream, played from machine time
