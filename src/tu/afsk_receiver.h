@@ -26,7 +26,8 @@ struct LineCharacter {
 // 0, demodulated into the characters the line delivered, each handed over at the time it came.
 // The stream is read in blocks on the machine's clock, ahead of it by the demodulator's latency,
 // so that each character is known before it is due; a run is the same however fast it goes,
-// and however the stream's samples come in.
+// and whatever share of a block each read of the stream gives, as long as the block is whole
+// within its margin (a block's time) of when it is due.
 class AfskReceiver {
   public:
     AfskReceiver(const Settings& settings, std::unique_ptr<SampleSource> input);
@@ -42,7 +43,6 @@ class AfskReceiver {
     // The end of the stream in machine time: known at once where the source knows its length,
     // otherwise once it has ended; never until then.
     pc::Ticks streamEnd() const;
-    bool streamEnded() const { return inputEnded_; }
     double markHz() const;  // as the demodulator follows it
     double spaceHz() const;
 
