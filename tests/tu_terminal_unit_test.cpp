@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "control/program.h"
 #include "machine_decode.h"
+#include "pc/machine.h"
 #include "tu/afsk_terminal_unit.h"
 #include "tu/audio_file_reader.h"
 #include "tu/sample_clock.h"
 #include "tu/tone_correlator.h"
 #include "tu/wav_writer.h"
+#include "tu_stream_source.h"
 
 namespace {
 
@@ -66,6 +69,21 @@ TEST(TerminalUnit, TheRunEndsTwoSecondsAfterTheRecording) {
     const double seconds = static_cast<double>(probe.length()) / tu::modemRate;
     const auto run = channel::runTerminal({}, recording("qso_45baud.wav"), nullptr, "0.5 key F1\n");
     EXPECT_NEAR(run.seconds, seconds + 2, 0.05);
+}
+
+TEST(TerminalUnit, AStreamWithoutALengthEndsTheRunTwoSecondsAfterItHasEnded) {
+    std::vector<float> audio(5 * 8000 + 77, 0.0f);
+    pc::Machine machine;
+    tu::AfskTerminalUnit terminalUnit(
+        {}, std::make_unique<tu_testing::DribblingSource>(audio, std::vector<std::size_t>{90, 0}),
+        nullptr);
+    terminalUnit.attach(machine);
+    terminalUnit.stopAfterRecording(2 * pc::ticksPerSecond);
+    EXPECT_EQ(terminalUnit.recordingEnd(), pc::never);
+    EXPECT_EQ(machine.run(control::runProgram), pc::Machine::RunEnd::stopped);
+    const pc::Ticks end = tu::ticksOfSample(static_cast<std::int64_t>(audio.size()), 8000);
+    EXPECT_EQ(terminalUnit.recordingEnd(), end);
+    EXPECT_NEAR(static_cast<double>(machine.now() - end) / pc::ticksPerSecond, 2, 0.01);
 }
 
 TEST(TerminalUnit, ARecordingCutInTheMiddleOfACharacterEndsTheRunCleanly) {

@@ -116,7 +116,10 @@ bool AudioFileReader::refill() {
 std::size_t AudioFileReader::read(std::span<float> out) {
     std::size_t written = 0;
     while (written < out.size() && delivered_ < length_) {
-        if (pendingNext_ == pending_.size() && !refill()) break;
+        if (pendingNext_ == pending_.size() && !refill()) {
+            ended_ = true;
+            break;
+        }
         const std::size_t n = std::min({out.size() - written, pending_.size() - pendingNext_,
                                         static_cast<std::size_t>(length_ - delivered_)});
         std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(pendingNext_), n,
@@ -125,14 +128,8 @@ std::size_t AudioFileReader::read(std::span<float> out) {
         written += n;
         delivered_ += static_cast<std::int64_t>(n);
     }
+    if (delivered_ == length_) ended_ = true;
     return written;
-}
-
-std::size_t SampleBuffer::read(std::span<float> out) {
-    const std::size_t n = std::min(out.size(), samples_.size() - next_);
-    std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(next_), n, out.begin());
-    next_ += n;
-    return n;
 }
 
 }  // namespace tu

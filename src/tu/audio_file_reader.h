@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tu/sample_source.h"
+
 struct sf_private_tag;
 struct msresamp_rrrf_s;
 
@@ -12,16 +14,6 @@ namespace tu {
 // The lowest and highest sample rates of the audio files the terminal unit reads and writes.
 inline constexpr int lowestAudioRate = 8000;
 inline constexpr int highestAudioRate = 48000;
-
-// Where the terminal unit's input comes from: samples at the modem's rate.
-class SampleSource {
-  public:
-    virtual ~SampleSource() = default;
-    // Fills `out` from the start; gives how many samples it wrote, 0 at the end.
-    virtual std::size_t read(std::span<float> out) = 0;
-    // How many samples there are in all.
-    virtual std::int64_t length() const = 0;
-};
 
 // An audio file through libsndfile: WAV or any other format it reads, 8 to 48 kHz, any sample
 // format, its first channel, resampled to the modem's rate with liquid-dsp where it differs.
@@ -34,7 +26,9 @@ class AudioFileReader : public SampleSource {
     AudioFileReader& operator=(const AudioFileReader&) = delete;
 
     std::size_t read(std::span<float> out) override;
-    std::int64_t length() const override { return length_; }
+    bool ended() const override { return ended_; }
+    std::optional<std::int64_t> knownLength() const override { return length_; }
+    std::int64_t length() const { return length_; }
     int fileRate() const { return fileRate_; }
     int fileChannels() const { return channels_; }
 
@@ -49,20 +43,9 @@ class AudioFileReader : public SampleSource {
     std::int64_t delivered_ = 0;
     std::int64_t toSkip_ = 0;  // the resampler's delay, dropped from the front
     bool fileEnded_ = false;
+    bool ended_ = false;  // every sample delivered, or the file held fewer than it said
     std::vector<float> frames_, input_, pending_;
     std::size_t pendingNext_ = 0;
-};
-
-// Samples already in memory, at the modem's rate.
-class SampleBuffer : public SampleSource {
-  public:
-    explicit SampleBuffer(std::vector<float> samples) : samples_(std::move(samples)) {}
-    std::size_t read(std::span<float> out) override;
-    std::int64_t length() const override { return static_cast<std::int64_t>(samples_.size()); }
-
-  private:
-    std::vector<float> samples_;
-    std::size_t next_ = 0;
 };
 
 }  // namespace tu

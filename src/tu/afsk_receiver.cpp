@@ -1,0 +1,148 @@
+#include "tu/afsk_receiver.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tu/sample_clock.h"
+
+namespace tu {
+
+namespace {
+
+constexpr std::int64_t inputBlock = modemRate / 50;  // 20 ms
+// A stream that has nothing yet is asked again this much later: well within the block's
+// margin, so that a character found late is still handed over on time.
+constexpr pc::Ticks retryTicks = pc::ticksPerSecond / 200;
+// Enough of the stream to restart the demodulator at a new frame from the moment it came.
+constexpr std::size_t keptSeconds = 4;
+
+}  // namespace
+
+AfskReceiver::AfskReceiver(const Settings& settings, std::unique_ptr<SampleSource> input)
+    : settings_(settings), input_(std::move(input)) {
+    block_.resize(inputBlock);
+}
+
+DemodulatorSettings AfskReceiver::demodulatorSettings() const {
+    DemodulatorSettings d;
+    d.tones.markHz = settings_.markHz;
+    d.tones.shiftHz = settings_.shiftHz;
+    d.tones.reverse = settings_.reverse;
+    d.tones.autoMark = settings_.autoMark;
+    d.tones.afc = settings_.afc;
+    d.tones.rate = modemRate;
+    d.decisions.timing = settings_.timing;
+    d.decisions.atc = settings_.atc;
+    d.decisions.squelch = settings_.squelch;
+    return d;
+}
+
+pc::Ticks AfskReceiver::streamEnd() const {
+    if (inputEnded_) return ticksOfSample(read_, modemRate);
+    if (const auto length = input_->knownLength()) return ticksOfSample(*length, modemRate);
+    return pc::never;
+}
+
+double AfskReceiver::markHz() const {
+    return demodulator_ ? demodulator_->markHz() : settings_.markHz;
+}
+
+double AfskReceiver::spaceHz() const {
+    return demodulator_ ? demodulator_->spaceHz() : settings_.markHz + settings_.shiftHz;
+}
+
+void AfskReceiver::setFrame(pc::Ticks now, const Frame& frame) {
+    if (frame_ && *frame_ == frame) return;
+    frame_ = frame;
+    // The demodulator runs ahead: start a new one at the moment the frame changed, on the
+    // samples it has already been given since then.
+    std::erase_if(deliveries_, [now](const LineCharacter& c) { return c.time >= now; });
+    demodulator_ = std::make_unique<AfskDemodulator>(demodulatorSettings());
+    demodulator_->setFrame(frame);
+    // Each block goes in early enough that what it reveals is due no sooner than now.
+    latency_ = demodulator_->latency() + inputBlock;
+    const std::int64_t from = std::clamp<std::int64_t>(
+        sampleAtOrAfter(now, modemRate), read_ - static_cast<std::int64_t>(recent_.size()), read_);
+    demodulatorOrigin_ = from;
+    decoded_.clear();
+    const auto offset = static_cast<std::ptrdiff_t>(recent_.size()) - (read_ - from);
+    demodulator_->push(std::span<const float>(recent_).subspan(static_cast<std::size_t>(offset)),
+                       decoded_);
+    queue(decoded_);
+}
+
+pc::Ticks AfskReceiver::nextEventTime() const {
+    pc::Ticks next = pc::never;
+    if (!inputEnded_) {
+        // Each block goes in early enough that what it reveals is due no sooner than now.
+        next = std::max(ticksOfSample(std::max<std::int64_t>(0, read_ - latency_), modemRate),
+                        retryAt_);
+    }
+    if (!deliveries_.empty()) next = std::min(next, deliveries_.front().time);
+    return next;
+}
+
+std::optional<LineCharacter> AfskReceiver::runEvent(pc::Ticks now) {
+    if (!deliveries_.empty() && deliveries_.front().time <= now) {
+        const LineCharacter c = deliveries_.front();
+        deliveries_.pop_front();
+        return c;
+    }
+    if (!inputEnded_ && nextEventTime() <= now) readInput(now);
+    return std::nullopt;
+}
+
+void AfskReceiver::readInput(pc::Ticks now) {
+    // The block is gathered from as many reads as the stream needs, the demodulator always
+    // given whole blocks, so that what it finds does not depend on how the samples came.
+    while (filled_ < block_.size()) {
+        silence_ += input_->takeLost();
+        if (silence_ > 0) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
+                silence_, static_cast<std::int64_t>(block_.size() - filled_)));
+            std::fill_n(block_.begin() + static_cast<std::ptrdiff_t>(filled_), n, 0.0f);
+            filled_ += n;
+            silence_ -= static_cast<std::int64_t>(n);
+            continue;
+        }
+        const std::size_t got = input_->read(std::span<float>(block_).subspan(filled_));
+        if (got == 0) break;
+        filled_ += got;
+    }
+    if (filled_ == block_.size()) {
+        push(block_);
+        return;
+    }
+    if (!input_->ended()) {
+        retryAt_ = now + retryTicks;  // nothing more has come yet
+        return;
+    }
+    push(std::span<const float>(block_.data(), filled_));
+    inputEnded_ = true;
+    if (demodulator_) {
+        decoded_.clear();
+        demodulator_->finish(decoded_);
+        queue(decoded_);
+    }
+}
+
+void AfskReceiver::push(std::span<const float> fresh) {
+    filled_ = 0;
+    if (fresh.empty()) return;
+    read_ += static_cast<std::int64_t>(fresh.size());
+    recent_.insert(recent_.end(), fresh.begin(), fresh.end());
+    if (recent_.size() > 2 * keptSeconds * modemRate)
+        recent_.erase(recent_.begin(), recent_.end() - keptSeconds * modemRate);
+    if (!demodulator_) return;
+    decoded_.clear();
+    demodulator_->push(fresh, decoded_);
+    queue(decoded_);
+}
+
+void AfskReceiver::queue(const std::vector<DecodedCharacter>& characters) {
+    for (const DecodedCharacter& c : characters)
+        deliveries_.push_back(
+            {ticksOfSample(demodulatorOrigin_ + c.sample, modemRate), c.byte, c.errors});
+}
+
+}  // namespace tu

@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "pc/clock.h"
+#include "tu/afsk_demodulator.h"
+#include "tu/frame.h"
+#include "tu/sample_source.h"
+#include "tu/tu_settings.h"
+
+namespace tu {
+
+// A character as the line hands it to the UART: when, the byte, and its errors (pc::lsr bits).
+struct LineCharacter {
+    pc::Ticks time = 0;
+    std::uint8_t byte = 0;
+    std::uint8_t errors = 0;
+
+    friend bool operator==(const LineCharacter&, const LineCharacter&) = default;
+};
+
+// The receiving half of the software terminal unit: the input stream, played from machine time
+// 0, demodulated into the characters the line delivered, each handed over at the time it came.
+// The stream is read in blocks on the machine's clock, ahead of it by the demodulator's latency,
+// so that each character is known before it is due; a run is the same however fast it goes,
+// and whatever share of a block each read of the stream gives, as long as the block is whole
+// within its margin (a block's time) of when it is due.
+class AfskReceiver {
+  public:
+    AfskReceiver(const Settings& settings, std::unique_ptr<SampleSource> input);
+
+    // The UART's frame from `now` on. A new frame restarts the demodulator at that moment, on
+    // the samples it has been given since.
+    void setFrame(pc::Ticks now, const Frame& frame);
+
+    pc::Ticks nextEventTime() const;
+    // Does what is due at `now`: gives the character due, or reads the stream on.
+    std::optional<LineCharacter> runEvent(pc::Ticks now);
+
+    // The end of the stream in machine time: known at once where the source knows its length,
+    // otherwise once it has ended; never until then.
+    pc::Ticks streamEnd() const;
+    double markHz() const;  // as the demodulator follows it
+    double spaceHz() const;
+
+  private:
+    DemodulatorSettings demodulatorSettings() const;
+    void readInput(pc::Ticks now);
+    void push(std::span<const float> fresh);
+    void queue(const std::vector<DecodedCharacter>& characters);
+
+    Settings settings_;
+    std::unique_ptr<SampleSource> input_;
+    std::unique_ptr<AfskDemodulator> demodulator_;
+    std::optional<Frame> frame_;
+    std::int64_t demodulatorOrigin_ = 0;  // the stream's sample that is the demodulator's 0
+    std::int64_t read_ = 0;               // samples of the stream pushed on
+    std::int64_t latency_ = 0;            // how far ahead of the machine the stream is read
+    bool inputEnded_ = false;
+    std::vector<float> block_;   // the block being gathered from the stream
+    std::size_t filled_ = 0;     // how much of it has come
+    std::int64_t silence_ = 0;   // lost samples still to be put in as silence
+    pc::Ticks retryAt_ = 0;      // when to ask a stream that had nothing again
+    std::vector<float> recent_;  // the stream's latest samples, to restart on a new frame
+    std::vector<DecodedCharacter> decoded_;
+    std::deque<LineCharacter> deliveries_;
+};
+
+}  // namespace tu
