@@ -334,15 +334,15 @@ TEST_F(DeviceTest, DeviceThatCannotBeOpenedIsRefusedWithWhy) {
         {
             try {
                 line::SerialDevice device(missing, directory(), {&reports});
-            } catch (const line::DeviceError& e) {
+            } catch (const pc::UserError& e) {
                 EXPECT_EQ(std::string(e.what()), missing + ": No such file or directory");
                 throw;
             }
         },
-        line::DeviceError);
+        pc::UserError);
     const std::string plainFile = directory() + "/file";
     std::ofstream(plainFile) << "x";
-    EXPECT_THROW(line::SerialDevice(plainFile, directory(), {&reports}), line::DeviceError);
+    EXPECT_THROW(line::SerialDevice(plainFile, directory(), {&reports}), pc::UserError);
     EXPECT_EQ(lockFiles(), Texts{}) << "no lock left by a failed open";
 }
 
