@@ -6,10 +6,6 @@
 
 #include "app/last_screen.h"
 #include "control/program.h"
-#include "host/host_clock.h"
-#include "host/host_input.h"
-#include "host/screen_view.h"
-#include "host/terminal_session.h"
 #include "safety/keying_registry.h"
 
 namespace app {
@@ -73,29 +69,25 @@ SessionEnd Session::run() {
     if (ran_) throw std::logic_error("a session runs once");
     ran_ = true;
     if (config_.watchStopSignals) host::HostInput::installSignalHandlers();
-    std::optional<host::TerminalSession> terminal;
-    std::optional<host::ScreenView> view;
     if (config_.interactive) {
-        terminal.emplace();
-        view.emplace(machine_, panel_);
+        terminal_.emplace();
+        view_.emplace(machine_, panel_);
     }
-    std::optional<host::HostInput> input;
-    std::optional<host::HostClock> clock;
     if (config_.time == TimeBase::hostClock) {
-        input.emplace(
-            [&view] {
-                if (view) view->resized();
+        input_.emplace(
+            [this] {
+                if (view_) view_->resized();
             },
             config_.interactive);
         if (device_) {
-            input->watchDevice([this] { return device_->descriptor(); },
-                               [this](pc::Ticks now) { device_->inputReady(now); });
+            input_->watchDevice([this] { return device_->descriptor(); },
+                                [this](pc::Ticks now) { device_->inputReady(now); });
         }
-        machine_.addEventSource(&*input);
-        clock.emplace(*input, [&view] {
-            if (view) view->update();
+        machine_.addEventSource(&*input_);
+        clock_.emplace(*input_, [this] {
+            if (view_) view_->update();
         });
-        machine_.setTimeSource(&*clock);
+        machine_.setTimeSource(&*clock_);
     }
     machine_.addEventSource(&*script_);
 
@@ -107,13 +99,13 @@ SessionEnd Session::run() {
     if (device_) device_->close();
     if (terminalUnit_) terminalUnit_->finish(machine_.now());
     dumpScreen();
-    view.reset();
-    terminal.reset();  // the user's terminal given back
+    view_.reset();
+    terminal_.reset();  // the user's terminal given back
     if (transcript_) transcript_->finish();
     if (config_.interactive) printLastScreen(machine_.video());
     if (config_.log) std::fflush(config_.log.get());
 
-    if (input) end.stopSignal = input->stopSignal();
+    if (input_) end.stopSignal = input_->stopSignal();
     if (end.run == pc::Machine::RunEnd::fault) end.faultMessage = machine_.faultMessage();
     return end;
 }

@@ -6,9 +6,13 @@
 
 #include "app/device_reports.h"
 #include "app/session_config.h"
+#include "host/host_clock.h"
+#include "host/host_input.h"
 #include "host/line_panel.h"
+#include "host/screen_view.h"
 #include "host/speaker_bell.h"
 #include "host/speaker_sound.h"
+#include "host/terminal_session.h"
 #include "line/event_log.h"
 #include "line/scripted_tu.h"
 #include "line/serial_device.h"
@@ -74,6 +78,12 @@ class Session {
     std::unique_ptr<host::SpeakerSound> sound_;
 
     std::optional<line::ScriptedTerminalUnit> script_;
+
+    // For the run: the user's terminal, and the host's clock with the input it waits for.
+    std::optional<host::TerminalSession> terminal_;
+    std::optional<host::ScreenView> view_;
+    std::optional<host::HostInput> input_;
+    std::optional<host::HostClock> clock_;
     bool ran_ = false;
 };
 
