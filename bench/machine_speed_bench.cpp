@@ -3,8 +3,9 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
-#include "app/headless_run.h"
+#include "app/session.h"
 #include "line/scenario.h"
 
 namespace {
@@ -40,7 +41,10 @@ void runFor(benchmark::State& state, const std::string& text, double machineSeco
     const line::Scenario scenario = line::parseScenario(text, "bench.scn");
     std::FILE* sink = std::fopen("/dev/null", "w");
     for (auto _ : state) {
-        app::runScenario(scenario, {}, sink);
+        app::SessionConfig config;
+        config.scenario = scenario;
+        config.log = app::borrowedFile(sink);
+        app::Session(std::move(config)).run();
     }
     std::fclose(sink);
     state.counters["machine_s"] =

@@ -123,6 +123,12 @@ TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
         {"missing file", std::nullopt, "", "bad.scn"},
         {"columns other than 80 or 40", "0.5 key F10\n", "--columns 50", "--columns"},
         {"unknown option", "0.5 key F10\n", "--speed 2", "--speed"},
+        // The software TU's line refuses the script's line events before any file is written.
+        {"line event with the software TU", "0.5 key F1\n1 rx 41\n",
+         "--tu afsk --audio-out out.wav", "bad.scn:2:"},
+        {"mark not a frequency", "0.5 key F10\n", "--tu afsk --audio-out out.wav --mark 12x",
+         "--mark 12x"},
+        {"two line back ends", "0.5 key F10\n", "--tu afsk --audio-out out.wav --line x", "--line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,9 +142,25 @@ TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
         EXPECT_FALSE(exists("run.log"));
+        EXPECT_FALSE(exists("out.wav"));
+        remove("out.wav");
         EXPECT_TRUE(outcome.err.ends_with('\n')) << outcome.err;
         EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
         EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
+    }
+}
+
+TEST_F(CommandLine, HelpAndVersionAnswerOnStandardOutputAndExitZero) {
+    const struct {
+        const char* arguments;
+        const char* shown;
+    } cases[] = {{"--help", "--headless"}, {"--version", "rtty 0.1.0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_NE(outcome.out.find(c.shown), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.err, "");
     }
 }
 

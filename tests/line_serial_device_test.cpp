@@ -334,15 +334,15 @@ TEST_F(DeviceTest, DeviceThatCannotBeOpenedIsRefusedWithWhy) {
         {
             try {
                 line::SerialDevice device(missing, directory(), {&reports});
-            } catch (const line::DeviceError& e) {
+            } catch (const pc::UserError& e) {
                 EXPECT_EQ(std::string(e.what()), missing + ": No such file or directory");
                 throw;
             }
         },
-        line::DeviceError);
+        pc::UserError);
     const std::string plainFile = directory() + "/file";
     std::ofstream(plainFile) << "x";
-    EXPECT_THROW(line::SerialDevice(plainFile, directory(), {&reports}), line::DeviceError);
+    EXPECT_THROW(line::SerialDevice(plainFile, directory(), {&reports}), pc::UserError);
     EXPECT_EQ(lockFiles(), Texts{}) << "no lock left by a failed open";
 }
 
@@ -353,7 +353,8 @@ using testing_support::readFile;
 // The binary running headless on the device, its standard error and log in the directory.
 class BinaryRun {
   public:
-    BinaryRun(const fs::path& directory, const std::string& scenario, const std::string& device)
+    BinaryRun(const fs::path& directory, const std::string& scenario, const std::string& device,
+              const char* option = nullptr, const char* value = nullptr)
         : directory_(directory) {
         std::ofstream(directory / "run.scn") << scenario;
         pid_ = fork();
@@ -365,7 +366,8 @@ class BinaryRun {
             const std::string log = (directory / "run.log").string();
             const std::string locks = directory.string();
             execl(RTTY_BINARY, RTTY_BINARY, "--headless", "--line", device.c_str(), "--script",
-                  script.c_str(), "--log", log.c_str(), "--lock-dir", locks.c_str(), nullptr);
+                  script.c_str(), "--log", log.c_str(), "--lock-dir", locks.c_str(), option, value,
+                  nullptr);
             _exit(127);
         }
     }
@@ -495,6 +497,34 @@ TEST_F(DeviceTest, BinaryStoppedBySignalReleasesTheTransmitterAndTheLock) {
     EXPECT_EQ(lines.back().substr(lines.back().find(' ') + 1), "dtr off");
     EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].find(' ') + 1), "rts off");
     EXPECT_EQ(lockFiles(), Texts{});
+}
+
+TEST_F(DeviceTest, BinaryPressesTheKeyOfModeAtTheFirstMenu) {
+    BinaryRun run(directory_, "1 dump\n1.2 key F10\n1.4 key F10\n", linkPath(), "--mode", "45");
+    EXPECT_EQ(run.wait(), 0) << run.errors();
+    const Texts frames = run.log().eventsNamed({"line", "device"});
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_TRUE(frames[2].ends_with(" line 45.00 5N1.5")) << frames[2];
+    EXPECT_TRUE(frames[3].ends_with(" device frame 45 8N2")) << frames[3];
+}
+
+// A crash lets go of the line before the program dies of it. Of the release a pseudo-terminal
+// shows only its first step, the output flushed (the master sees it in packet mode); RTS, the
+// break and DTR follow it in the same release, where a real port has them.
+TEST_F(DeviceTest, BinaryThatCrashesReleasesTheLineAndDiesOfItsSignal) {
+    BinaryRun run(directory_,
+                  "0.1 key F1\n"
+                  "0.3 key F5\n"
+                  "0.4 type RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY\n",
+                  linkPath());
+    ASSERT_TRUE(waitFor([&] { return !pty_->received().empty(); })) << run.errors();
+    int packetMode = 1;
+    ASSERT_EQ(ioctl(pty_->master(), TIOCPKT, &packetMode), 0);
+    run.signal(SIGSEGV);
+    EXPECT_EQ(run.wait(), 128 + SIGSEGV);
+    std::uint8_t status = 0;
+    ASSERT_EQ(read(pty_->master(), &status, 1), 1);
+    EXPECT_TRUE(status & TIOCPKT_FLUSHWRITE) << "status " << int(status);
 }
 
 }  // namespace

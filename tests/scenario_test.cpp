@@ -16,12 +16,12 @@ using pc::Key;
 using pc::Ticks;
 using pc::ticksPerSecond;
 
-// The message of the ScenarioError that `run` throws; nothing if it throws none.
+// The message of the UserError that `run` throws; nothing if it throws none.
 template <typename Run>
 std::optional<std::string> errorFrom(Run run) {
     try {
         run();
-    } catch (const line::ScenarioError& error) {
+    } catch (const pc::UserError& error) {
         return error.what();
     }
     return std::nullopt;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/user_error.h"
 #include "tu/audio_file_reader.h"
-#include "tu/input_error.h"
 #include "tu/tone_correlator.h"
 #include "tu/tu_settings.h"
 #include "tu/wav_writer.h"
@@ -55,7 +55,7 @@ void writeTone(const std::string& path, int format, int rate, int channels, doub
 std::optional<std::string> openError(const std::string& path) {
     try {
         tu::AudioFileReader reader(path);
-    } catch (const tu::InputError& e) {
+    } catch (const pc::UserError& e) {
         return e.what();
     }
     return std::nullopt;
@@ -182,7 +182,7 @@ TEST(TerminalUnitSettings, TonesAndRatesOutOfRangeAreRefused) {
         std::optional<std::string> error;
         try {
             tu::validateSettings(c.settings);
-        } catch (const tu::InputError& e) {
+        } catch (const pc::UserError& e) {
             error = e.what();
         }
         if (c.message) {
@@ -210,7 +210,7 @@ TEST(WavWriter, WritesWhatTheReaderReadsBackAndRefusesAPathItCannotWrite) {
     try {
         tu::WavWriter writer(dir / "no/such/folder/out.wav", 8000);
         FAIL() << "opened";
-    } catch (const tu::InputError& e) {
+    } catch (const pc::UserError& e) {
         EXPECT_EQ(std::string(e.what()).find(dir / "no/such/folder/out.wav: cannot write ("), 0u)
             << e.what();
     }

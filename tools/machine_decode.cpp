@@ -2,13 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
-#include "control/program.h"
+#include "app/session.h"
 #include "line/scenario.h"
-#include "line/scripted_tu.h"
-#include "line/transcript.h"
-#include "pc/machine.h"
-#include "tu/afsk_terminal_unit.h"
 
 namespace channel {
 
@@ -19,22 +16,15 @@ MachineRun runTerminal(const tu::Settings& settings, std::unique_ptr<tu::SampleS
     std::FILE* out = open_memstream(&text, &size);
     MachineRun run;
     {
-        pc::Machine machine;
-        tu::AfskTerminalUnit terminalUnit(settings, std::move(input), std::move(output));
-        terminalUnit.attach(machine);
-        if (terminalUnit.recordingEnd() != pc::never)
-            terminalUnit.stopAfterRecording(2 * pc::ticksPerSecond);
-        line::ScriptedTerminalUnit operatorKeys(line::parseScenario(keys, "keys"),
-                                                [](pc::Machine&) {});
-        machine.addEventSource(&operatorKeys);
-        line::Transcript transcript(out);
-        machine.addObserver(&transcript);
-        machine.run(control::runProgram);
-        machine.releaseLine();
-        terminalUnit.finish(machine.now());
-        transcript.finish();
-        run.characters = terminalUnit.charactersDelivered();
-        run.seconds = static_cast<double>(machine.now()) / static_cast<double>(pc::ticksPerSecond);
+        app::SessionConfig config;
+        config.line = app::SoftwareTuLine{settings, std::move(input), std::move(output), true};
+        config.scenario = line::parseScenario(keys, "keys");
+        config.transcript = app::borrowedFile(out);
+        app::Session session(std::move(config));
+        session.run();
+        run.characters = session.terminalUnit()->charactersDelivered();
+        run.seconds =
+            static_cast<double>(session.machine().now()) / static_cast<double>(pc::ticksPerSecond);
     }
     std::fclose(out);
     run.transcript.assign(text, size);

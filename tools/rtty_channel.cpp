@@ -12,8 +12,8 @@
 #include "afsk_signal.h"
 #include "channel_model.h"
 #include "edit_distance.h"
+#include "pc/user_error.h"
 #include "station_text.h"
-#include "tu/input_error.h"
 #include "tu/wav_writer.h"
 
 namespace {
@@ -21,7 +21,7 @@ namespace {
 std::string readText(const std::string& path) {
     if (path == "-") return {std::istreambuf_iterator<char>(std::cin), {}};
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw tu::InputError(path + ": cannot be read");
+    if (!in) throw pc::UserError(path + ": cannot be read");
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         const channel::ErrorCount count = channel::characterErrors(sentText, readText(printed));
         std::printf("%zu errors in %zu characters: CER %.3f%%\n", count.errors, count.sent,
                     100 * count.rate());
-    } catch (const tu::InputError& e) {
+    } catch (const pc::UserError& e) {
         std::fprintf(stderr, "rtty_channel: %s\n", e.what());
         return 2;
     }

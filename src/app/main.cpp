@@ -1,10 +1,21 @@
-#include "app/headless_run.h"
-#include "app/interactive_run.h"
+#include <cstdio>
+
 #include "app/options.h"
+#include "app/session.h"
+#include "app/session_config_for.h"
+#include "pc/user_error.h"
 
 int main(int argc, char** argv) {
-    int status = 0;
-    const auto options = app::parseOptions(argc, argv, status);
-    if (!options) return status;
-    return options->headless ? app::runHeadless(*options) : app::runInteractive(*options);
+    try {
+        const auto options = app::parseOptions(argc, argv);
+        if (!options) return 0;  // the help or the version was asked for, and given
+        app::Session session(app::sessionConfigFor(*options));
+        const app::SessionEnd end = session.run();
+        if (end.run == pc::Machine::RunEnd::fault)
+            std::fprintf(stderr, "rtty: the machine stopped: %s\n", end.faultMessage.c_str());
+        return app::exitStatus(end);
+    } catch (const pc::UserError& e) {
+        std::fprintf(stderr, "rtty: %s\n", e.what());
+        return 2;
+    }
 }

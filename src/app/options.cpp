@@ -1,11 +1,12 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
+
+#include "pc/user_error.h"
 
 namespace app {
 
-std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus) {
+std::optional<Options> parseOptions(int argc, char** argv) {
     Options options;
     CLI::App cli{"A radio-teletype terminal on an emulated PC, COM1 bound to a terminal unit."};
     cli.set_version_flag("--version", "rtty 0.1.0");
@@ -48,31 +49,21 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        exitStatus = cli.exit(e);
+        cli.exit(e);  // the help or the version, on standard output
         return std::nullopt;
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "rtty: %s\n", e.what());
-        exitStatus = 2;
-        return std::nullopt;
+        throw pc::UserError(e.what());
     }
     options.softwareTu = !tuKind.empty() || !options.audioIn.empty() || !options.audioOut.empty();
     if (options.softwareTu && !options.line.empty()) {
-        std::fprintf(stderr,
-                     "rtty: --line and the software TU (--tu, --audio-in, --audio-out) "
-                     "both want COM1's line; choose one\n");
-        exitStatus = 2;
-        return std::nullopt;
+        throw pc::UserError(
+            "--line and the software TU (--tu, --audio-in, --audio-out) both want COM1's line; "
+            "choose one");
     }
-    if (options.headless && options.script.empty() && options.audioIn.empty()) {
-        std::fprintf(stderr, "rtty: --headless needs --script FILE or --audio-in FILE\n");
-        exitStatus = 2;
-        return std::nullopt;
-    }
-    if (!options.line.empty() && !options.com1) {
-        std::fprintf(stderr, "rtty: --line needs COM1; it cannot go with --no-com1\n");
-        exitStatus = 2;
-        return std::nullopt;
-    }
+    if (options.headless && options.script.empty() && options.audioIn.empty())
+        throw pc::UserError("--headless needs --script FILE or --audio-in FILE");
+    if (!options.line.empty() && !options.com1)
+        throw pc::UserError("--line needs COM1; it cannot go with --no-com1");
     return options;
 }
 

@@ -27,8 +27,9 @@ struct Options {
     std::optional<int> mode;  // 45, 74 or 110: that key at the first menu
 };
 
-// The machine's command line. Gives the options, or prints help, version or a one-line error
-// and sets the exit status (0 for help and version, 2 for bad input).
-std::optional<Options> parseOptions(int argc, char** argv, int& exitStatus);
+// The machine's command line. Gives the options, or nothing once it has printed the help or
+// the version that was asked for; throws pc::UserError with CLI11's one-line message, or the
+// reason two options cannot go together.
+std::optional<Options> parseOptions(int argc, char** argv);
 
 }  // namespace app

@@ -148,7 +148,7 @@ class LineParser {
         : fileName_(fileName), number_(number), line_(line) {}
 
     [[noreturn]] void fail(const std::string& message) const {
-        throw ScenarioError(std::string(fileName_) + ":" + std::to_string(number_) + ": " +
+        throw pc::UserError(std::string(fileName_) + ":" + std::to_string(number_) + ": " +
                             message);
     }
 
@@ -256,7 +256,7 @@ struct FileCloser {
 };
 
 [[noreturn]] void cannotRead(const std::string& path, int error) {
-    throw ScenarioError(path + ": cannot read the file (" + std::strerror(error) + ")");
+    throw pc::UserError(path + ": cannot read the file (" + std::strerror(error) + ")");
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pc/clock.h"
 #include "pc/key_names.h"
+#include "pc/user_error.h"
 
 namespace line {
 
@@ -33,17 +33,13 @@ struct Scenario {
     std::vector<ScenarioEvent> events;  // in file order; times never go back
 };
 
-// Bad scenario input; what() is the one-line message "FILE:LINE: what is wrong".
-class ScenarioError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 // Seconds as a decimal ("12", "0.5", "1.000001") to machine ticks, exactly, rounding to the
 // nearest tick; nothing for a malformed or negative number.
 std::optional<pc::Ticks> parseSeconds(std::string_view text);
 
+// Bad input throws pc::UserError with the one-line message "FILE:LINE: what is wrong"; a file
+// that cannot be read, "FILE: cannot read the file (why)".
 Scenario parseScenario(std::string_view text, std::string_view fileName);
-Scenario loadScenario(const std::string& path);  // throws ScenarioError also when unreadable
+Scenario loadScenario(const std::string& path);
 
 }  // namespace line

@@ -8,53 +8,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <span>
 #include <utility>
 
+#include "line/serial_port_release.h"
 #include "line/termios_settings.h"
 
 namespace line {
 
 namespace {
-
-// The open device, for a last release of its lines if the program dies of a fault.
-std::atomic<int> crashReleaseDescriptor{-1};
-
-constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-struct sigaction previousActions[std::size(faultSignals)];
-
-void releaseOnCrash(int signal) {
-    const int fd = crashReleaseDescriptor.load();
-    if (fd >= 0) {
-        int rts = TIOCM_RTS, dtr = TIOCM_DTR;
-        ioctl(fd, TIOCMBIC, &rts);
-        ioctl(fd, TIOCCBRK);
-        ioctl(fd, TIOCMBIC, &dtr);
-    }
-    // Then whatever would have happened without us: the previous handler, or the default.
-    for (std::size_t i = 0; i < std::size(faultSignals); ++i) {
-        if (faultSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
-    }
-    std::raise(signal);
-}
-
-void installCrashRelease() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    struct sigaction action {};
-    action.sa_handler = releaseOnCrash;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(faultSignals); ++i)
-        sigaction(faultSignals[i], &action, &previousActions[i]);
-}
 
 // Errors after which the device is no longer there: unplugged, hung up, closed on the other side.
 bool meansGone(int error) {
@@ -101,9 +67,8 @@ SerialDevice::SerialDevice(std::string path, std::string lockDirectory,
       reports_(std::move(reports)) {
     bool busy = false;
     const std::string problem = open(0, busy);
-    if (!problem.empty()) throw DeviceError(problem);
+    if (!problem.empty()) throw pc::UserError(problem);
     modem_ = deviceInputs_;
-    installCrashRelease();
 }
 
 SerialDevice::~SerialDevice() {
@@ -156,8 +121,8 @@ std::string SerialDevice::open(pc::Ticks now, bool& busy) {
     }
     ioctl(fd, TIOCEXCL);
     fd_ = fd;
+    keying_.emplace(&SerialDevice::releaseAtCrash, this, [this] { releaseSerialPort(fd_); });
     driver_ = driverOf(resolved);
-    crashReleaseDescriptor = fd;
     probe(now);
     applySettings(now);
     if (fd_ < 0) return path_ + " went away while it was being set up";
@@ -254,7 +219,7 @@ void SerialDevice::applyOutputs() {
 
 void SerialDevice::attachTo(pc::Machine& machine) {
     uart_ = machine.uart();
-    if (!uart_) throw DeviceError("the machine has no COM1 for " + path_);
+    if (!uart_) throw pc::UserError("the machine has no COM1 for " + path_);
     machine.attachLine(this);
     machine.addEventSource(this);
     if (uart_->settings() != settings_) settingsChanged(machine.now(), uart_->settings());
@@ -359,13 +324,10 @@ bool SerialDevice::gone(int result, pc::Ticks now, const char* what) {
 
 void SerialDevice::lose(pc::Ticks now, const std::string& reason) {
     if (fd_ < 0) return;
-    const int rts = TIOCM_RTS, dtr = TIOCM_DTR;  // in case the adapter can still hear them
-    ioctl(fd_, TIOCMBIC, &rts);
-    ioctl(fd_, TIOCCBRK);
-    ioctl(fd_, TIOCMBIC, &dtr);
+    releaseSerialPort(fd_);  // in case the adapter can still hear it
+    keying_.reset();
     ::close(fd_);
     fd_ = -1;
-    crashReleaseDescriptor = -1;
     inputPending_ = false;
     parser_.reset();
     marked_.clear();
@@ -390,17 +352,16 @@ void SerialDevice::reopen(pc::Ticks now) {
 
 void SerialDevice::close() {
     if (fd_ >= 0) {
-        // Nothing more goes out, then the transmitter's key, the break and DTR are let go.
-        ioctl(fd_, TCFLSH, TCOFLUSH);
-        const int rts = TIOCM_RTS, dtr = TIOCM_DTR;
-        ioctl(fd_, TIOCMBIC, &rts);
-        ioctl(fd_, TIOCCBRK);
-        ioctl(fd_, TIOCMBIC, &dtr);
-        crashReleaseDescriptor = -1;
+        releaseSerialPort(fd_);
+        keying_.reset();
         ::close(fd_);
         fd_ = -1;
     }
     lock_.release();
+}
+
+void SerialDevice::releaseAtCrash(const void* device) noexcept {
+    releaseSerialPort(static_cast<const SerialDevice*>(device)->fd_);
 }
 
 // ---------------------------------------------------------------- input and modem lines

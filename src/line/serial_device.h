@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +9,8 @@
 #include "line/serial_device_transmitter.h"
 #include "line/uucp_lock.h"
 #include "pc/machine.h"
+#include "pc/user_error.h"
+#include "safety/keying_registry.h"
 
 namespace line {
 
@@ -28,26 +30,21 @@ class DeviceReport {
     virtual void received(pc::Ticks, std::uint8_t /*character*/, std::uint8_t /*errorBits*/) {}
 };
 
-// The device cannot be used: what() is the message for the user.
-class DeviceError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 // COM1's line bound to a Linux serial device. What the program does to its UART happens on the
 // device: the rate and frame (termios2, read back and compared), DTR and RTS, the break held as
 // long as the program holds it, each character sent as it enters the shift register, whose end
 // waits for the device's transmitter. The device's input reaches the UART with its errors
 // (PARMRK marks, the driver's counts), one character a frame time at the earliest; its modem
 // lines are polled. A device that goes away leaves COM1 with DSR, CTS and DCD off and is opened
-// again, with the same settings, when it is back.
+// again, with the same settings, when it is back. While it is open the device is registered
+// with the keying registry, which releases it however the program ends.
 class SerialDevice : public pc::SerialLine, public pc::EventSource {
   public:
     static constexpr pc::Ticks pollTicks = pc::ticksPerSecond / 100;  // modem lines and input
     static constexpr pc::Ticks reopenTicks = pc::ticksPerSecond / 2;
 
-    // Locks and opens the device (lock files in `lockDirectory`); throws DeviceError when it is
-    // in use or cannot be opened. Warnings and the settings go to `reports` from time 0.
+    // Locks and opens the device (lock files in `lockDirectory`); throws pc::UserError when it
+    // is in use or cannot be opened. Warnings and the settings go to `reports` from time 0.
     SerialDevice(std::string path, std::string lockDirectory, std::vector<DeviceReport*> reports);
     ~SerialDevice() override;  // close()
     SerialDevice(const SerialDevice&) = delete;
@@ -63,7 +60,8 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
 
     bool isLost() const { return fd_ < 0; }
 
-    // The end of the run: RTS, break and DTR off, then the device closed and unlocked.
+    // The end of the run: nothing more sent, RTS, break and DTR off, then the device closed and
+    // unlocked.
     void close();
 
     void settingsChanged(pc::Ticks, const pc::LineSettings&) override;
@@ -107,12 +105,14 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
     void noteModemInputs(pc::Ticks now, const pc::ModemInputs& inputs);
     template <typename Call>
     void report(Call call);
+    static void releaseAtCrash(const void* device) noexcept;
 
     std::string path_;
     std::string lockDirectory_;
     std::vector<DeviceReport*> reports_;
     UucpLock lock_;
     int fd_ = -1;
+    std::optional<safety::KeyingRegistration> keying_;  // while fd_ is open
     pc::Uart* uart_ = nullptr;
 
     // What the device can do, found at each open.

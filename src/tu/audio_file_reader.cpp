@@ -12,7 +12,7 @@
 
 #include <liquid/liquid.h>
 
-#include "tu/input_error.h"
+#include "pc/user_error.h"
 
 namespace tu {
 
@@ -22,7 +22,7 @@ constexpr std::size_t blockFrames = 4096;
 constexpr float stopBandDb = 70;
 
 [[noreturn]] void fail(const std::string& path, const std::string& what) {
-    throw InputError(path + ": " + what);
+    throw pc::UserError(path + ": " + what);
 }
 
 }  // namespace

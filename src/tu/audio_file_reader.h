@@ -17,7 +17,7 @@ inline constexpr int highestAudioRate = 48000;
 
 // An audio file through libsndfile: WAV or any other format it reads, 8 to 48 kHz, any sample
 // format, its first channel, resampled to the modem's rate with liquid-dsp where it differs.
-// A file that cannot be used throws InputError with a one-line message naming it.
+// A file that cannot be used throws pc::UserError with a one-line message naming it.
 class AudioFileReader : public SampleSource {
   public:
     explicit AudioFileReader(const std::string& path, int rate = 8000);

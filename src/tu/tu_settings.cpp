@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "pc/user_error.h"
 #include "tu/audio_file_reader.h"
-#include "tu/input_error.h"
 
 namespace tu {
 
@@ -19,8 +19,8 @@ std::string hz(double value) {
 
 void checkRange(const char* what, double value, double low, double high) {
     if (!(value >= low && value <= high))
-        throw InputError(std::string(what) + " " + hz(value) + " is out of range (" + hz(low) +
-                         " to " + hz(high) + ")");
+        throw pc::UserError(std::string(what) + " " + hz(value) + " is out of range (" + hz(low) +
+                            " to " + hz(high) + ")");
 }
 
 }  // namespace
@@ -32,9 +32,9 @@ void validateSettings(const Settings& s) {
         checkRange("space", s.reverse ? s.markHz - s.shiftHz : s.markHz + s.shiftHz, lowestToneHz,
                    highestToneHz);
     if (s.sampleRate < lowestAudioRate || s.sampleRate > highestAudioRate)
-        throw InputError("audio rate " + std::to_string(s.sampleRate) + " Hz is out of range (" +
-                         std::to_string(lowestAudioRate) + " to " +
-                         std::to_string(highestAudioRate) + " Hz)");
+        throw pc::UserError("audio rate " + std::to_string(s.sampleRate) + " Hz is out of range (" +
+                            std::to_string(lowestAudioRate) + " to " +
+                            std::to_string(highestAudioRate) + " Hz)");
 }
 
 }  // namespace tu

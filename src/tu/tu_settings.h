@@ -22,7 +22,7 @@ inline constexpr double lowestMarkHz = 300, highestMarkHz = 3000;
 inline constexpr double lowestShiftHz = 50, highestShiftHz = 1000;
 inline constexpr double lowestToneHz = 100, highestToneHz = 3600;
 
-// Throws InputError, with a one-line message, for a tone or rate out of range.
+// Throws pc::UserError, with a one-line message, for a tone or rate out of range.
 void validateSettings(const Settings& settings);
 
 }  // namespace tu

@@ -2,22 +2,22 @@
 
 #include <sndfile.h>
 
+#include "pc/user_error.h"
 #include "tu/audio_file_reader.h"
-#include "tu/input_error.h"
 
 namespace tu {
 
 WavWriter::WavWriter(const std::string& path, int rate, int bits) : rate_(rate) {
     if (rate < lowestAudioRate || rate > highestAudioRate)
-        throw InputError("audio rate " + std::to_string(rate) + " Hz is out of range (" +
-                         std::to_string(lowestAudioRate) + " to " +
-                         std::to_string(highestAudioRate) + " Hz)");
+        throw pc::UserError("audio rate " + std::to_string(rate) + " Hz is out of range (" +
+                            std::to_string(lowestAudioRate) + " to " +
+                            std::to_string(highestAudioRate) + " Hz)");
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | (bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
     file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file_) throw InputError(path + ": cannot write (" + sf_strerror(nullptr) + ")");
+    if (!file_) throw pc::UserError(path + ": cannot write (" + sf_strerror(nullptr) + ")");
     sf_command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
     // Full-scale floats map onto the 16-bit range without wrapping.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);

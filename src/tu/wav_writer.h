@@ -19,7 +19,7 @@ class SampleSink {
 // to date with every write, so that the file is whole however the run ends.
 class WavWriter : public SampleSink {
   public:
-    WavWriter(const std::string& path, int rate, int bits = 16);  // throws InputError
+    WavWriter(const std::string& path, int rate, int bits = 16);  // throws pc::UserError
     ~WavWriter() override;
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;

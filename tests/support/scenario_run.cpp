@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+
+#include "app/session.h"
 
 namespace testing_support {
 
@@ -12,7 +15,14 @@ ScenarioRun runScenario(std::string_view scenario, app::MachineSettings settings
     std::size_t size = 0;
     std::FILE* out = open_memstream(&buffer, &size);
     if (!out) throw std::runtime_error("open_memstream failed");
-    const auto end = app::runScenario(line::parseScenario(scenario, "test.scn"), settings, out);
+    pc::Machine::RunEnd end;
+    {
+        app::SessionConfig config;
+        config.machine = settings;
+        config.scenario = line::parseScenario(scenario, "test.scn");
+        config.log = app::borrowedFile(out);
+        end = app::Session(std::move(config)).run().run;
+    }
     std::fclose(out);
     ScenarioRun run{std::string(buffer, size), end};
     std::free(buffer);

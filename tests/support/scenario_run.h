@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/headless_run.h"
+#include "app/session_config.h"
+#include "pc/machine.h"
 
 namespace testing_support {
 
@@ -22,7 +23,7 @@ struct ScenarioRun {
     std::string cursor(int n = -1) const;
 };
 
-// Runs a scenario given as text through the headless machine.
+// Runs a scenario given as text through a session on the scripted line, on virtual time.
 ScenarioRun runScenario(std::string_view scenario, app::MachineSettings settings = {});
 
 // Seconds of a log line's time field, and the same as whole microseconds, exactly.

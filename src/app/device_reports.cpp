@@ -1,0 +1,35 @@
+#include "app/device_reports.h"
+
+namespace app {
+
+void DeviceMessages::opened(pc::Ticks, const std::string& path, bool) {
+    if (lost_) std::fprintf(out_, "rtty: %s is back\n", path.c_str());
+    path_ = path;
+    lost_ = false;
+}
+
+void DeviceMessages::warning(pc::Ticks, const std::string& text) {
+    std::fprintf(out_, "rtty: warning: %s\n", text.c_str());
+}
+
+void DeviceMessages::lost(pc::Ticks, const std::string& reason) {
+    std::fprintf(out_, "rtty: %s lost (%s); waiting for it to come back\n", path_.c_str(),
+                 reason.c_str());
+    lost_ = true;
+}
+
+void DevicePanel::opened(pc::Ticks, const std::string&, bool dataOnly) {
+    dataOnly_ = dataOnly;
+    panel_.setLineLost(false);
+    panel_.setDeviceNote(dataOnly ? "pty: data only" : "");
+}
+
+void DevicePanel::frameApplied(pc::Ticks, const std::string&,
+                               const std::vector<std::string>& differences) {
+    if (dataOnly_) return;
+    std::string note = differences.empty() ? std::string() : "device " + differences.front();
+    if (differences.size() > 1) note += " +" + std::to_string(differences.size() - 1);
+    panel_.setDeviceNote(note);
+}
+
+}  // namespace app

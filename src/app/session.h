@@ -1,0 +1,90 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/device_reports.h"
+#include "app/session_config.h"
+#include "host/host_clock.h"
+#include "host/host_input.h"
+#include "host/line_panel.h"
+#include "host/screen_view.h"
+#include "host/speaker_bell.h"
+#include "host/speaker_sound.h"
+#include "host/terminal_session.h"
+#include "line/event_log.h"
+#include "line/scripted_tu.h"
+#include "line/serial_device.h"
+#include "line/serial_device_log.h"
+#include "line/transcript.h"
+#include "pc/machine.h"
+#include "tu/afsk_terminal_unit.h"
+
+namespace app {
+
+// How a session's run ended.
+struct SessionEnd {
+    // The program ended, the script (or the end of the recording) stopped it, it waited with
+    // nothing left to come, or the machine faulted; a stop signal shows as `stopped`.
+    pc::Machine::RunEnd run = pc::Machine::RunEnd::programEnded;
+    int stopSignal = 0;        // the stop signal that ended the run, if one did
+    std::string faultMessage;  // what the machine said when it faulted
+};
+
+// The exit status of a run that ended so: 0, 1 for a fault, 128 + N for stop signal N.
+int exitStatus(const SessionEnd& end);
+
+// The one place where a machine is put together: the PC of the configuration, its COM1 bound
+// to the one line back end, the observers (log, transcript, the user's terminal, sound), the
+// time source and the stop signals. However the run ends, the line is released (through the
+// keying registry too), the software terminal unit's audio is finished, the final screen dump
+// goes into the log and the transcript is finished.
+class Session {
+  public:
+    // Opens the serial device of a DeviceLine: throws pc::UserError when it cannot be used.
+    explicit Session(SessionConfig config);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Runs the program once.
+    SessionEnd run();
+
+    pc::Machine& machine() { return machine_; }
+    const tu::AfskTerminalUnit* terminalUnit() const { return terminalUnit_.get(); }
+
+  private:
+    void bind(ScriptedLine&) {}
+    void bind(DeviceLine& line);
+    void bind(SoftwareTuLine& line);
+    void addSound();
+    void dumpScreen();
+
+    SessionConfig config_;
+    pc::Machine machine_;
+    host::LinePanel panel_;
+    std::optional<line::EventLog> log_;
+    std::optional<line::Transcript> transcript_;
+
+    // The serial device and those it reports to.
+    std::optional<line::SerialDeviceLog> deviceLog_;
+    std::optional<DeviceMessages> deviceMessages_;
+    std::optional<DevicePanel> devicePanel_;
+    std::unique_ptr<line::SerialDevice> device_;
+
+    std::unique_ptr<tu::AfskTerminalUnit> terminalUnit_;
+
+    host::SpeakerBell bell_;
+    std::unique_ptr<host::SpeakerSound> sound_;
+
+    std::optional<line::ScriptedTerminalUnit> script_;
+
+    // For the run: the user's terminal, and the host's clock with the input it waits for.
+    std::optional<host::TerminalSession> terminal_;
+    std::optional<host::ScreenView> view_;
+    std::optional<host::HostInput> input_;
+    std::optional<host::HostClock> clock_;
+    bool ran_ = false;
+};
+
+}  // namespace app

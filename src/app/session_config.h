@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "line/scenario.h"
+#include "tu/audio_file_reader.h"
+#include "tu/tu_settings.h"
+#include "tu/wav_writer.h"
+
+namespace app {
+
+// The PC itself.
+struct MachineSettings {
+    int columns = 80;
+    bool com1 = true;
+    bool traceIo = false;  // every port access of the program in the log
+};
+
+// What COM1's line is bound to: exactly one of the following.
+
+// The scenario's line events (rx, dsr, cts, dcd) play the terminal unit.
+struct ScriptedLine {};
+
+// A Linux serial device, locked in `lockDirectory`.
+struct DeviceLine {
+    std::string path;
+    std::string lockDirectory;
+};
+
+// The software terminal unit: the recording it receives and what it sends, either one missing.
+struct SoftwareTuLine {
+    tu::Settings settings;
+    std::unique_ptr<tu::SampleSource> input;
+    std::unique_ptr<tu::SampleSink> output;
+    bool endAfterRecording = false;  // the run stops two seconds after the recording
+};
+
+using LineBinding = std::variant<ScriptedLine, DeviceLine, SoftwareTuLine>;
+
+// A stream the session writes to. An owned one is closed with the session; a borrowed one
+// (standard output, a test's memory stream) is left open.
+using OutputFile = std::shared_ptr<std::FILE>;
+OutputFile ownedFile(std::FILE* file);
+OutputFile borrowedFile(std::FILE* file);
+
+enum class TimeBase {
+    virtualTime,  // as fast as the machine goes, the same run on every machine
+    hostClock,    // the host's monotonic clock, as a device or the user's terminal needs
+};
+
+// Everything a session is made of: one way of running the program.
+struct SessionConfig {
+    MachineSettings machine;
+    LineBinding line;
+    // Keys, dumps and the end; with the scripted line, the line's events as well.
+    line::Scenario scenario;
+    OutputFile log;         // none: no log
+    OutputFile transcript;  // none: no transcript
+    // The machine's screen and the line panel in the user's terminal; once it is given back, the
+    // last screen is printed on it.
+    bool interactive = false;
+    bool sound = false;  // the speaker on the sound card, else the terminal's bell (interactive)
+    TimeBase time = TimeBase::virtualTime;
+    bool watchStopSignals = false;      // SIGTERM, SIGHUP, SIGINT, SIGQUIT end the run (host clock)
+    std::uint8_t startKeyScanCode = 0;  // a key pressed before the program starts; 0: none
+};
+
+}  // namespace app
