@@ -76,7 +76,6 @@ class Machine {
     Speaker& speaker() { return speaker_; }
     Uart* uart() { return uart_.get(); }  // null without COM1
     Memory& memory() { return memory_; }
-    const PortMap& portMap() const { return bus_.map(); }
     void attachLine(SerialLine* line);
     void addEventSource(EventSource* source) { scheduler_.addEventSource(source); }
     void addObserver(MachineObserver* observer) { observers_.push_back(observer); }

@@ -31,8 +31,6 @@ class PortBus {
     std::uint8_t in(std::uint16_t port);
     void out(std::uint16_t port, std::uint8_t value);
 
-    const PortMap& map() const { return map_; }
-
   private:
     Scheduler& scheduler_;
     Processor& processor_;
