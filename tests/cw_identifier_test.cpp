@@ -14,6 +14,7 @@
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/serial_line.h"
+#include "pc/uart_registers.h"
 #include "serial/adapter.h"
 #include "serial/port_control.h"
 
@@ -111,7 +112,8 @@ TEST(SendMorseText, KeysEachTextWithItsLeadInElementsAndGaps) {
         SCOPED_TRACE(c.text);
         const Keying keying = keyText(c.text);
         EXPECT_EQ(intervalsOf(keying), c.units);
-        EXPECT_EQ(keying.lineControlAfter & 0x40, 0) << "the break is off at the end";
+        EXPECT_EQ(keying.lineControlAfter & pc::lcr::breakControl, 0)
+            << "the break is off at the end";
     }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/uart_registers.h"
+
 namespace {
 
 using line::InputMark;
@@ -73,7 +75,8 @@ TEST(ParmrkParser, ResetForgetsAMarkCutOffByALostDevice) {
     EXPECT_EQ(out, (Characters{plain(0x41), plain(0x42)}));
 }
 
-constexpr std::uint8_t overrunBit = 0x02, parityBit = 0x04, framingBit = 0x08, breakBit = 0x10;
+constexpr std::uint8_t overrunBit = pc::lsr::overrun, parityBit = pc::lsr::parityError,
+                       framingBit = pc::lsr::framingError, breakBit = pc::lsr::breakInterrupt;
 
 struct ErrorBitsCase {
     const char* what;

@@ -24,6 +24,7 @@
 #include "line/serial_device_transmitter.h"
 #include "line/termios_settings.h"
 #include "pc/machine.h"
+#include "pc/uart_registers.h"
 #include "support/scenario_run.h"
 #include "support/test_directory.h"
 
@@ -218,16 +219,17 @@ class DeviceTest : public testing::Test {
 
 constexpr std::uint16_t thr = 0x3F8, dlm = 0x3F9, lcr = 0x3FB, mcr = 0x3FC, lsr = 0x3FD,
                         msr = 0x3FE;
+constexpr std::uint8_t bothEmpty = pc::lsr::holdingEmpty | pc::lsr::transmitterEmpty;
 
 void spinFor(pc::Machine& m, Ticks time) {
     m.spin(static_cast<std::uint32_t>(time / (pc::cyclesPerSpinIteration * pc::ticksPerCpuCycle)));
 }
 
 void programMurray45(pc::Machine& m) {
-    m.out(lcr, 0x80);
+    m.out(lcr, pc::lcr::dlab);
     m.out(dlm, 0x0A);
     m.out(thr, 0x00);
-    m.out(lcr, 0x04);
+    m.out(lcr, 0x04);  // 5N1.5
 }
 
 // Runs `program` on a machine whose COM1 is the device at the link, on virtual time.
@@ -268,7 +270,7 @@ TEST_F(DeviceTest, ProgramsLineReachesTheDeviceBothWays) {
         spinFor(m, frame45 + frame45 / 2);
         EXPECT_EQ(pty_->received(), Bytes{0x14});
         spinFor(m, frame45 / 2);
-        EXPECT_EQ(m.in(lsr)&0x60, 0x60);
+        EXPECT_EQ(m.in(lsr)&bothEmpty, bothEmpty);
 
         // Read together, the characters reach the UART a frame apart; FFh comes through the
         // kernel's doubling as one character, cut to the frame's 5 bits.
@@ -277,8 +279,8 @@ TEST_F(DeviceTest, ProgramsLineReachesTheDeviceBothWays) {
         std::vector<std::uint8_t> seen;
         while (m.now() < sentAt + 4 * frame45) {
             const std::uint8_t status = m.in(lsr);
-            EXPECT_EQ(status & 0x1E, 0) << "no overrun, no error";
-            if (status & 0x01) seen.push_back(m.in(thr));
+            EXPECT_EQ(status & pc::lsr::errors, 0) << "no overrun, no error";
+            if (status & pc::lsr::dataReady) seen.push_back(m.in(thr));
         }
         EXPECT_EQ(seen, (Bytes{0x01, 0x1F, 0x08}));
         ASSERT_EQ(reports.receivedAt.size(), 3u);
@@ -293,18 +295,18 @@ TEST_F(DeviceTest, VanishedDeviceLeavesCom1WithoutModemLinesUntilItComesBack) {
     ReportRecorder reports;
     runOnDevice(linkPath(), directory(), reports, [&](pc::Machine& m) {
         programMurray45(m);
-        m.out(mcr, 0x01);
+        m.out(mcr, pc::mcr::dtr);
         m.in(msr);
         reports.take();
-        EXPECT_EQ(m.in(msr), 0x20) << "a pty shows DSR on";
+        EXPECT_EQ(m.in(msr), pc::msr::dsr) << "a pty shows DSR on";
 
         pty_->close();  // the far end goes, as an unplugged adapter does
         spinFor(m, 2 * line::SerialDevice::pollTicks);
         EXPECT_EQ(reports.take(), Texts{"lost hung up"});
-        EXPECT_EQ(m.in(msr), 0x02) << "DSR, CTS and DCD off; DSR's change noted";
+        EXPECT_EQ(m.in(msr), pc::msr::deltaDsr) << "DSR, CTS and DCD off; DSR's change noted";
         m.out(thr, 0x1F);  // written into nothing, and timed as ever
         spinFor(m, frame45);
-        EXPECT_EQ(m.in(lsr)&0x60, 0x60);
+        EXPECT_EQ(m.in(lsr)&bothEmpty, bothEmpty);
 
         // Nothing there yet at the first retry; then a new one under the same name.
         spinFor(m, line::SerialDevice::reopenTicks);
@@ -315,7 +317,7 @@ TEST_F(DeviceTest, VanishedDeviceLeavesCom1WithoutModemLinesUntilItComesBack) {
         EXPECT_EQ(reports.take(), (Texts{"open data only", "frame 45 8N2"}))
             << "the same settings, the pty's warning not said twice";
         EXPECT_EQ(back.slaveSettings().c_ospeed, 45u);
-        EXPECT_EQ(m.in(msr), 0x22);
+        EXPECT_EQ(m.in(msr), pc::msr::dsr | pc::msr::deltaDsr);
         EXPECT_EQ(lockFiles(), Texts{line::lockFileName(back.slave())});
 
         m.out(thr, 0x08);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "pc/uart_registers.h"
+
 namespace {
 
 using pc::FarPointer;
@@ -17,8 +19,13 @@ using pc::Ticks;
 using pc::ticksPerSecond;
 using RunEnd = pc::Machine::RunEnd;
 
-constexpr std::uint16_t com1Data = 0x3F8, com1Ier = 0x3F9, com1Lcr = 0x3FB, com1Mcr = 0x3FC,
-                        com1Lsr = 0x3FD;
+constexpr std::uint16_t com1Data = Machine::com1Base + pc::uartRegister::rbr,
+                        com1Ier = Machine::com1Base + pc::uartRegister::ier,
+                        com1Lcr = Machine::com1Base + pc::uartRegister::lcr,
+                        com1Mcr = Machine::com1Base + pc::uartRegister::mcr,
+                        com1Lsr = Machine::com1Base + pc::uartRegister::lsr;
+constexpr std::uint8_t bothEmpty = pc::lsr::holdingEmpty | pc::lsr::transmitterEmpty;
+constexpr std::uint8_t irq4MaskBit = 0x10;
 constexpr Ticks microsecond = pc::ticksPerMicrosecond;
 constexpr Key f1{0x00, 0x3B};
 
@@ -62,10 +69,10 @@ void probeHandler(void* context) {
 // Vector 0Ch to the probe, IRQ4 unmasked, OUT2 on, the received-data interrupt enabled.
 void installProbe(Machine& m, IrqProbe& probe) {
     probe.machine = &m;
-    m.dosSetVector(0x0C, m.loadRoutine(probeHandler, &probe));
-    m.out(0x21, static_cast<std::uint8_t>(m.in(0x21) & ~0x10));
-    m.out(com1Mcr, 0x08);
-    m.out(com1Ier, 0x01);
+    m.dos().setVector(0x0C, m.loadRoutine(probeHandler, &probe));
+    m.out(0x21, static_cast<std::uint8_t>(m.in(0x21) & ~irq4MaskBit));
+    m.out(com1Mcr, pc::mcr::out2);
+    m.out(com1Ier, pc::ier::receivedData);
 }
 
 void receive(Machine& m, std::uint8_t character) {
@@ -83,7 +90,7 @@ TEST(MachineInterrupts, TakenAtServiceBoundariesWithTheFlagSetAndClearedInside) 
         receive(m, 'A');
         m.in(com1Lsr);
         m.spin(100);
-        m.videoGetMode();
+        m.biosVideo().getMode();
         EXPECT_TRUE(probe.bytes.empty()) << "interrupts are disabled";
         m.sti();
         ASSERT_EQ(probe.bytes, std::vector<std::uint8_t>{'A'}) << "STI lets the pending one in";
@@ -104,20 +111,20 @@ TEST(MachineInterrupts, EveryServiceCallIsABoundary) {
         {"out", [](Machine& m) { m.out(0x3FF, 0); }},
         {"spin", [](Machine& m) { m.spin(1); }},
         {"sti", [](Machine& m) { m.sti(); }},
-        {"videoGetMode", [](Machine& m) { m.videoGetMode(); }},
-        {"videoSetCursor", [](Machine& m) { m.videoSetCursor(0, 1, 1); }},
-        {"videoGetCursor", [](Machine& m) { m.videoGetCursor(0); }},
-        {"videoScrollUp", [](Machine& m) { m.videoScrollUp(1, 7, 0, 0, 1, 1); }},
-        {"videoWriteCharAttr", [](Machine& m) { m.videoWriteCharAttr('x', 7, 0, 1); }},
-        {"dosPrintString", [](Machine& m) { m.dosPrintString("x$"); }},
-        {"dosInputStatus", [](Machine& m) { m.dosInputStatus(); }},
-        {"dosReadNoEcho",
+        {"biosVideo getMode", [](Machine& m) { m.biosVideo().getMode(); }},
+        {"biosVideo setCursor", [](Machine& m) { m.biosVideo().setCursor(0, 1, 1); }},
+        {"biosVideo getCursor", [](Machine& m) { m.biosVideo().getCursor(0); }},
+        {"biosVideo scrollUp", [](Machine& m) { m.biosVideo().scrollUp(1, 7, 0, 0, 1, 1); }},
+        {"biosVideo writeCharAttr", [](Machine& m) { m.biosVideo().writeCharAttr('x', 7, 0, 1); }},
+        {"dos printString", [](Machine& m) { m.dos().printString("x$"); }},
+        {"dos inputStatus", [](Machine& m) { m.dos().inputStatus(); }},
+        {"dos readNoEcho",
          [](Machine& m) {
              m.keyboard().press({'k', 0x25});
-             m.dosReadNoEcho();
+             m.dos().readNoEcho();
          }},
-        {"dosSetVector", [](Machine& m) { m.dosSetVector(0x60, {}); }},
-        {"dosGetVector", [](Machine& m) { m.dosGetVector(0x60); }},
+        {"dos setVector", [](Machine& m) { m.dos().setVector(0x60, {}); }},
+        {"dos getVector", [](Machine& m) { m.dos().getVector(0x60); }},
     };
     for (const auto& [name, service] : services) {
         SCOPED_TRACE(name);
@@ -154,9 +161,9 @@ TEST(MachineInterrupts, SecondIrq4WaitsForTheEndOfInterrupt) {
 TEST(MachineInterrupts, UnchangedVectorGoesToTheBiosWhichEndsTheInterrupt) {
     Machine machine;
     machine.run([&](Machine& m) {
-        m.out(0x21, static_cast<std::uint8_t>(m.in(0x21) & ~0x10));
-        m.out(com1Mcr, 0x08);
-        m.out(com1Ier, 0x01);
+        m.out(0x21, static_cast<std::uint8_t>(m.in(0x21) & ~irq4MaskBit));
+        m.out(com1Mcr, pc::mcr::out2);
+        m.out(com1Ier, pc::ier::receivedData);
         receive(m, 'A');
         m.in(com1Lsr);
         EXPECT_EQ(m.pic().inService(), 0x00);
@@ -164,14 +171,32 @@ TEST(MachineInterrupts, UnchangedVectorGoesToTheBiosWhichEndsTheInterrupt) {
     });
 }
 
+// Delivery and DOS 35h both read the table in memory: a vector poked there takes effect.
+TEST(MachineInterrupts, DeliveryAndDosReadTheVectorThatMemoryHolds) {
+    Machine machine;
+    IrqProbe installed, poked;
+    machine.run([&](Machine& m) {
+        installProbe(m, installed);
+        poked.machine = &m;
+        const FarPointer pokedAt = m.loadRoutine(probeHandler, &poked);
+        m.memory().setWord({0x0000, 0x0C * 4}, pokedAt.offset);
+        m.memory().setWord({0x0000, 0x0C * 4 + 2}, pokedAt.segment);
+        EXPECT_EQ(m.dos().getVector(0x0C), pokedAt);
+        receive(m, 'A');
+        m.in(com1Lsr);
+    });
+    EXPECT_TRUE(installed.bytes.empty());
+    EXPECT_EQ(poked.bytes, std::vector<std::uint8_t>{'A'});
+}
+
 TEST(MachineInterrupts, VectorWithoutCodeStopsTheMachineWithAFault) {
     Machine machine;
     bool ranOn = false;
     const auto end = machine.run([&](Machine& m) {
-        m.dosSetVector(0x0C, {0x2000, 0x0040});
-        m.out(0x21, static_cast<std::uint8_t>(m.in(0x21) & ~0x10));
-        m.out(com1Mcr, 0x08);
-        m.out(com1Ier, 0x01);
+        m.dos().setVector(0x0C, {0x2000, 0x0040});
+        m.out(0x21, static_cast<std::uint8_t>(m.in(0x21) & ~irq4MaskBit));
+        m.out(com1Mcr, pc::mcr::out2);
+        m.out(com1Ier, pc::ier::receivedData);
         receive(m, 'A');
         m.in(com1Lsr);
         ranOn = true;
@@ -186,15 +211,15 @@ TEST(MachineInterrupts, VectorWithoutCodeStopsTheMachineWithAFault) {
 TEST(MachineDos, SetVectorWritesTheTableThatGetVectorReads) {
     Machine machine;
     machine.run([&](Machine& m) {
-        const FarPointer before0B = m.dosGetVector(0x0B);
+        const FarPointer before0B = m.dos().getVector(0x0B);
         const FarPointer handler = m.loadRoutine([](void*) {}, nullptr);
-        m.dosSetVector(0x0C, handler);
-        EXPECT_EQ(m.dosGetVector(0x0C), handler);
+        m.dos().setVector(0x0C, handler);
+        EXPECT_EQ(m.dos().getVector(0x0C), handler);
         EXPECT_EQ(m.peekWord(0, 0x30), handler.offset);
         EXPECT_EQ(m.peekWord(0, 0x32), handler.segment);
-        EXPECT_EQ(m.dosGetVector(0x0B), before0B);
-        m.dosSetVector(0x0C, {});
-        EXPECT_EQ(m.dosGetVector(0x0C), FarPointer{});
+        EXPECT_EQ(m.dos().getVector(0x0B), before0B);
+        m.dos().setVector(0x0C, {});
+        EXPECT_EQ(m.dos().getVector(0x0C), FarPointer{});
     });
 }
 
@@ -225,7 +250,8 @@ TEST(MachineBus, UnmappedPortsReadFFAndIgnoreWrites) {
             m.out(port, 0x12);
             EXPECT_EQ(m.in(port), 0xFF) << std::hex << port;
         }
-        EXPECT_EQ(m.in(0x3FB), 0x03) << "the UART's registers kept their values";
+        EXPECT_EQ(m.in(com1Lcr), pc::lcr::eightDataBits)
+            << "the UART's registers kept their values";
     });
 }
 
@@ -305,15 +331,15 @@ TEST(MachineTime, CharactersLeaveTheUartAtTheirTimesDuringASpin) {
     RecordingLine line;
     machine.attachLine(&line);
     machine.run([](Machine& m) {
-        m.out(com1Lcr, 0x83);
+        m.out(com1Lcr, pc::lcr::dlab | pc::lcr::eightDataBits);
         m.out(com1Data, 12);  // 9600 baud
         m.out(com1Ier, 0);
-        m.out(com1Lcr, 0x03);
+        m.out(com1Lcr, pc::lcr::eightDataBits);
         m.out(com1Data, 'A');
         m.out(com1Data, 'B');
-        EXPECT_EQ(m.in(com1Lsr)&0x60, 0x00);
+        EXPECT_EQ(m.in(com1Lsr)&bothEmpty, 0x00);
         m.spin(1000);
-        EXPECT_EQ(m.in(com1Lsr)&0x60, 0x60);
+        EXPECT_EQ(m.in(com1Lsr)&bothEmpty, bothEmpty);
     });
     ASSERT_EQ(line.sent.size(), 2u);
     EXPECT_EQ(line.sent[1].first - line.sent[0].first, 10 * ticksPerSecond / 9600);
@@ -324,8 +350,8 @@ TEST(MachineTime, ServiceCallsCostALittleTime) {
     const std::pair<const char*, std::function<void(Machine&)>> services[] = {
         {"in", [](Machine& m) { m.in(0x300); }},
         {"out", [](Machine& m) { m.out(0x300, 0); }},
-        {"dosInputStatus", [](Machine& m) { m.dosInputStatus(); }},
-        {"videoGetCursor", [](Machine& m) { m.videoGetCursor(0); }},
+        {"dos inputStatus", [](Machine& m) { m.dos().inputStatus(); }},
+        {"biosVideo getCursor", [](Machine& m) { m.biosVideo().getCursor(0); }},
     };
     for (const auto& [name, service] : services) {
         SCOPED_TRACE(name);
@@ -343,7 +369,7 @@ TEST(MachineTime, PollingWithNothingToComeEndsIdleAtOnce) {
     Machine machine;
     int polls = 0;
     const auto end = machine.run([&](Machine& m) {
-        while (m.dosInputStatus() == 0)
+        while (m.dos().inputStatus() == 0)
             ++polls;
     });
     EXPECT_EQ(end, RunEnd::idleForever);
@@ -359,16 +385,16 @@ TEST(MachineTime, PollingSkipsToTheNextEvent) {
     machine.addEventSource(&timeline);
     int linePolls = 0, keyPolls = 0;
     const auto end = machine.run([&](Machine& m) {
-        while (!(m.in(com1Lsr)&0x01))
+        while (!(m.in(com1Lsr)&pc::lsr::dataReady))
             ++linePolls;
         EXPECT_GE(m.now(), 5 * ticksPerSecond);
         EXPECT_LT(m.now(), 5 * ticksPerSecond + 1000 * microsecond);
         EXPECT_EQ(m.in(com1Data), 'r');
-        while (m.dosInputStatus() == 0)
+        while (m.dos().inputStatus() == 0)
             ++keyPolls;
         EXPECT_GE(m.now(), 10 * ticksPerSecond);
         EXPECT_LT(m.now(), 10 * ticksPerSecond + 1000 * microsecond);
-        EXPECT_EQ(m.dosReadNoEcho(), 'k');
+        EXPECT_EQ(m.dos().readNoEcho(), 'k');
     });
     EXPECT_EQ(end, RunEnd::programEnded);
     EXPECT_LE(linePolls, 5);
@@ -395,13 +421,13 @@ TEST(MachineDos, ExtendedKeyReadsAsZeroThenItsScanCode) {
     machine.keyboard().press(f1);
     machine.keyboard().press({'a', 0x1E});
     machine.run([](Machine& m) {
-        EXPECT_EQ(m.dosInputStatus(), 0xFF);
-        EXPECT_EQ(m.dosReadNoEcho(), 0x00);
-        EXPECT_EQ(m.dosInputStatus(), 0xFF) << "the scan code still waits";
-        EXPECT_EQ(m.dosReadNoEcho(), 0x3B);
-        EXPECT_EQ(m.dosInputStatus(), 0xFF);
-        EXPECT_EQ(m.dosReadDirect(), 'a');
-        EXPECT_EQ(m.dosInputStatus(), 0x00);
+        EXPECT_EQ(m.dos().inputStatus(), 0xFF);
+        EXPECT_EQ(m.dos().readNoEcho(), 0x00);
+        EXPECT_EQ(m.dos().inputStatus(), 0xFF) << "the scan code still waits";
+        EXPECT_EQ(m.dos().readNoEcho(), 0x3B);
+        EXPECT_EQ(m.dos().inputStatus(), 0xFF);
+        EXPECT_EQ(m.dos().readDirect(), 'a');
+        EXPECT_EQ(m.dos().inputStatus(), 0x00);
     });
 }
 
@@ -412,10 +438,10 @@ TEST(MachineDos, ReadWaitsForTheNextKeyAndEndsIdleWhenNoneWillCome) {
     machine.addEventSource(&timeline);
     int read = 0;
     const auto end = machine.run([&](Machine& m) {
-        EXPECT_EQ(m.dosReadNoEcho(), 'z');
+        EXPECT_EQ(m.dos().readNoEcho(), 'z');
         EXPECT_GE(m.now(), 3 * ticksPerSecond);
         ++read;
-        m.dosReadNoEcho();
+        m.dos().readNoEcho();
         ++read;
     });
     EXPECT_EQ(end, RunEnd::idleForever);
@@ -430,18 +456,18 @@ TEST(MachineDos, FlushDiscardsTypedKeysAndAPendingScanCodeThenReads) {
     machine.keyboard().press(f1);
     machine.keyboard().press({'b', 0x30});
     machine.run([](Machine& m) {
-        EXPECT_EQ(m.dosReadNoEcho(), 0x00);
-        EXPECT_EQ(m.dosFlushAndRead(0x07), 'c');
-        EXPECT_EQ(m.dosInputStatus(), 0x00);
+        EXPECT_EQ(m.dos().readNoEcho(), 0x00);
+        EXPECT_EQ(m.dos().flushAndRead(0x07), 'c');
+        EXPECT_EQ(m.dos().inputStatus(), 0x00);
     });
 }
 
 TEST(MachineDos, PrintStringWritesUpToTheDollarTeletypeFashion) {
     Machine machine;
     machine.run([](Machine& m) {
-        m.videoSetCursor(0, 5, 0);
-        m.dosPrintString("AB\r\nC$DE");
-        EXPECT_EQ(m.videoGetCursor(0), (pc::CursorPosition{6, 1}));
+        m.biosVideo().setCursor(0, 5, 0);
+        m.dos().printString("AB\r\nC$DE");
+        EXPECT_EQ(m.biosVideo().getCursor(0), (pc::CursorPosition{6, 1}));
     });
     const auto& video = machine.video();
     EXPECT_EQ(video.cell(0, 5, 0).character, 'A');
@@ -454,17 +480,17 @@ TEST(MachineDos, PrintStringWritesUpToTheDollarTeletypeFashion) {
 TEST(MachineVideo, BiosServicesReachTheScreenWithTheirArguments) {
     Machine machine;
     machine.run([](Machine& m) {
-        const pc::VideoMode mode = m.videoGetMode();
+        const pc::VideoMode mode = m.biosVideo().getMode();
         EXPECT_EQ(mode.mode, 3);
         EXPECT_EQ(mode.columns, 80);
         EXPECT_EQ(mode.page, 0);
-        m.videoSetCursor(2, 9, 33);
-        EXPECT_EQ(m.videoGetCursor(2), (pc::CursorPosition{9, 33}));
-        EXPECT_EQ(m.videoGetCursor(0), (pc::CursorPosition{0, 0}));
-        m.videoSetCursor(0, 4, 4);
-        m.videoWriteCharAttr(0x0F, 0x70, 0, 2);
-        m.videoSetCursor(0, 3, 4);
-        m.videoScrollUp(1, 0x1F, 3, 0, 4, 79);
+        m.biosVideo().setCursor(2, 9, 33);
+        EXPECT_EQ(m.biosVideo().getCursor(2), (pc::CursorPosition{9, 33}));
+        EXPECT_EQ(m.biosVideo().getCursor(0), (pc::CursorPosition{0, 0}));
+        m.biosVideo().setCursor(0, 4, 4);
+        m.biosVideo().writeCharAttr(0x0F, 0x70, 0, 2);
+        m.biosVideo().setCursor(0, 3, 4);
+        m.biosVideo().scrollUp(1, 0x1F, 3, 0, 4, 79);
     });
     const auto& video = machine.video();
     EXPECT_EQ(video.cell(0, 3, 4), (pc::Cell{0x0F, 0x70}));
@@ -475,7 +501,7 @@ TEST(MachineVideo, BiosServicesReachTheScreenWithTheirArguments) {
 
     Machine narrow({.columns = 40});
     narrow.run([](Machine& m) {
-        const pc::VideoMode mode = m.videoGetMode();
+        const pc::VideoMode mode = m.biosVideo().getMode();
         EXPECT_EQ(mode.mode, 1);
         EXPECT_EQ(mode.columns, 40);
     });

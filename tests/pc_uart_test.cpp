@@ -17,9 +17,7 @@ using pc::Ticks;
 using pc::ticksPerSecond;
 using Events = std::vector<std::string>;
 
-// Register offsets from the port base.
-constexpr std::uint16_t rbr = 0, thr = 0, dll = 0, ier = 1, dlm = 1, iir = 2, lcr = 3, mcr = 4,
-                        lsr = 5, msr = 6, scr = 7;
+using namespace pc::uartRegister;  // the offsets rbr, ier, lsr...
 
 std::string frameName(const LineSettings& s) {
     const char parity = "NOEMS"[static_cast<int>(s.parity)];
@@ -63,7 +61,7 @@ class RecordingLine : public pc::SerialLine {
 
 // Divisor and frame as the program sets a line mode: latch open, divisor, latch closed.
 void setLineMode(pc::Uart& uart, Ticks at, std::uint16_t divisor, std::uint8_t lineControl) {
-    uart.write(at, lcr, static_cast<std::uint8_t>(0x80 | lineControl));
+    uart.write(at, lcr, static_cast<std::uint8_t>(pc::lcr::dlab | lineControl));
     uart.write(at, dll, static_cast<std::uint8_t>(divisor));
     uart.write(at, dlm, static_cast<std::uint8_t>(divisor >> 8));
     uart.write(at, lcr, lineControl);
@@ -107,26 +105,37 @@ struct RegisterCase {
 };
 
 using namespace pc::lsr;
+using namespace pc::mcr;
+using namespace pc::msr;
+namespace enables = pc::ier;
+namespace ids = pc::iir;
+constexpr std::uint8_t dlab8N1 = pc::lcr::dlab | pc::lcr::eightDataBits;
 
 const RegisterCase registerCases[] = {
     {"DlabTurnsOffsetsZeroAndOneIntoTheDivisorLatch",
-     {wr(ier, 0x01), rx('A'), wr(lcr, 0x83), wr(dll, 0x00), wr(dlm, 0x0A), rd(lcr, 0x83),
-      rd(dll, 0x00), rd(dlm, 0x0A),
+     {wr(ier, enables::receivedData), rx('A'), wr(lcr, dlab8N1), wr(dll, 0x00), wr(dlm, 0x0A),
+      rd(lcr, dlab8N1), rd(dll, 0x00), rd(dlm, 0x0A),
       // the received byte and IER are untouched, and nothing was sent
-      rd(lsr, dataReady | holdingEmpty | transmitterEmpty), wr(lcr, 0x03), rd(ier, 0x01),
-      rd(rbr, 'A'), rd(lsr, holdingEmpty | transmitterEmpty), wr(lcr, 0x80), rd(dlm, 0x0A)}},
+      rd(lsr, dataReady | holdingEmpty | transmitterEmpty), wr(lcr, pc::lcr::eightDataBits),
+      rd(ier, enables::receivedData), rd(rbr, 'A'), rd(lsr, holdingEmpty | transmitterEmpty),
+      wr(lcr, pc::lcr::dlab), rd(dlm, 0x0A)}},
     {"InterruptEnableKeepsItsLowFourBits",
      {wr(ier, 0xF0), rd(ier, 0x00), wr(ier, 0xFF), rd(ier, 0x0F)}},
     {"IdentificationByPriorityLineStatusDataHoldingEmptyModemStatus",
-     {wr(ier, 0x0F), modem({.dsr = false}), rx('A', framingError), rd(iir, 0x06), rd(iir, 0x06),
-      rd(lsr, dataReady | framingError | holdingEmpty | transmitterEmpty), rd(iir, 0x04),
-      rd(rbr, 'A'), rd(iir, 0x02), rd(iir, 0x00),  // reading 02h ended the THRE interrupt
-      rd(msr, 0x02), rd(iir, 0x01)}},
+     {wr(ier, enables::receivedData | enables::holdingEmpty | enables::lineStatus |
+                  enables::modemStatus),
+      modem({.dsr = false}), rx('A', framingError), rd(iir, ids::lineStatus),
+      rd(iir, ids::lineStatus), rd(lsr, dataReady | framingError | holdingEmpty | transmitterEmpty),
+      rd(iir, ids::receivedData), rd(rbr, 'A'), rd(iir, ids::holdingEmpty),
+      rd(iir, ids::modemStatus),  // reading the THRE interrupt's id ended it
+      rd(msr, deltaDsr), rd(iir, ids::noInterruptPending)}},
     {"IdentificationIsOneUnlessAnEnabledSourceIsPending",
-     {rx('A', parityError), modem({.dsr = false}), rd(iir, 0x01), wr(ier, 0x08), rd(iir, 0x00),
-      wr(ier, 0x01), rd(iir, 0x04), wr(ier, 0x04), rd(iir, 0x06)}},
+     {rx('A', parityError), modem({.dsr = false}), rd(iir, ids::noInterruptPending),
+      wr(ier, enables::modemStatus), rd(iir, ids::modemStatus), wr(ier, enables::receivedData),
+      rd(iir, ids::receivedData), wr(ier, enables::lineStatus), rd(iir, ids::lineStatus)}},
     {"HoldingEmptyInterruptRisesWhenEnabledWithTheRegisterEmpty",
-     {wr(ier, 0x02), rd(iir, 0x02), rd(iir, 0x01), wr(ier, 0x00), wr(ier, 0x02), rd(iir, 0x02)}},
+     {wr(ier, enables::holdingEmpty), rd(iir, ids::holdingEmpty), rd(iir, ids::noInterruptPending),
+      wr(ier, 0x00), wr(ier, enables::holdingEmpty), rd(iir, ids::holdingEmpty)}},
     {"LineStatusReadClearsErrorBitsDataReadyStaysUntilTheByteIsRead",
      {rx('A', parityError | framingError | breakInterrupt),
       rd(lsr,
@@ -135,31 +144,35 @@ const RegisterCase registerCases[] = {
       rd(lsr, holdingEmpty | transmitterEmpty), rx('B', overrun),
       rd(lsr, dataReady | overrun | holdingEmpty | transmitterEmpty)}},
     {"ByteArrivingBeforeTheLastWasReadOverrunsAndReplacesIt",
-     {wr(ier, 0x05), rx('A'), rd(iir, 0x04), rx('B'), rd(iir, 0x06),
-      rd(lsr, dataReady | overrun | holdingEmpty | transmitterEmpty), rd(iir, 0x04), rd(rbr, 'B'),
-      rd(lsr, holdingEmpty | transmitterEmpty), rx('C'),
+     {wr(ier, enables::receivedData | enables::lineStatus), rx('A'), rd(iir, ids::receivedData),
+      rx('B'), rd(iir, ids::lineStatus),
+      rd(lsr, dataReady | overrun | holdingEmpty | transmitterEmpty), rd(iir, ids::receivedData),
+      rd(rbr, 'B'), rd(lsr, holdingEmpty | transmitterEmpty), rx('C'),
       rd(lsr, dataReady | holdingEmpty | transmitterEmpty), rd(rbr, 'C')}},
     {"ModemStatusDeltasSetOnChangeClearedByRead",
-     {rd(msr, 0x20), modem({.dsr = true, .cts = true, .dcd = true}), rd(msr, 0xB9), rd(msr, 0xB0),
-      modem({.dsr = false, .cts = true, .dcd = true}), rd(msr, 0x92),
-      modem({.dsr = false, .cts = true, .dcd = true}), rd(msr, 0x90),
-      modem({.dsr = false, .cts = false, .dcd = false}), rd(msr, 0x09)}},
+     {rd(msr, dsr), modem({.dsr = true, .cts = true, .dcd = true}),
+      rd(msr, dcd | dsr | cts | deltaDcd | deltaCts), rd(msr, dcd | dsr | cts),
+      modem({.dsr = false, .cts = true, .dcd = true}), rd(msr, dcd | cts | deltaDsr),
+      modem({.dsr = false, .cts = true, .dcd = true}), rd(msr, dcd | cts),
+      modem({.dsr = false, .cts = false, .dcd = false}), rd(msr, deltaDcd | deltaCts)}},
     {"TrailingEdgeIndicatorOnlyWhenRingGoesOff",
-     {modem({.dsr = true, .ri = true}), rd(msr, 0x60), modem({.dsr = true}), rd(msr, 0x24),
-      rd(msr, 0x20)}},
+     {modem({.dsr = true, .ri = true}), rd(msr, ri | dsr), modem({.dsr = true}),
+      rd(msr, dsr | trailingEdgeRi), rd(msr, dsr)}},
     {"LoopBackReadsModemControlOutputsBackOnModemStatus",
-     {wr(mcr, 0x11), rd(msr, 0x20),  // DTR on DSR, which was on already
-      wr(mcr, 0x1E), rd(msr, 0xDB),  // RTS on CTS, OUT1 on RI, OUT2 on DCD
-      wr(mcr, 0x10), rd(msr, 0x0D), modem({.dsr = true, .cts = true, .dcd = true, .ri = true}),
-      rd(msr, 0x00), wr(mcr, 0x00), rd(msr, 0xFB)}},
+     {wr(mcr, loopBack | dtr), rd(msr, dsr),  // DTR on DSR, which was on already
+      wr(mcr, loopBack | rts | out1 | out2),  // RTS on CTS, OUT1 on RI, OUT2 on DCD
+      rd(msr, dcd | ri | cts | deltaDcd | deltaDsr | deltaCts), wr(mcr, loopBack),
+      rd(msr, deltaDcd | trailingEdgeRi | deltaCts),
+      modem({.dsr = true, .cts = true, .dcd = true, .ri = true}), rd(msr, 0x00), wr(mcr, 0x00),
+      rd(msr, dcd | ri | dsr | cts | deltaDcd | deltaDsr | deltaCts)}},
     {"ModemControlKeepsItsLowFiveBits",
      {wr(mcr, 0xE0), rd(mcr, 0x00), wr(mcr, 0xFF), rd(mcr, 0x1F)}},
     {"ScratchHoldsAnyByteWhateverTheLatch",
-     {wr(scr, 0xA5), rd(scr, 0xA5), wr(lcr, 0x80), rd(scr, 0xA5), wr(scr, 0x5A), wr(lcr, 0x00),
-      rd(scr, 0x5A)}},
+     {wr(scr, 0xA5), rd(scr, 0xA5), wr(lcr, pc::lcr::dlab), rd(scr, 0xA5), wr(scr, 0x5A),
+      wr(lcr, 0x00), rd(scr, 0x5A)}},
     {"StatusRegistersIgnoreWrites",
-     {wr(lsr, 0x00), rd(lsr, holdingEmpty | transmitterEmpty), wr(msr, 0xFF), rd(msr, 0x20),
-      wr(iir, 0xC7), rd(iir, 0x01)}},
+     {wr(lsr, 0x00), rd(lsr, holdingEmpty | transmitterEmpty), wr(msr, 0xFF), rd(msr, dsr),
+      wr(iir, 0xC7), rd(iir, ids::noInterruptPending)}},
 };
 
 class UartRegisters : public UartTest, public ::testing::WithParamInterface<RegisterCase> {};
@@ -235,12 +248,12 @@ TEST(UartTransmit, FrameLastsItsBitsAtTheProgrammedRate) {
 
 TEST_F(UartTest, SecondByteWaitsInHoldingRegisterUntilTheFirstHasLeft) {
     constexpr Ticks frame = 10 * ticksPerSecond / 9600;
-    setLineMode(uart, 0, 12, 0x03);
+    setLineMode(uart, 0, 12, pc::lcr::eightDataBits);
     line.take();
-    uart.write(0, ier, 0x02);
-    uart.write(0, mcr, 0x08);
+    uart.write(0, ier, enables::holdingEmpty);
+    uart.write(0, mcr, out2);
     EXPECT_TRUE(pin);
-    EXPECT_EQ(uart.read(0, iir), 0x02);
+    EXPECT_EQ(uart.read(0, iir), ids::holdingEmpty);
     EXPECT_FALSE(pin);
 
     uart.write(1000, thr, 'A');  // straight into the shift register
@@ -268,7 +281,7 @@ TEST_F(UartTest, SecondByteWaitsInHoldingRegisterUntilTheFirstHasLeft) {
 
 TEST_F(UartTest, WaitingByteKeepsTheLinesTimeWhenServedLate) {
     constexpr Ticks frame = 10 * ticksPerSecond / 9600;
-    setLineMode(uart, 0, 12, 0x03);
+    setLineMode(uart, 0, 12, pc::lcr::eightDataBits);
     line.take();
     uart.write(0, thr, 'A');
     uart.write(0, thr, 'B');
@@ -280,25 +293,25 @@ TEST_F(UartTest, WaitingByteKeepsTheLinesTimeWhenServedLate) {
 }
 
 TEST_F(UartTest, InterruptPinFollowsTheRegistersGatedByOut2) {
-    uart.write(0, ier, 0x01);
+    uart.write(0, ier, enables::receivedData);
     uart.receive(0, 'A', 0);
     EXPECT_TRUE(uart.interruptOutput());
     EXPECT_FALSE(pin) << "OUT2 is off";
-    uart.write(0, mcr, 0x08);
+    uart.write(0, mcr, out2);
     EXPECT_TRUE(pin);
     uart.read(0, rbr);
     EXPECT_FALSE(uart.interruptOutput());
     EXPECT_FALSE(pin);
     uart.receive(0, 'B', 0);
     EXPECT_TRUE(pin);
-    uart.write(0, mcr, 0x03);
+    uart.write(0, mcr, dtr | rts);
     EXPECT_FALSE(pin);
-    uart.write(0, mcr, 0x0B);
+    uart.write(0, mcr, dtr | rts | out2);
     EXPECT_TRUE(pin);
     uart.write(0, ier, 0x00);
     EXPECT_FALSE(pin);
 
-    uart.write(0, ier, 0x08);
+    uart.write(0, ier, enables::modemStatus);
     uart.setModemInputs({.dsr = false});
     EXPECT_TRUE(pin);
     uart.read(0, msr);
@@ -307,9 +320,9 @@ TEST_F(UartTest, InterruptPinFollowsTheRegistersGatedByOut2) {
 
 TEST_F(UartTest, LoopBackSendsToItsOwnReceiverAndNotToTheLine) {
     constexpr Ticks frame = 10 * ticksPerSecond / 9600;
-    setLineMode(uart, 0, 12, 0x03);
-    uart.write(0, ier, 0x01);
-    uart.write(0, mcr, 0x10);
+    setLineMode(uart, 0, 12, pc::lcr::eightDataBits);
+    uart.write(0, ier, enables::receivedData);
+    uart.write(0, mcr, loopBack);
     line.take();
     uart.write(100, thr, 'Z');
     EXPECT_EQ(uart.read(100, lsr), holdingEmpty);
@@ -324,7 +337,7 @@ TEST_F(UartTest, LoopBackSendsToItsOwnReceiverAndNotToTheLine) {
 // ---------------------------------------------------------------- what the line is told
 
 TEST_F(UartTest, SettingsReportedWhenTheLatchClosesOnNewSettingsOnly) {
-    uart.write(10, lcr, 0x80);
+    uart.write(10, lcr, pc::lcr::dlab);
     uart.write(10, dll, 0x00);
     uart.write(10, dlm, 0x0A);
     EXPECT_EQ(line.take(), Events{}) << "nothing while the latch is open";
@@ -340,20 +353,20 @@ TEST_F(UartTest, SettingsReportedWhenTheLatchClosesOnNewSettingsOnly) {
     uart.write(50, lcr, 0x3E);
     EXPECT_EQ(line.take(), (Events{"50 settings 1556 7S2"}));
 
-    uart.write(60, lcr, 0x7E);
+    uart.write(60, lcr, pc::lcr::breakControl | 0x3E);
     EXPECT_EQ(line.take(), (Events{"60 break on"}));
     uart.write(70, lcr, 0x3E);
     EXPECT_EQ(line.take(), (Events{"70 break off"}));
 }
 
 TEST_F(UartTest, DtrAndRtsReportedOnEachChangeAndOffInLoopBack) {
-    uart.write(1, mcr, 0x01);
-    uart.write(2, mcr, 0x03);
-    uart.write(3, mcr, 0x0F);
+    uart.write(1, mcr, dtr);
+    uart.write(2, mcr, dtr | rts);
+    uart.write(3, mcr, dtr | rts | out1 | out2);
     EXPECT_EQ(line.take(), (Events{"1 dtr on", "2 rts on"}));
-    uart.write(4, mcr, 0x1F);
+    uart.write(4, mcr, dtr | rts | out1 | out2 | loopBack);
     EXPECT_EQ(line.takeSorted(), (Events{"4 dtr off", "4 rts off"}));
-    uart.write(5, mcr, 0x02);
+    uart.write(5, mcr, rts);
     uart.write(6, mcr, 0x00);
     EXPECT_EQ(line.take(), (Events{"5 rts on", "6 rts off"}));
 }
@@ -361,17 +374,17 @@ TEST_F(UartTest, DtrAndRtsReportedOnEachChangeAndOffInLoopBack) {
 // In loop-back the chip holds its serial output at mark, so a break set in LCR must not reach
 // the line, and comes back when loop-back ends.
 TEST_F(UartTest, BreakHeldOffTheLineInLoopBack) {
-    uart.write(1, lcr, 0x43);
+    uart.write(1, lcr, pc::lcr::breakControl | pc::lcr::eightDataBits);
     line.take();
-    uart.write(2, mcr, 0x10);
+    uart.write(2, mcr, loopBack);
     EXPECT_EQ(line.take(), (Events{"2 break off"}));
     uart.write(3, mcr, 0x00);
     EXPECT_EQ(line.take(), (Events{"3 break on"}));
 }
 
 TEST_F(UartTest, ReleaseLineTurnsEveryOutputOff) {
-    uart.write(1, mcr, 0x0B);
-    uart.write(1, lcr, 0x43);
+    uart.write(1, mcr, dtr | rts | out2);
+    uart.write(1, lcr, pc::lcr::breakControl | pc::lcr::eightDataBits);
     line.take();
     uart.releaseLine(500);
     EXPECT_EQ(line.takeSorted(), (Events{"500 break off", "500 dtr off", "500 rts off"}));

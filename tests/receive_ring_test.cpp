@@ -136,7 +136,7 @@ TEST(ReceiveHandler, VectorIsGivenBackAfterIrq4IsMasked) {
     pc::Machine machine;
     EarlierHandler earlier{&machine};
     const pc::FarPointer earlierVector = machine.loadRoutine(&EarlierHandler::run, &earlier);
-    machine.dosSetVector(0x0C, earlierVector);
+    machine.dos().setVector(0x0C, earlierVector);
     MaskWatch watch;
     watch.machine = &machine;
     machine.addObserver(&watch);
@@ -147,7 +147,7 @@ TEST(ReceiveHandler, VectorIsGivenBackAfterIrq4IsMasked) {
     machine.addEventSource(&unit);
 
     EXPECT_EQ(machine.run(control::runProgram), pc::Machine::RunEnd::programEnded);
-    EXPECT_EQ(machine.dosGetVector(0x0C), earlierVector);
+    EXPECT_EQ(machine.dos().getVector(0x0C), earlierVector);
     EXPECT_EQ(earlier.calls, 0);            // the character went to the program's own handler
     EXPECT_EQ(machine.pic().mask(), 0xB8);  // as the BIOS left it
     // Unmasked at start-up with the program's handler in place; masked at shutdown while it

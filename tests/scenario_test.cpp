@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/uart_registers.h"
+
 namespace {
 
 using line::EventKind;
@@ -149,9 +151,9 @@ TEST(ParseScenario, EveryEventKind) {
             keysAt(2 * second, 13, {key(' '), key('t'), key('w'), key('o'), key('\t'), key(' ')}),
             receiveAt(2 * second + half / 2, 14, 0x4A, 0),
             receiveAt(2 * second + half / 2, 15, 0xC3,
-                      line::overrunErrorBit | line::breakBit | line::parityErrorBit |
-                          line::framingErrorBit),
-            receiveAt(2 * second + half / 2, 16, 0x00, line::parityErrorBit),
+                      pc::lsr::overrun | pc::lsr::breakInterrupt | pc::lsr::parityError |
+                          pc::lsr::framingError),
+            receiveAt(2 * second + half / 2, 16, 0x00, pc::lsr::parityError),
             eventAt(3 * second, 17, EventKind::dump),
             eventAt(3 * second, 18, EventKind::end),
         });

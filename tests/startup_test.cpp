@@ -10,6 +10,7 @@
 #include "line/scenario.h"
 #include "line/scripted_tu.h"
 #include "pc/machine.h"
+#include "pc/uart_registers.h"
 #include "support/scenario_run.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST(DsrWait, DsrComingOnAfterTheTenthPollIsSeenAtTheEleventh) {
     for (std::size_t i = 0; i < polls.size(); ++i) {
         SCOPED_TRACE(polls[i]);
         const unsigned status = std::stoul(polls[i].substr(polls[i].size() - 2), nullptr, 16);
-        EXPECT_EQ((status & 0x20) != 0, i == 10);  // MSR bit 5: DSR
+        EXPECT_EQ((status & pc::msr::dsr) != 0, i == 10);
         // Between two polls: one delay of 65536 loop iterations, about 0.2334 s.
         if (i > 0) {
             const double gap = timeOf(polls[i]) - timeOf(polls[i - 1]);

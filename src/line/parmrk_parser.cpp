@@ -1,13 +1,13 @@
 #include "line/parmrk_parser.h"
 
+#include "pc/uart_registers.h"
+
 namespace line {
 
 namespace {
 constexpr std::uint8_t escapeByte = 0xFF;
-constexpr std::uint8_t overrunBit = 0x02;
-constexpr std::uint8_t parityBit = 0x04;
-constexpr std::uint8_t framingBit = 0x08;
-constexpr std::uint8_t breakBit = 0x10;
+// A break as the 8250 shows it: with a framing error, since its stop bit was a space too.
+constexpr std::uint8_t breakBits = pc::lsr::breakInterrupt | pc::lsr::framingError;
 }  // namespace
 
 void ParmrkParser::feed(std::span<const std::uint8_t> input, std::vector<MarkedCharacter>& out) {
@@ -42,28 +42,28 @@ void ParmrkParser::feed(std::span<const std::uint8_t> input, std::vector<MarkedC
 std::uint8_t lineErrorBits(const MarkedCharacter& received, ErrorCounts* counts) {
     std::uint8_t bits = 0;
     if (counts && counts->overruns > 0) {
-        bits |= overrunBit;
+        bits |= pc::lsr::overrun;
         counts->overruns = 0;
     }
     if (received.mark == InputMark::none) return bits;
     if (!counts) {
         return bits |
-               (received.mark == InputMark::breakOrError ? breakBit | framingBit : framingBit);
+               (received.mark == InputMark::breakOrError ? breakBits : pc::lsr::framingError);
     }
     if (received.mark == InputMark::breakOrError && counts->breaks > 0) {
         --counts->breaks;
-        return bits | breakBit | framingBit;
+        return bits | breakBits;
     }
     if (counts->framing > 0) {
         --counts->framing;
-        return bits | framingBit;
+        return bits | pc::lsr::framingError;
     }
     if (counts->parity > 0) {
         --counts->parity;
-        return bits | parityBit;
+        return bits | pc::lsr::parityError;
     }
     // Marked, yet nothing counted for it: the counts were read too early; say what it looks like.
-    return bits | (received.mark == InputMark::breakOrError ? breakBit | framingBit : framingBit);
+    return bits | (received.mark == InputMark::breakOrError ? breakBits : pc::lsr::framingError);
 }
 
 }  // namespace line

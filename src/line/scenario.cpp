@@ -8,6 +8,8 @@
 #include <numeric>
 #include <span>
 
+#include "pc/uart_registers.h"
+
 namespace line {
 namespace {
 
@@ -124,10 +126,10 @@ struct RxFlag {
 };
 
 constexpr RxFlag rxFlags[] = {
-    {"framing", framingErrorBit},
-    {"parity", parityErrorBit},
-    {"break", breakBit},
-    {"overrun", overrunErrorBit},
+    {"framing", pc::lsr::framingError},
+    {"parity", pc::lsr::parityError},
+    {"break", pc::lsr::breakInterrupt},
+    {"overrun", pc::lsr::overrun},
 };
 
 struct ModemLine {

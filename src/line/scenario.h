@@ -11,12 +11,6 @@
 
 namespace line {
 
-// Error bits that a scripted character carries, as the UART's line status register shows them.
-inline constexpr std::uint8_t overrunErrorBit = 0x02;
-inline constexpr std::uint8_t parityErrorBit = 0x04;
-inline constexpr std::uint8_t framingErrorBit = 0x08;
-inline constexpr std::uint8_t breakBit = 0x10;
-
 enum class EventKind { keys, receive, dsr, cts, dcd, dump, end };
 
 struct ScenarioEvent {
@@ -24,7 +18,7 @@ struct ScenarioEvent {
     EventKind kind = EventKind::dump;
     std::vector<pc::Key> keys;    // keys: one for `key`, one per character for `type`
     std::uint8_t byte = 0;        // receive: the character
-    std::uint8_t lineErrors = 0;  // receive: the error bits above
+    std::uint8_t lineErrors = 0;  // receive: its pc::lsr error bits
     bool on = false;              // dsr, cts, dcd
     int sourceLine = 0;           // line number in the file, from 1
 };

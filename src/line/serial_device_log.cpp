@@ -1,7 +1,7 @@
 #include "line/serial_device_log.h"
 
 #include "line/event_log.h"
-#include "line/scenario.h"
+#include "pc/uart_registers.h"
 
 namespace line {
 
@@ -13,10 +13,10 @@ struct ErrorWord {
 };
 
 constexpr ErrorWord errorWords[] = {
-    {framingErrorBit, "framing"},
-    {parityErrorBit, "parity"},
-    {breakBit, "break"},
-    {overrunErrorBit, "overrun"},
+    {pc::lsr::framingError, "framing"},
+    {pc::lsr::parityError, "parity"},
+    {pc::lsr::breakInterrupt, "break"},
+    {pc::lsr::overrun, "overrun"},
 };
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "murray/receive_decoding.h"
 
 #include "murray/code_tables.h"
+#include "pc/uart_registers.h"
 
 namespace murray {
 
 namespace {
-constexpr std::uint8_t overrunBit = 0x02;
-constexpr std::uint8_t framingErrorBit = 0x08;
 
 std::optional<std::uint8_t> markOnce(TerminalFlags& flags, std::uint8_t shownFlag) {
     if (flags.has(shownFlag)) return std::nullopt;
@@ -40,8 +39,9 @@ std::optional<std::uint8_t> decodeMurray(std::uint8_t byte, TerminalFlags& flags
 }  // namespace
 
 std::optional<std::uint8_t> decodeReceived(const serial::RingEntry& entry, TerminalFlags& flags) {
-    if (entry.lineStatus & overrunBit) return std::nullopt;
-    if (entry.lineStatus & framingErrorBit) return markOnce(flags, TerminalFlags::framingMarkShown);
+    if (entry.lineStatus & pc::lsr::overrun) return std::nullopt;
+    if (entry.lineStatus & pc::lsr::framingError)
+        return markOnce(flags, TerminalFlags::framingMarkShown);
     flags.clear(TerminalFlags::framingMarkShown);
     if (flags.has(TerminalFlags::asciiMode)) return decodeAscii(entry.dataByte, flags);
     return decodeMurray(entry.dataByte, flags);

@@ -18,6 +18,8 @@ class Pic {
 
     // The request the CPU would take now, if any: unmasked, and above every one in service.
     std::optional<int> deliverable() const;
+    // Whether any request stands unmasked: without one, nothing is deliverable.
+    bool requesting() const { return requests_ & ~mask_; }
     void acknowledge(int irq);
 
     std::uint8_t mask() const { return mask_; }

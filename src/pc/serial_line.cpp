@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "pc/uart_registers.h"
+
 namespace pc {
 
 int LineSettings::frameHalfBits() const {
@@ -22,18 +24,19 @@ Ticks LineSettings::frameTicks() const {
 LineSettings lineSettingsFrom(std::uint16_t divisor, std::uint8_t lineControl) {
     LineSettings s;
     s.divisor = divisor;
-    s.wordLength = static_cast<std::uint8_t>(5 + (lineControl & 0x03));
-    if (lineControl & 0x04) {
+    s.wordLength = static_cast<std::uint8_t>(5 + (lineControl & lcr::wordLength));
+    if (lineControl & lcr::stopBits) {
         s.stopHalfBits = s.wordLength == 5 ? 3 : 4;
     } else {
         s.stopHalfBits = 2;
     }
-    if (!(lineControl & 0x08)) {
+    const bool even = lineControl & lcr::evenParity;
+    if (!(lineControl & lcr::parityEnable)) {
         s.parity = Parity::none;
-    } else if (lineControl & 0x20) {
-        s.parity = (lineControl & 0x10) ? Parity::space : Parity::mark;
+    } else if (lineControl & lcr::stickParity) {
+        s.parity = even ? Parity::space : Parity::mark;
     } else {
-        s.parity = (lineControl & 0x10) ? Parity::even : Parity::odd;
+        s.parity = even ? Parity::even : Parity::odd;
     }
     return s;
 }

@@ -9,10 +9,6 @@ namespace pc {
 Speaker::Speaker(std::function<void(std::optional<int>)> toneChanged)
     : toneChanged_(std::move(toneChanged)) {}
 
-bool Speaker::handles(std::uint16_t port) const {
-    return (port >= 0x40 && port <= controlPort) || port == portB;
-}
-
 std::uint8_t Speaker::read(std::uint16_t port) {
     if (port == portB) return portBLatch_;
     if (port == channel2Port) {

@@ -9,14 +9,14 @@ namespace pc {
 // port B): bit 0 gates the channel, bit 1 passes its output to the speaker.
 class Speaker {
   public:
-    static constexpr std::uint16_t controlPort = 0x43;
+    static constexpr std::uint16_t channel0Port = 0x40;  // the timer's first port
     static constexpr std::uint16_t channel2Port = 0x42;
+    static constexpr std::uint16_t controlPort = 0x43;
     static constexpr std::uint16_t portB = 0x61;
 
     // Told of every change of the tone: its frequency in whole Hz, or nothing when silent.
     explicit Speaker(std::function<void(std::optional<int>)> toneChanged);
 
-    bool handles(std::uint16_t port) const;
     std::uint8_t read(std::uint16_t port);
     void write(std::uint16_t port, std::uint8_t value);
 

@@ -4,11 +4,6 @@
 
 namespace pc {
 
-namespace {
-constexpr std::uint8_t dlab = 0x80;
-constexpr std::uint8_t breakControl = 0x40;
-}  // namespace
-
 Uart::Uart(std::function<void(bool)> interruptPin) : interruptPin_(std::move(interruptPin)) {}
 
 LineSettings Uart::settings() const {
@@ -16,29 +11,30 @@ LineSettings Uart::settings() const {
 }
 
 std::uint8_t Uart::read(Ticks, std::uint16_t offset) {
-    const bool latch = regs_.lcr & dlab;
+    const bool latch = regs_.lcr & lcr::dlab;
     std::uint8_t value = 0;
-    switch (offset & 7) {
-        case 0:
+    switch (offset % uartRegister::count) {
+        case uartRegister::rbr:
             if (latch) return regs_.dll;
             value = regs_.rbr;
             regs_.lsr &= static_cast<std::uint8_t>(~lsr::dataReady);
             break;
-        case 1:
+        case uartRegister::ier:
             return latch ? regs_.dlm : regs_.ier;
-        case 2:
+        case uartRegister::iir:
             value = interruptIdentification();
-            if (value == 0x02) holdingEmptyInterrupt_ = false;  // reading IIR clears THRE
+            if (value == iir::holdingEmpty)
+                holdingEmptyInterrupt_ = false;  // reading IIR clears THRE
             break;
-        case 3:
+        case uartRegister::lcr:
             return regs_.lcr;
-        case 4:
+        case uartRegister::mcr:
             return regs_.mcr;
-        case 5:
+        case uartRegister::lsr:
             value = regs_.lsr;
             regs_.lsr &= static_cast<std::uint8_t>(~lsr::errors);
             break;
-        case 6:
+        case uartRegister::msr:
             value = static_cast<std::uint8_t>(modemStatusLines() | regs_.msrDeltas);
             regs_.msrDeltas = 0;
             break;
@@ -50,9 +46,9 @@ std::uint8_t Uart::read(Ticks, std::uint16_t offset) {
 }
 
 void Uart::write(Ticks now, std::uint16_t offset, std::uint8_t value) {
-    const bool latch = regs_.lcr & dlab;
-    switch (offset & 7) {
-        case 0:
+    const bool latch = regs_.lcr & lcr::dlab;
+    switch (offset % uartRegister::count) {
+        case uartRegister::thr:
             if (latch) {
                 regs_.dll = value;
                 return;
@@ -65,24 +61,25 @@ void Uart::write(Ticks now, std::uint16_t offset, std::uint8_t value) {
                 regs_.lsr &= static_cast<std::uint8_t>(~lsr::holdingEmpty);
             }
             break;
-        case 1:
+        case uartRegister::ier:
             if (latch) {
                 regs_.dlm = value;
                 return;
             }
             // Enabling the THRE interrupt while the holding register is empty raises it at once.
-            if ((value & 0x02) && !(regs_.ier & 0x02) && (regs_.lsr & lsr::holdingEmpty)) {
+            if ((value & ier::holdingEmpty) && !(regs_.ier & ier::holdingEmpty) &&
+                (regs_.lsr & lsr::holdingEmpty)) {
                 holdingEmptyInterrupt_ = true;
             }
-            regs_.ier = value & 0x0F;
+            regs_.ier = value & ier::implemented;
             break;
-        case 3:
+        case uartRegister::lcr:
             setLineControl(now, value);
             break;
-        case 4:
-            setModemControl(now, value & 0x1F);
+        case uartRegister::mcr:
+            setModemControl(now, value & mcr::implemented);
             break;
-        case 7:
+        case uartRegister::scr:
             regs_.scr = value;
             return;
         default:
@@ -96,7 +93,7 @@ void Uart::setLineControl(Ticks now, std::uint8_t value) {
     updateLineOutputs(now);
     // The line settles when the divisor latch is closed again: only then is a new rate or frame
     // reported, so programming a mode reports it once.
-    if (value & dlab) return;
+    if (value & lcr::dlab) return;
     const LineSettings now_settings = settings();
     if (settingsReported_ && now_settings == reportedSettings_) return;
     settingsReported_ = true;
@@ -118,7 +115,7 @@ void Uart::updateLineOutputs(Ticks now) {
     const bool loop = regs_.mcr & mcr::loopBack;
     const bool dtr = !loop && (regs_.mcr & mcr::dtr);
     const bool rts = !loop && (regs_.mcr & mcr::rts);
-    const bool breakOn = !loop && (regs_.lcr & breakControl);
+    const bool breakOn = !loop && (regs_.lcr & lcr::breakControl);
     if (breakOn != lineBreak_) {
         lineBreak_ = breakOn;
         for (auto* line : lines_)
@@ -151,17 +148,17 @@ std::uint8_t Uart::modemStatusLines() const {
         ri = regs_.mcr & mcr::out1;
         dcd = regs_.mcr & mcr::out2;
     }
-    return static_cast<std::uint8_t>((cts ? 0x10 : 0) | (dsr ? 0x20 : 0) | (ri ? 0x40 : 0) |
-                                     (dcd ? 0x80 : 0));
+    return static_cast<std::uint8_t>((cts ? msr::cts : 0) | (dsr ? msr::dsr : 0) |
+                                     (ri ? msr::ri : 0) | (dcd ? msr::dcd : 0));
 }
 
 void Uart::noteModemStatusChange(std::uint8_t before) {
     const std::uint8_t after = modemStatusLines();
     const std::uint8_t changed = before ^ after;
-    if (changed & 0x10) regs_.msrDeltas |= 0x01;                       // DCTS
-    if (changed & 0x20) regs_.msrDeltas |= 0x02;                       // DDSR
-    if ((changed & 0x40) && !(after & 0x40)) regs_.msrDeltas |= 0x04;  // TERI: RI went off
-    if (changed & 0x80) regs_.msrDeltas |= 0x08;                       // DDCD
+    if (changed & msr::cts) regs_.msrDeltas |= msr::deltaCts;
+    if (changed & msr::dsr) regs_.msrDeltas |= msr::deltaDsr;
+    if ((changed & msr::ri) && !(after & msr::ri)) regs_.msrDeltas |= msr::trailingEdgeRi;
+    if (changed & msr::dcd) regs_.msrDeltas |= msr::deltaDcd;
 }
 
 void Uart::receive(Ticks now, std::uint8_t character, std::uint8_t errorBits) {
@@ -233,16 +230,16 @@ void Uart::releaseLine(Ticks now) {
 }
 
 std::uint8_t Uart::interruptIdentification() const {
-    const std::uint8_t ier = regs_.ier;
-    if ((ier & 0x04) && (regs_.lsr & lsr::errors)) return 0x06;
-    if ((ier & 0x01) && (regs_.lsr & lsr::dataReady)) return 0x04;
-    if ((ier & 0x02) && holdingEmptyInterrupt_) return 0x02;
-    if ((ier & 0x08) && (regs_.msrDeltas & 0x0F)) return 0x00;
-    return 0x01;
+    const std::uint8_t enabled = regs_.ier;
+    if ((enabled & ier::lineStatus) && (regs_.lsr & lsr::errors)) return iir::lineStatus;
+    if ((enabled & ier::receivedData) && (regs_.lsr & lsr::dataReady)) return iir::receivedData;
+    if ((enabled & ier::holdingEmpty) && holdingEmptyInterrupt_) return iir::holdingEmpty;
+    if ((enabled & ier::modemStatus) && (regs_.msrDeltas & msr::deltas)) return iir::modemStatus;
+    return iir::noInterruptPending;
 }
 
 void Uart::updateInterrupt() {
-    interruptOutput_ = !(interruptIdentification() & 0x01);
+    interruptOutput_ = !(interruptIdentification() & iir::noInterruptPending);
     // The adapter passes the chip's interrupt output to IRQ4 only while OUT2 is on; loop-back
     // holds the OUT2 pin inactive.
     const bool out2Pin = (regs_.mcr & mcr::out2) && !(regs_.mcr & mcr::loopBack);

@@ -5,27 +5,9 @@
 
 #include "pc/clock.h"
 #include "pc/serial_line.h"
+#include "pc/uart_registers.h"
 
 namespace pc {
-
-namespace lsr {
-inline constexpr std::uint8_t dataReady = 0x01;
-inline constexpr std::uint8_t overrun = 0x02;
-inline constexpr std::uint8_t parityError = 0x04;
-inline constexpr std::uint8_t framingError = 0x08;
-inline constexpr std::uint8_t breakInterrupt = 0x10;
-inline constexpr std::uint8_t holdingEmpty = 0x20;
-inline constexpr std::uint8_t transmitterEmpty = 0x40;
-inline constexpr std::uint8_t errors = overrun | parityError | framingError | breakInterrupt;
-}  // namespace lsr
-
-namespace mcr {
-inline constexpr std::uint8_t dtr = 0x01;
-inline constexpr std::uint8_t rts = 0x02;
-inline constexpr std::uint8_t out1 = 0x04;
-inline constexpr std::uint8_t out2 = 0x08;
-inline constexpr std::uint8_t loopBack = 0x10;
-}  // namespace mcr
 
 // Modem status inputs as the device on the line drives them.
 struct ModemInputs {
@@ -40,7 +22,7 @@ struct ModemInputs {
 // output always follows the registers.
 class Uart {
   public:
-    static constexpr std::uint16_t ports = 8;
+    static constexpr std::uint16_t ports = uartRegister::count;
 
     explicit Uart(std::function<void(bool)> interruptPin);
 
@@ -79,15 +61,15 @@ class Uart {
   private:
     // The register file, by offset from the port base.
     struct Registers {
-        std::uint8_t rbr = 0;     // 0 read: receiver buffer
-        std::uint8_t thr = 0;     // 0 write: transmit holding
-        std::uint8_t dll = 0x0C;  // 0 with DLAB: divisor low (the BIOS's 9600 baud)
-        std::uint8_t ier = 0;     // 1: bit 0 received data, 1 THRE, 2 line status, 3 modem status
-        std::uint8_t dlm = 0;     // 1 with DLAB: divisor high
-        std::uint8_t lcr = 0x03;  // 3: word length, stop bits, parity, break (bit 6), DLAB (bit 7)
-        std::uint8_t mcr = 0;     // 4: DTR, RTS, OUT1, OUT2, loop-back
+        std::uint8_t rbr = 0;                   // 0 read: receiver buffer
+        std::uint8_t thr = 0;                   // 0 write: transmit holding
+        std::uint8_t dll = 0x0C;                // 0 with DLAB: divisor low (the BIOS's 9600 baud)
+        std::uint8_t ier = 0;                   // 1: the ier:: sources
+        std::uint8_t dlm = 0;                   // 1 with DLAB: divisor high
+        std::uint8_t lcr = lcr::eightDataBits;  // 3: frame, break, DLAB (lcr::)
+        std::uint8_t mcr = 0;                   // 4: the mcr:: outputs
         std::uint8_t lsr = lsr::holdingEmpty | lsr::transmitterEmpty;  // 5
-        std::uint8_t msrDeltas = 0;  // 6, low nibble: DCTS, DDSR, TERI, DDCD
+        std::uint8_t msrDeltas = 0;  // 6, low nibble: the msr:: deltas
         std::uint8_t scr = 0;        // 7: scratch
     };
 

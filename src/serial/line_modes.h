@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/uart_registers.h"
+
 namespace serial {
 
 enum class CodeKind : std::uint8_t { murray = 1, ascii = 2 };
@@ -39,5 +41,9 @@ inline constexpr LineModeTable lineModeTable{
 static_assert(lineModeTable.row(0).divisorHigh * 256 + lineModeTable.row(0).divisorLow == 2560);
 static_assert(lineModeTable.row(1).divisorHigh * 256 + lineModeTable.row(1).divisorLow == 1556);
 static_assert(lineModeTable.row(2).divisorHigh * 256 + lineModeTable.row(2).divisorLow == 1047);
+static_assert(lineModeTable.row(0).lineControl == (pc::lcr::fiveDataBits | pc::lcr::stopBits));
+static_assert(lineModeTable.row(2).lineControl ==
+              (pc::lcr::sevenDataBits | pc::lcr::stopBits | pc::lcr::parityEnable |
+               pc::lcr::evenParity | pc::lcr::stickParity));  // space parity
 
 }  // namespace serial

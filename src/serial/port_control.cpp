@@ -1,21 +1,22 @@
 #include "serial/port_control.h"
 
+#include "pc/uart_registers.h"
 #include "serial/line_modes.h"
 
 namespace serial {
 
 namespace {
 
-constexpr std::uint8_t dlabOn = 0x80;
-constexpr std::uint8_t breakBit = 0x40;
-constexpr std::uint8_t dtrBit = 0x01;
-constexpr std::uint8_t rtsBit = 0x02;
-constexpr std::uint8_t out2Bit = 0x08;
-constexpr std::uint8_t holdingEmptyBit = 0x20;
-constexpr std::uint8_t transmitterEmptyBit = 0x40;
-constexpr std::uint8_t dsrBit = 0x20;
-constexpr std::uint8_t receivedDataInterrupt = 0x01;
-constexpr std::uint8_t noInterruptPending = 0x01;
+constexpr std::uint8_t dlabOn = pc::lcr::dlab;
+constexpr std::uint8_t breakBit = pc::lcr::breakControl;
+constexpr std::uint8_t dtrBit = pc::mcr::dtr;
+constexpr std::uint8_t rtsBit = pc::mcr::rts;
+constexpr std::uint8_t out2Bit = pc::mcr::out2;
+constexpr std::uint8_t holdingEmptyBit = pc::lsr::holdingEmpty;
+constexpr std::uint8_t transmitterEmptyBit = pc::lsr::transmitterEmpty;
+constexpr std::uint8_t dsrBit = pc::msr::dsr;
+constexpr std::uint8_t receivedDataInterrupt = pc::ier::receivedData;
+constexpr std::uint8_t noInterruptPending = pc::iir::noInterruptPending;
 
 std::uint8_t readRegister(Adapter& a, std::uint16_t offset) {
     return a.pc.in(static_cast<std::uint16_t>(a.portBase + offset));

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/uart_registers.h"
 #include "serial/adapter.h"
 
 // The foreground's operations on the 8250 UART, each a plain write or a read-modify-write of
@@ -8,13 +9,13 @@
 namespace serial {
 
 namespace uart {
-inline constexpr std::uint16_t data = 0;             // RBR / THR, DLL with DLAB
-inline constexpr std::uint16_t interruptEnable = 1;  // IER, DLM with DLAB
-inline constexpr std::uint16_t interruptId = 2;
-inline constexpr std::uint16_t lineControl = 3;
-inline constexpr std::uint16_t modemControl = 4;
-inline constexpr std::uint16_t lineStatus = 5;
-inline constexpr std::uint16_t modemStatus = 6;
+inline constexpr std::uint16_t data = pc::uartRegister::rbr;             // RBR / THR, DLL with DLAB
+inline constexpr std::uint16_t interruptEnable = pc::uartRegister::ier;  // IER, DLM with DLAB
+inline constexpr std::uint16_t interruptId = pc::uartRegister::iir;
+inline constexpr std::uint16_t lineControl = pc::uartRegister::lcr;
+inline constexpr std::uint16_t modemControl = pc::uartRegister::mcr;
+inline constexpr std::uint16_t lineStatus = pc::uartRegister::lsr;
+inline constexpr std::uint16_t modemStatus = pc::uartRegister::msr;
 }  // namespace uart
 
 void programLine(Adapter& adapter, int row);

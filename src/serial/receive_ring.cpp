@@ -1,6 +1,7 @@
 #include "serial/receive_ring.h"
 
 #include "console/console_services.h"
+#include "pc/uart_registers.h"
 #include "serial/adapter.h"
 #include "serial/port_control.h"
 
@@ -11,7 +12,6 @@ constexpr std::uint16_t picCommandPort = 0x20;
 constexpr std::uint16_t picMaskPort = 0x21;
 constexpr std::uint8_t endOfInterrupt = 0x20;
 constexpr std::uint8_t irq4MaskBit = 0x10;
-constexpr std::uint8_t dataReadyBit = 0x01;
 }  // namespace
 
 void receiveInterrupt(void* context) {
@@ -21,7 +21,7 @@ void receiveInterrupt(void* context) {
     pc.sti();  // other devices may be served meanwhile; the PIC holds back IRQ4 until the EOI
     const std::uint8_t status =
         pc.in(static_cast<std::uint16_t>(adapter.portBase + uart::lineStatus));
-    if (status & dataReadyBit) {
+    if (status & pc::lsr::dataReady) {
         const std::uint8_t data = pc.in(static_cast<std::uint16_t>(adapter.portBase + uart::data));
         // A full ring keeps its 32 waiting entries; the byte that finds it full is dropped.
         if (ring.count < ReceiveRing::size) {
