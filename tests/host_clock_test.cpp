@@ -56,17 +56,20 @@ TEST(HostClock, WhileTheMachineRunsTheScreenIsRedrawnEvery10Ms) {
         EXPECT_LE(f.redraws[i] - f.redraws[i - 1], 11 * nsPerMs) << i;
 }
 
-TEST(HostClock, IdlesToTheNextEventRedrawingEvery20Ms) {
+TEST(HostClock, IdlesToTheNextEventRedrawingOftenAtFirstThenSeldom) {
     ClockFixture f;
-    EXPECT_EQ(f.clock.idleUntil(0, 500 * ticksPerMs), 500 * ticksPerMs);
-    EXPECT_EQ(f.time.elapsedNs(), 500 * nsPerMs);
-    ASSERT_GE(f.redraws.size(), 25u);
-    for (std::size_t i = 1; i < f.redraws.size(); ++i)
-        EXPECT_LE(f.redraws[i] - f.redraws[i - 1], 20 * nsPerMs) << i;
+    EXPECT_EQ(f.clock.idleUntil(0, 1000 * ticksPerMs), 1000 * ticksPerMs);
+    EXPECT_EQ(f.time.elapsedNs(), 1000 * nsPerMs);
+    ASSERT_GE(f.redraws.size(), 16u);
+    ASSERT_LE(f.redraws.size(), 20u);
+    for (std::size_t i = 1; i < f.redraws.size(); ++i) {
+        const std::int64_t gap = f.redraws[i] - f.redraws[i - 1];
+        EXPECT_LE(gap, (f.redraws[i - 1] < 250 * nsPerMs ? 20 : 200) * nsPerMs) << i;
+    }
 
     // The machine a little ahead of the host: the host's time decides.
-    EXPECT_EQ(f.clock.idleUntil(510 * ticksPerMs, 540 * ticksPerMs), 540 * ticksPerMs);
-    EXPECT_EQ(f.time.elapsedNs(), 540 * nsPerMs);
+    EXPECT_EQ(f.clock.idleUntil(1010 * ticksPerMs, 1040 * ticksPerMs), 1040 * ticksPerMs);
+    EXPECT_EQ(f.time.elapsedNs(), 1040 * nsPerMs);
 }
 
 TEST(HostClock, InputWakesAnIdleWaitAtTheHostsTime) {

@@ -23,6 +23,7 @@ void drawCell(int row, int column, const FrameCell& cell) {
 }  // namespace
 
 void CursesOutput::show(const Frame& frame) {
+    if (shown_ && *shown_ == frame) return;  // the usual case while the machine idles
     bool changed = false;
     if (!shown_ || shown_->columns() != frame.columns() || shown_->rows() != frame.rows()) {
         // A whole redraw: the terminal is cleared, and the frame's blanks are already there.

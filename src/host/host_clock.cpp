@@ -9,8 +9,13 @@ namespace host {
 
 namespace {
 constexpr pc::Ticks housekeepingInterval = pc::ticksPerSecond / 100;  // 10 ms
-constexpr pc::Ticks idleRedrawInterval = pc::ticksPerSecond / 50;     // 20 ms
-constexpr pc::Ticks allowedLead = pc::ticksPerSecond / 1000;          // 1 ms
+// An idle wait begins just after the machine did something, which may have lit a light of the
+// panel: for the first quarter second the screen is redrawn often, so that the light goes out
+// on time, then seldom, as nothing else changes the screen while the machine sleeps.
+constexpr pc::Ticks soonAfterActivity = pc::ticksPerSecond / 4;  // 250 ms
+constexpr pc::Ticks idleRedrawSoon = pc::ticksPerSecond / 50;    // 20 ms
+constexpr pc::Ticks idleRedrawLater = pc::ticksPerSecond / 5;    // 200 ms
+constexpr pc::Ticks allowedLead = pc::ticksPerSecond / 1000;     // 1 ms
 }  // namespace
 
 HostClock::HostClock(HostTime& time, std::function<void()> redraw, std::int64_t maxLagNs)
@@ -60,6 +65,7 @@ void HostClock::keepUp(pc::Ticks now) {
 }
 
 pc::Ticks HostClock::idleUntil(pc::Ticks now, pc::Ticks next) {
+    const pc::Ticks idleFrom = hostNow();
     for (;;) {
         redraw_();  // also lets the panel's activity lights go out while nothing happens
         const pc::Ticks host = hostNow();
@@ -70,8 +76,9 @@ pc::Ticks HostClock::idleUntil(pc::Ticks now, pc::Ticks next) {
             dropLostTime(resume);
             return resume;
         }
-        const pc::Ticks wait =
-            next == pc::never ? idleRedrawInterval : std::min(idleRedrawInterval, next - host);
+        const pc::Ticks redraw =
+            host - idleFrom < soonAfterActivity ? idleRedrawSoon : idleRedrawLater;
+        const pc::Ticks wait = next == pc::never ? redraw : std::min(redraw, next - host);
         if (time_.wait(std::max(now, host), nanosecondsOfTicks(wait))) {
             const pc::Ticks resume = std::max(now, std::min(hostNow(), next));
             dropLostTime(resume);

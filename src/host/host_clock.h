@@ -11,7 +11,8 @@ namespace host {
 
 // Machine time follows the host's monotonic clock: the machine waits when it runs ahead, and
 // when the program only polls, the host sleeps until the next event or the user's input. The
-// screen is redrawn every 10 ms while the machine runs and every 20 ms while it sleeps.
+// screen is redrawn every 10 ms while the machine runs; while it sleeps, every 20 ms for the
+// first quarter second (the panel's lights go out 200 ms after the activity), then every 200 ms.
 //
 // When the host falls behind by more than `maxLagNs` (the process was stopped, suspended or not
 // scheduled), the lost time is dropped: machine time goes on from where it was, and the host's

@@ -14,23 +14,39 @@ bool ScreenComposer::fits(int columns, int rows) const {
 }
 
 Frame ScreenComposer::compose(int columns, int rows) {
-    Frame frame(columns, rows);
-    if (!fits(columns, rows)) {
-        renderTooSmallNotice(frame, machine_.video().columns(), pc::Video::rows);
-        return frame;
+    const bool fitting = fits(columns, rows);
+    Shown now{columns, rows, machine_.video().generation(), {}, 0};
+    LinePanel::Indicators indicators{};
+    if (fitting && rows > pc::Video::rows) {
+        now.mode = panel_.modeText();
+        indicators = panel_.indicators(machine_);
+        for (std::size_t i = 0; i < indicators.size(); ++i)
+            now.lights |= indicators[i].lit ? 1u << i : 0u;
     }
-    renderMachineScreen(frame, machine_.video());
-    FrameLayout layout;
-    layout.freeRow = pc::Video::rows;
-    if (rows > pc::Video::rows) {
-        layout.panelRow = pc::Video::rows;
-        layout.panelEnd =
-            renderLinePanel(frame, layout.panelRow, panel_.modeText(), panel_.indicators(machine_));
-        layout.freeRow = layout.panelRow + 1;
+    if (now != shown_) renderBase(now, indicators);
+    Frame frame = base_;
+    if (fitting) {
+        for (const auto& layer : layers_)
+            layer(frame, layout_);
     }
-    for (const auto& layer : layers_)
-        layer(frame, layout);
     return frame;
+}
+
+void ScreenComposer::renderBase(const Shown& shown, const LinePanel::Indicators& indicators) {
+    shown_ = shown;
+    base_ = Frame(shown.columns, shown.rows);
+    layout_ = FrameLayout{};
+    if (!fits(shown.columns, shown.rows)) {
+        renderTooSmallNotice(base_, machine_.video().columns(), pc::Video::rows);
+        return;
+    }
+    renderMachineScreen(base_, machine_.video());
+    layout_.freeRow = pc::Video::rows;
+    if (shown.rows > pc::Video::rows) {
+        layout_.panelRow = pc::Video::rows;
+        layout_.panelEnd = renderLinePanel(base_, layout_.panelRow, shown.mode, indicators);
+        layout_.freeRow = layout_.panelRow + 1;
+    }
 }
 
 }  // namespace host

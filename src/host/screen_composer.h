@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "host/frame.h"
@@ -31,9 +33,23 @@ class ScreenComposer {
     void addLayer(FrameLayer layer) { layers_.push_back(std::move(layer)); }
 
   private:
+    // What the screen and the panel show; while it stays the same, so does their rendering,
+    // and an idle terminal's frequent updates cost a copy.
+    struct Shown {
+        int columns = -1, rows = -1;
+        std::uint64_t generation = 0;
+        std::string mode;
+        unsigned lights = 0;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    void renderBase(const Shown& shown, const LinePanel::Indicators& indicators);
+
     pc::Machine& machine_;
     LinePanel& panel_;
     std::vector<FrameLayer> layers_;
+    Shown shown_;
+    Frame base_;
+    FrameLayout layout_;
 };
 
 }  // namespace host
