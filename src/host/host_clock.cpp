@@ -48,8 +48,8 @@ void HostClock::housekeeping(pc::Ticks now) {
 }
 
 void HostClock::keepUp(pc::Ticks now) {
-    // The host's time since machine time last got this far belongs to the step that ends at
-    // `now` only if it is short; after a stall it is dropped before the step is timed.
+    // Host time past where machine time had got to is made up within this step only when it is
+    // short; longer, the host was stopped, and it is dropped before the step is timed.
     dropLostTime(reached_);
     reached_ = std::max(reached_, now);
     pc::Ticks host = hostNow();
