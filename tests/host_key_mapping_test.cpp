@@ -78,13 +78,14 @@ TEST(HostKeyMapping, EditingKeysAreExtendedKeysWithThePcScanCodes) {
     }
 }
 
-TEST(HostKeyMapping, BackspaceEnterEscAndTabInEveryFormTheTerminalSends) {
+TEST(HostKeyMapping, BackspaceEnterCtrlJEscAndTabInEveryFormTheTerminalSends) {
     const Case cases[] = {
         {"KEY_BACKSPACE", KEY_BACKSPACE, true, Key{0x08, 0x0E}},
         {"DEL from the terminal's Backspace", 0x7F, false, Key{0x08, 0x0E}},
         {"Ctrl+H", 0x08, false, Key{0x08, 0x0E}},
         {"Enter as CR", '\r', false, Key{0x0D, 0x1C}},
-        {"Enter as LF", '\n', false, Key{0x0D, 0x1C}},
+        // With nonl() Enter is CR, and LF is Ctrl+J: the PC's 0Ah on the J key, not Enter.
+        {"Ctrl+J", '\n', false, Key{0x0A, 0x24}},
         {"KEY_ENTER", KEY_ENTER, true, Key{0x0D, 0x1C}},
         {"Esc", 0x1B, false, Key{0x1B, 0x01}},
         {"Tab", '\t', false, Key{0x09, 0x0F}},

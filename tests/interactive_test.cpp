@@ -1,7 +1,11 @@
 // The real binary in a real terminal: tmux runs rtty in a pane of a given size, keys go in with
 // send-keys, and the pane is compared with the machine's own screen dumps in --log. Each test
-// has a tmux server of its own. The machine's clock is the host's here, so these tests take
-// seconds; their waits poll the pane with generous limits and never assert on wall time.
+// has a tmux server of its own. These are the checks that only a real terminal can make: the
+// program starts and ends in it, keys reach the program, a signal ends it with its status, a
+// resize is followed, and the terminal is given back as it was. What is drawn is checked on
+// frames, in milliseconds, by the host_* tests. The machine's clock is the host's here, so
+// these tests take seconds; their waits poll the pane with generous limits and never assert
+// on wall time.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -185,13 +189,9 @@ class InteractiveTerminal : public testing::Test {
     std::string stateBefore_;  // the pane's terminal state, title included, before rtty started
 };
 
-TEST_F(InteractiveTerminal, At80ColumnsThePaneShowsTheMachineScreenAndTheKeysReachTheProgram) {
-    // "RYRY CQ CQ DE K1ABC" CR LF in Murray code, from 3 s of machine time on.
-    const std::vector<int> text = {0x0A, 0x15, 0x0A, 0x15, 0x04, 0x0E, 0x17, 0x04,
-                                   0x0E, 0x17, 0x04, 0x09, 0x01, 0x04, 0x0F, 0x1B,
-                                   0x17, 0x1F, 0x03, 0x19, 0x0E, 0x08, 0x02};
-    write("session.scn", Script().dumpsEveryQuarterSecond(60).received(3.0, 0.2, text).text());
-    auto pane = start(80, 26, "--script session.scn --log log");
+TEST_F(InteractiveTerminal, StartsShowsTheMachineScreenAndPanelTakesKeysAndEndsCleanly) {
+    write("dumps.scn", Script().dumpsEveryQuarterSecond(60).text());
+    auto pane = start(80, 26, "--script dumps.scn --log log");
 
     ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
     const auto [menu, menuCursor] = pane->rowsAndCursor();
@@ -206,12 +206,6 @@ TEST_F(InteractiveTerminal, At80ColumnsThePaneShowsTheMachineScreenAndTheKeysRea
     })) << pane->picture();
     for (const char* light : {"DTR", "PTT", "BRK", "DSR", "RX", "TX"})
         EXPECT_NE(pane->rows()[25].find(light), std::string::npos) << light;
-
-    ASSERT_TRUE(pane->waitForText("RYRY CQ CQ DE K1ABC", 15)) << pane->picture();
-    ASSERT_TRUE(waitUntil([&] { return pane->rowsAndCursor().second == "cursor 1 0"; }))
-        << "the CR LF after the text did not arrive";
-    const auto [receiving, receivingCursor] = pane->rowsAndCursor();
-    letTheMachineDump();
 
     // Ctrl+C is the key 03h: in ASCII transmit mode it is echoed and sent, and rtty goes on.
     pane->sendKeys({"F10"});
@@ -231,6 +225,11 @@ TEST_F(InteractiveTerminal, At80ColumnsThePaneShowsTheMachineScreenAndTheKeysRea
         ASSERT_TRUE(pane->waitForText(echoed)) << key << "\n" << pane->picture();
     }
     EXPECT_EQ(pane->display(terminalState), stateInCurses);
+    // Ctrl+J is a line feed alone: echoed (the cursor goes a row down) and sent without a CR.
+    const std::string beforeLineFeed = pane->rowsAndCursor().second;
+    pane->sendKeys({"C-j"});
+    ASSERT_TRUE(waitUntil([&] { return pane->rowsAndCursor().second != beforeLineFeed; }))
+        << pane->picture();
     pane->sendKeys({"F10"});
     ASSERT_TRUE(pane->waitForText("Receiving...")) << pane->picture();
 
@@ -244,8 +243,6 @@ TEST_F(InteractiveTerminal, At80ColumnsThePaneShowsTheMachineScreenAndTheKeysRea
 
     const ScenarioRun run = log();
     EXPECT_TRUE(machineShowed(run, menu, menuCursor)) << "the pane's menu:\n" << joined(menu);
-    EXPECT_TRUE(machineShowed(run, receiving, receivingCursor)) << "the pane while receiving:\n"
-                                                                << joined(receiving);
     const auto lineEvents = run.eventsNamed({"line"});
     ASSERT_EQ(lineEvents.size(), 2u) << run.log;
     EXPECT_TRUE(lineEvents[0].ends_with(" line 45.00 5N1.5"));
@@ -253,7 +250,7 @@ TEST_F(InteractiveTerminal, At80ColumnsThePaneShowsTheMachineScreenAndTheKeysRea
     std::vector<std::string> sent;
     for (const auto& event : run.eventsNamed({"tx"}))
         sent.push_back(event.substr(event.find(' ') + 1));
-    EXPECT_EQ(sent, (std::vector<std::string>{"tx 03", "tx 0E", "tx 1B", "tx 07"}));
+    EXPECT_EQ(sent, (std::vector<std::string>{"tx 03", "tx 0E", "tx 1B", "tx 07", "tx 0A"}));
     const auto ending = run.eventsNamed({"dtr", "exit"});
     ASSERT_GE(ending.size(), 2u);
     EXPECT_TRUE(ending[ending.size() - 2].ends_with(" dtr off"));
@@ -327,7 +324,10 @@ TEST_F(InteractiveTerminal, ATooSmallWindowShowsANoticeAndTheScreenReturnsWithou
         return contents("transcript").find(later + "\n") != std::string::npos;
     })) << contents("transcript");
     EXPECT_FALSE(pane->showsText("LINE")) << pane->picture();
-    EXPECT_TRUE(pane->showsText("rtty needs a terminal")) << pane->picture();
+    // From one size too small to another: the notice says the new one.
+    pane->resize(60, 22);
+    ASSERT_TRUE(pane->waitForText("rtty needs a terminal of at least 80x25 (this one is 60x22)"))
+        << pane->picture();
 
     pane->resize(80, 26);
     ASSERT_TRUE(waitUntil([&] {
@@ -337,35 +337,6 @@ TEST_F(InteractiveTerminal, ATooSmallWindowShowsANoticeAndTheScreenReturnsWithou
                rows[25].find("45.00 5N1.5") != std::string::npos;
     })) << pane->picture();
     EXPECT_FALSE(pane->showsText("rtty needs a terminal")) << pane->picture();
-}
-
-TEST_F(InteractiveTerminal, EveryReceivedByteShowsAsAGlyphAndLeavesTheTerminalStateAlone) {
-    std::vector<int> codes;
-    for (int code = 0; code < 256; ++code)
-        codes.push_back(code);
-    const std::string bytes = Script().received(2.0, 0.1, codes).at(30, "end").text();
-    write("bytes.scn", bytes);
-    // The same bytes through the headless machine give the screen to expect.
-    const auto expected = pcRows(testing_support::runScenario("0.5 key F3\n" + bytes).screen(-1));
-    auto pane = start(80, 26, "--script bytes.scn --log log");
-
-    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
-    pane->sendKeys({"F3"});
-    ASSERT_TRUE(pane->waitForText(functionKeyLine)) << pane->picture();
-    const std::string stateInAscii = pane->display(terminalState);
-
-    ASSERT_TRUE(waitUntil([&] { return pcRows(pane->rows()) == expected; }, 45))
-        << "the pane:\n"
-        << pane->picture() << "the machine:\n"
-        << joined(expected);
-    EXPECT_EQ(pane->display(terminalState), stateInAscii);
-
-    // After the end, the title and every mode are as they were before rtty started.
-    EXPECT_EQ(exitStatus(*pane, 15), 0) << pane->picture();
-    EXPECT_EQ(pane->display(terminalState), stateBefore_);
-    // The last screen, glyphs and all, is printed on the normal screen.
-    EXPECT_EQ(rowsLeftByRtty(*pane), nonBlank(log().screen(-1)));
-    EXPECT_EQ(nonBlank(log().screen(-1)), nonBlank(expected));
 }
 
 }  // namespace

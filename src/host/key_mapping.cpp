@@ -88,7 +88,7 @@ std::optional<pc::Key> pcKeyFor(int code, bool isKeyCode) {
         return std::nullopt;
     }
     if (code == 0x7F) return pc::Key{0x08, 0x0E};  // the terminal's Backspace is DEL
-    if (code == '\n') return pc::Key{0x0D, 0x1C};
+    // With nonl() the terminal's Enter comes as CR; LF is Ctrl+J, which the PC types as 0Ah.
     if (code >= 0 && code < 0x80) {
         return pc::keyForCharacter(static_cast<std::uint8_t>(code));
     }

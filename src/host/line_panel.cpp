@@ -9,20 +9,20 @@ std::string LinePanel::modeText() const {
     return text;
 }
 
-std::array<LinePanel::Indicator, 6> LinePanel::indicators(pc::Machine& machine) {
+LinePanel::Indicators LinePanel::indicators(pc::Machine& machine) {
     const pc::Uart* uart = machine.uart();
-    const pc::Ticks now = machine.now();
+    const std::int64_t nowNs = time_.monotonicNs();
     if (uart && uart->receivedCharacters() != receivedSeen_) {
         receivedSeen_ = uart->receivedCharacters();
-        lastReceive_ = now;
+        lastReceiveNs_ = nowNs;
     }
     return {{
         {"DTR", dtr_},
         {"PTT", rts_},
         {"BRK", break_},
         {"DSR", uart && uart->modemInputs().dsr},
-        {"RX", now - lastReceive_ < activityTicks},
-        {"TX", now - lastTransmit_ < activityTicks},
+        {"RX", active(lastReceiveNs_, nowNs)},
+        {"TX", active(lastTransmitNs_, nowNs)},
     }};
 }
 

@@ -1,23 +1,30 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "host/host_time.h"
 #include "pc/machine.h"
 
 namespace host {
 
-// The state of COM1's line as the host's panel shows it.
+// The state of COM1's line as the host's panel shows it. The RX and TX lights are timed on the
+// host's clock, not the machine's: machine time stands still while the program waits, and the
+// lights must still go out when the activity is over.
 class LinePanel : public pc::SerialLine {
   public:
-    static constexpr pc::Ticks activityTicks = pc::ticksPerSecond / 5;
+    static constexpr std::int64_t activityNs = 200'000'000;  // how long RX and TX stay lit
+
+    LinePanel() : LinePanel(steadyHostTime()) {}
+    explicit LinePanel(const HostTime& time) : time_(time) {}
 
     void settingsChanged(pc::Ticks, const pc::LineSettings& settings) override {
         settings_ = settings;
     }
-    void transmitStarted(pc::Ticks now, std::uint8_t, const pc::LineSettings&) override {
-        lastTransmit_ = now;
+    void transmitStarted(pc::Ticks, std::uint8_t, const pc::LineSettings&) override {
+        lastTransmitNs_ = time_.monotonicNs();
     }
     void breakChanged(pc::Ticks, bool on) override { break_ = on; }
     void dtrChanged(pc::Ticks, bool on) override { dtr_ = on; }
@@ -32,18 +39,25 @@ class LinePanel : public pc::SerialLine {
         const char* label;
         bool lit;
     };
+    using Indicators = std::array<Indicator, 6>;
     // The mode and frame ("45.00 5N1.5", or "-" before any), with "LINE LOST" or the device's
-    // note after it; then the indicators in order: DTR, RTS (PTT), BRK, DSR, RX, TX.
+    // note after it; then the indicators in order: DTR, RTS (PTT), BRK, DSR, RX, TX. A character
+    // that the UART received since the last look lights RX from now on.
     std::string modeText() const;
-    std::array<Indicator, 6> indicators(pc::Machine& machine);
+    Indicators indicators(pc::Machine& machine);
 
   private:
+    bool active(std::optional<std::int64_t> sinceNs, std::int64_t nowNs) const {
+        return sinceNs && nowNs - *sinceNs < activityNs;
+    }
+
+    const HostTime& time_;
     std::optional<pc::LineSettings> settings_;
     std::string deviceNote_;
     bool lineLost_ = false;
     bool dtr_ = false, rts_ = false, break_ = false;
-    pc::Ticks lastTransmit_ = -activityTicks;
-    pc::Ticks lastReceive_ = -activityTicks;
+    std::optional<std::int64_t> lastTransmitNs_;
+    std::optional<std::int64_t> lastReceiveNs_;
     std::uint64_t receivedSeen_ = 0;
 };
 

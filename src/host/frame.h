@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// How a cell is drawn: flags that combine.
+struct CellStyle {
+    static constexpr std::uint8_t normal = 0;
+    static constexpr std::uint8_t bold = 1;
+    static constexpr std::uint8_t reverse = 2;
+};
+
+struct FrameCell {
+    char32_t glyph = U' ';  // a code point that takes one column
+    std::uint8_t style = CellStyle::normal;
+    friend bool operator==(const FrameCell&, const FrameCell&) = default;
+};
+
+struct FramePosition {
+    int row = 0;
+    int column = 0;
+    friend bool operator==(const FramePosition&, const FramePosition&) = default;
+};
+
+// What the user's terminal shows, as a plain grid of cells of the terminal's size and where
+// the cursor is (none: hidden). The render functions fill it; the output stage draws it. Its
+// text forms are what tests read.
+class Frame {
+  public:
+    Frame() = default;
+    Frame(int columns, int rows);
+
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    bool contains(int row, int column) const {
+        return row >= 0 && row < rows_ && column >= 0 && column < columns_;
+    }
+    FrameCell& cell(int row, int column) { return cells_[index(row, column)]; }
+    const FrameCell& cell(int row, int column) const { return cells_[index(row, column)]; }
+
+    // Writes UTF-8 `text` from (row, column) on, one code point a cell, cut at the right edge;
+    // gives the column after the text.
+    int write(int row, int column, std::string_view text, std::uint8_t style = CellStyle::normal);
+
+    std::optional<FramePosition> cursor;
+
+    // A row as UTF-8, blanks at its end dropped; all rows so.
+    std::string rowText(int row) const;
+    std::vector<std::string> text() const;
+    // A row's styles, a character a cell: '.' normal, 'b' bold, 'r' reverse, 'R' both; blanks
+    // of normal style at its end dropped.
+    std::string styleText(int row) const;
+    // The text of each run of cells in reverse video in a row, left to right.
+    std::vector<std::string> reverseRuns(int row) const;
+
+    friend bool operator==(const Frame&, const Frame&) = default;
+
+  private:
+    std::size_t index(int row, int column) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+               static_cast<std::size_t>(column);
+    }
+
+    int columns_ = 0;
+    int rows_ = 0;
+    std::vector<FrameCell> cells_;
+};
+
+// UTF-8 for one code point.
+void appendUtf8(std::string& out, char32_t codePoint);
+
+}  // namespace host

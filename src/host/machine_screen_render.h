@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+
+#include "host/frame.h"
+#include "pc/video.h"
+
+namespace host {
+
+// The frame style of a PC text attribute: 07h is the terminal's normal colours, the bright bit
+// is bold, and a background with a black foreground (70h) is reverse video.
+std::uint8_t styleOfAttribute(std::uint8_t attribute);
+
+// The code point of the glyph that code page 437 shows for a character code.
+char32_t glyphOfCharacter(std::uint8_t character);
+
+// The machine's page 0 into the frame's top left corner, each cell as its glyph, and the
+// cursor where the machine's is (hidden when it is off the page).
+void renderMachineScreen(Frame& frame, const pc::Video& video);
+
+}  // namespace host

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/frame.h"
+#include "host/line_panel.h"
+#include "pc/machine.h"
+
+namespace host {
+
+// Where the composed frame has room left for more: the panel's row (-1 when the terminal has
+// none) and its first free column, and the first row below the panel.
+struct FrameLayout {
+    int panelRow = -1;
+    int panelEnd = 0;
+    int freeRow = 0;
+};
+
+// A further indicator, drawn over the screen and the panel into the room that the layout gives.
+using FrameLayer = std::function<void(Frame&, const FrameLayout&)>;
+
+// The frame of a terminal of a given size: the machine's page 0 at the top left, the line
+// panel on the row below it when there is one, then the added layers in order; a terminal too
+// small for the page gets the notice alone.
+class ScreenComposer {
+  public:
+    ScreenComposer(pc::Machine& machine, LinePanel& panel);
+
+    bool fits(int columns, int rows) const;
+    Frame compose(int columns, int rows);
+    void addLayer(FrameLayer layer) { layers_.push_back(std::move(layer)); }
+
+  private:
+    // What the screen and the panel show; while it stays the same, so does their rendering,
+    // and an idle terminal's frequent updates cost a copy.
+    struct Shown {
+        int columns = -1, rows = -1;
+        std::uint64_t generation = 0;
+        std::string mode;
+        unsigned lights = 0;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    void renderBase(const Shown& shown, const LinePanel::Indicators& indicators);
+
+    pc::Machine& machine_;
+    LinePanel& panel_;
+    std::vector<FrameLayer> layers_;
+    Shown shown_;
+    Frame base_;
+    FrameLayout layout_;
+};
+
+}  // namespace host

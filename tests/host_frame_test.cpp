@@ -1,0 +1,266 @@
+// What the user's terminal shows, as frames read as text: the machine's page in code page 437
+// glyphs with its attributes and cursor, the line panel with its lights lit and dark, the
+// notice of a terminal too small, the layout at every size, and what the output stage redraws.
+#include "host/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/frame_output.h"
+#include "host/line_panel.h"
+#include "host/machine_screen_render.h"
+#include "host/screen_composer.h"
+#include "host_fake_time.h"
+#include "pc/cp437.h"
+#include "pc/machine.h"
+
+namespace {
+
+using host::CellStyle;
+using host::Frame;
+using host::FramePosition;
+using testing_support::FakeHostTime;
+using testing_support::nsPerMs;
+
+// Writes text on page 0 at (row, column) in an attribute, as INT 10h 02h and 09h do.
+void put(pc::Video& video, int row, int column, std::string_view text,
+         std::uint8_t attribute = 0x07) {
+    for (const char c : text) {
+        video.setCursor(0, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column++));
+        video.writeCharAttr(0, static_cast<std::uint8_t>(c), attribute, 1);
+    }
+}
+
+// A machine, its panel on the injected clock, and the frames they compose.
+struct Screen {
+    explicit Screen(int columns = 80) : machine({columns, true}) { machine.attachLine(&panel); }
+    Frame frame(int columns = 80, int rows = 26) { return composer.compose(columns, rows); }
+    FakeHostTime time;
+    pc::Machine machine;
+    host::LinePanel panel{time};
+    host::ScreenComposer composer{machine, panel};
+};
+
+TEST(HostFrame, TextIsWrittenACodePointACellAndCutAtTheRightEdge) {
+    Frame frame(8, 2);
+    EXPECT_EQ(frame.write(0, 1, "a♥b", CellStyle::reverse), 4);
+    EXPECT_EQ(frame.write(1, 5, "wxyz", CellStyle::bold), 9);
+    EXPECT_EQ(frame.text(), (std::vector<std::string>{" a♥b", "     wxy"}));
+    EXPECT_EQ(frame.styleText(0), ".rrr");
+    EXPECT_EQ(frame.styleText(1), ".....bbb");
+    EXPECT_EQ(frame.reverseRuns(0), std::vector<std::string>{"a♥b"});
+    EXPECT_EQ(frame.cell(0, 2).glyph, U'♥');
+    // A blank in reverse video is kept in the style text, though the row's text drops it.
+    frame.write(1, 0, " ", CellStyle::reverse | CellStyle::bold);
+    EXPECT_EQ(frame.styleText(1), "R....bbb");
+    EXPECT_EQ(frame.rowText(1), "     wxy");
+}
+
+TEST(HostFrame, EveryCharacterCodeShowsAsItsCodePage437GlyphInOneCell) {
+    Screen s;
+    for (int code = 0; code < 256; ++code) {
+        s.machine.video().setCursor(0, static_cast<std::uint8_t>(code / 64),
+                                    static_cast<std::uint8_t>(code % 64));
+        s.machine.video().writeCharAttr(0, static_cast<std::uint8_t>(code), 0x07, 1);
+    }
+    const Frame frame = s.frame();
+    for (int row = 0; row < 4; ++row) {
+        std::string expected;
+        for (int code = row * 64; code < row * 64 + 64; ++code)
+            expected += pc::cp437Glyph(static_cast<std::uint8_t>(code));
+        EXPECT_EQ(frame.rowText(row), expected.substr(0, expected.find_last_not_of(' ') + 1))
+            << row;
+    }
+    // None is a code a terminal would act on: C0 controls, DEL and C1 controls are glyphs.
+    for (int code = 0; code < 256; ++code) {
+        const char32_t glyph = host::glyphOfCharacter(static_cast<std::uint8_t>(code));
+        EXPECT_TRUE(glyph >= 0x20 && !(glyph >= 0x7F && glyph < 0xA0)) << code;
+    }
+    EXPECT_EQ(frame.cell(0, 3).glyph, U'♥');
+    EXPECT_EQ(frame.cell(0, 0x1B).glyph, U'←');
+    EXPECT_EQ(frame.cell(3, 0x3F).glyph, U'\u00A0');  // FFh
+}
+
+TEST(HostFrame, AttributesAreNormalBoldOrReverseAsTheTerminalShowsThem) {
+    struct Case {
+        std::uint8_t attribute;
+        std::uint8_t style;
+    };
+    const Case cases[] = {
+        {0x07, CellStyle::normal},  {0x0F, CellStyle::bold},
+        {0x70, CellStyle::reverse}, {0x78, CellStyle::reverse | CellStyle::bold},
+        {0x17, CellStyle::normal},  // a coloured background under a foreground: not reverse
+        {0x01, CellStyle::normal},  {0x00, CellStyle::normal},
+        {0x71, CellStyle::normal},  {0x8F, CellStyle::bold},  // blink is not shown
+    };
+    Screen s;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        put(s.machine.video(), 2, static_cast<int>(i), "A", cases[i].attribute);
+    const Frame frame = s.frame();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(host::styleOfAttribute(cases[i].attribute), cases[i].style) << i;
+        EXPECT_EQ(frame.cell(2, static_cast<int>(i)).style, cases[i].style) << i;
+    }
+    EXPECT_EQ(frame.styleText(2), ".brR....b");
+}
+
+TEST(HostFrame, TheCursorIsWhereTheMachinesIsAndHiddenOffThePage) {
+    Screen s;
+    s.machine.video().setCursor(0, 12, 16);
+    EXPECT_EQ(s.frame().cursor, (FramePosition{12, 16}));
+    s.machine.video().setCursor(0, 24, 79);
+    EXPECT_EQ(s.frame().cursor, (FramePosition{24, 79}));
+    s.machine.video().setCursor(0, 25, 0);
+    EXPECT_EQ(s.frame().cursor, std::nullopt);
+    s.machine.video().setCursor(0, 3, 80);
+    EXPECT_EQ(s.frame().cursor, std::nullopt);
+}
+
+TEST(HostFrame, ThePanelShowsTheModeAndEachLightLitOrDark) {
+    Screen s;
+    EXPECT_EQ(s.frame().rowText(25), " -   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(s.frame().styleText(25),
+              "bbb" + std::string(19, '.') + "rrrrr" + std::string(9, '.'));
+    EXPECT_EQ(s.frame().reverseRuns(25), std::vector<std::string>{" DSR "});
+
+    pc::Machine& m = s.machine;
+    m.out(0x3FB, 0x80);  // 45 baud, 5N1.5, as the program sets it
+    m.out(0x3F8, 0x00);
+    m.out(0x3F9, 0x0A);
+    m.out(0x3FB, 0x04);
+    m.out(0x3FC, 0x01);  // DTR
+    EXPECT_EQ(s.frame().rowText(25), " 45.00 5N1.5   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(s.frame().styleText(25).substr(0, 14), "bbbbbbbbbbbbb.");
+    EXPECT_EQ(s.frame().reverseRuns(25), (std::vector<std::string>{" DTR ", " DSR "}));
+
+    m.out(0x3FC, 0x03);  // and RTS
+    m.out(0x3FB, 0x44);  // break
+    m.uart()->setModemInputs({.dsr = false});
+    EXPECT_EQ(s.frame().reverseRuns(25), (std::vector<std::string>{" DTR ", " PTT ", " BRK "}));
+
+    m.out(0x3FB, 0x04);
+    m.out(0x3FC, 0x00);
+    m.uart()->setModemInputs({});
+    EXPECT_EQ(s.frame().reverseRuns(25), std::vector<std::string>{" DSR "});
+
+    s.panel.setLineLost(true);
+    EXPECT_EQ(s.frame().rowText(25), " 45.00 5N1.5 LINE LOST   DTR   PTT   BRK   DSR   RX   TX");
+    s.panel.setLineLost(false);
+    s.panel.setDeviceNote("device 45 5N2");
+    EXPECT_EQ(s.frame().rowText(25).substr(0, 29), " 45.00 5N1.5 (device 45 5N2) ");
+}
+
+TEST(HostFrame, RxAndTxGoOut200MsAfterTheActivityOnTheHostsClock) {
+    Screen s;
+    pc::Machine& m = s.machine;
+    m.out(0x3FB, 0x80);
+    m.out(0x3F8, 0x00);
+    m.out(0x3F9, 0x0A);
+    m.out(0x3FB, 0x04);
+    const auto lights = [&] { return s.frame().reverseRuns(25); };
+    using Lights = std::vector<std::string>;
+
+    m.out(0x3F8, 0x1F);  // a character starts on the line
+    EXPECT_EQ(lights(), (Lights{" DSR ", " TX "}));
+    s.time.advance(199 * nsPerMs);
+    EXPECT_EQ(lights(), (Lights{" DSR ", " TX "}));
+    s.time.advance(1 * nsPerMs);
+    EXPECT_EQ(lights(), Lights{" DSR "});
+
+    m.uart()->receive(m.now(), 0x03, 0);  // a character comes in: lit from the next look
+    s.time.advance(50 * nsPerMs);
+    EXPECT_EQ(lights(), (Lights{" DSR ", " RX "}));
+    s.time.advance(199 * nsPerMs);
+    EXPECT_EQ(lights(), (Lights{" DSR ", " RX "}));
+    s.time.advance(1 * nsPerMs);
+    EXPECT_EQ(lights(), Lights{" DSR "});
+}
+
+TEST(HostFrame, ATerminalTooSmallShowsTheNoticeAloneInItsMiddleRow) {
+    struct Case {
+        int machineColumns, columns, rows;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {80, 70, 20, "rtty needs a terminal of at least 80x25 (this one is 70x20)"},
+        {80, 60, 26, "rtty needs a terminal of at least 80x25 (this one is 60x26)"},
+        {80, 79, 40, "rtty needs a terminal of at least 80x25 (this one is 79x40)"},
+        {80, 80, 24, "rtty needs a terminal of at least 80x25 (this one is 80x24)"},
+        {40, 39, 30, "rtty needs a terminal of at least 40x25"},  // cut at the edge
+        {80, 20, 5, "rtty needs a termina"},
+        {80, 1, 1, "r"},
+    };
+    for (const Case& c : cases) {
+        Screen s(c.machineColumns);
+        put(s.machine.video(), 0, 0, "MENU");
+        const Frame frame = s.frame(c.columns, c.rows);
+        ASSERT_EQ(frame.columns(), c.columns);
+        ASSERT_EQ(frame.rows(), c.rows);
+        for (int row = 0; row < c.rows; ++row)
+            EXPECT_EQ(frame.rowText(row), row == c.rows / 2 ? c.notice : "") << c.notice << row;
+        EXPECT_EQ(frame.cursor, std::nullopt) << c.notice;
+    }
+}
+
+TEST(HostFrame, ThePageAtTheTopLeftThePanelBelowWhenThereIsARowAndLayersInTheRoomLeft) {
+    struct Case {
+        int machineColumns, columns, rows;
+        int panelRow, freeRow;
+    };
+    const Case cases[] = {
+        {80, 80, 25, -1, 25}, {80, 80, 26, 25, 26}, {80, 120, 40, 25, 26},
+        {40, 40, 26, 25, 26}, {40, 60, 25, -1, 25},
+    };
+    for (const Case& c : cases) {
+        Screen s(c.machineColumns);
+        put(s.machine.video(), 0, 0, "TOP LEFT");
+        put(s.machine.video(), 24, c.machineColumns - 5, "RIGHT");
+        host::FrameLayout seen;
+        s.composer.addLayer([&](Frame& frame, const host::FrameLayout& layout) {
+            seen = layout;
+            if (layout.panelRow >= 0) frame.write(layout.panelRow, layout.panelEnd + 1, "TUNE");
+        });
+        const Frame frame = s.frame(c.columns, c.rows);
+        const std::string what = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+        EXPECT_EQ(frame.rowText(0), "TOP LEFT") << what;
+        EXPECT_EQ(frame.rowText(24), std::string(c.machineColumns - 5, ' ') + "RIGHT") << what;
+        EXPECT_EQ(seen.panelRow, c.panelRow) << what;
+        EXPECT_EQ(seen.freeRow, c.freeRow) << what;
+        for (int row = c.freeRow; row < c.rows; ++row)
+            EXPECT_EQ(frame.rowText(row), "") << what << " row " << row;
+        if (c.panelRow < 0) continue;
+        const std::string panel = " -   DTR   PTT   BRK   DSR   RX   TX";
+        EXPECT_EQ(seen.panelEnd, static_cast<int>(panel.size()) + 1) << what;  // after TX's blank
+        EXPECT_EQ(frame.rowText(25), (panel + "  TUNE").substr(0, c.columns)) << what;
+    }
+}
+
+TEST(HostFrame, AFortyColumnMachineFillsFortyColumns) {
+    Screen s(40);
+    put(s.machine.video(), 10, 0, std::string(40, 'W'));
+    put(s.machine.video(), 11, 39, "X");
+    s.machine.video().setCursor(0, 11, 39);
+    const Frame frame = s.frame(80, 26);
+    EXPECT_EQ(frame.rowText(10), std::string(40, 'W'));
+    EXPECT_EQ(frame.rowText(11), std::string(39, ' ') + "X");
+    EXPECT_EQ(frame.cursor, (FramePosition{11, 39}));
+    // At 40 columns the panel is cut at the edge.
+    EXPECT_EQ(s.frame(40, 26).rowText(25), " -   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(s.frame(38, 26).rowText(0), "");  // the notice instead
+}
+
+TEST(HostFrame, TheOutputStageRedrawsOnlyTheCellsThatChanged) {
+    Frame before(10, 3);
+    before.write(1, 0, "RYRY");
+    Frame after = before;
+    EXPECT_EQ(host::changedCells(before, after), std::vector<FramePosition>{});
+    after.write(1, 2, "QY");                     // the Y is the same
+    after.write(2, 9, " ", CellStyle::reverse);  // a style alone is a change
+    after.cursor = FramePosition{0, 0};          // the cursor is placed, not redrawn
+    EXPECT_EQ(host::changedCells(before, after), (std::vector<FramePosition>{{1, 2}, {2, 9}}));
+    EXPECT_EQ(host::changedCells(before, Frame(10, 4)).size(), 40u);  // another size: all
+}
+
+}  // namespace
