@@ -102,7 +102,7 @@ TEST(HostScreenView, TheTxLightGoesOutWhileTheMachineIdles) {
         sentAt = f.time.elapsedNs();
         framesBefore = f.output.frames.size();
         m.out(0x3F8, 0x1F);  // takes 165 ms on the line
-        m.dosReadNoEcho();
+        m.dos().readNoEcho();
     });
     ASSERT_GE(f.time.elapsedNs(), nsPerSecond);
     ASSERT_EQ(shownAt.size(), f.output.frames.size());
