@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -165,6 +166,24 @@ class PseudoTerminal {
     std::string slave_;
 };
 
+// The slave as a program finds it after the run: its settings as they were before it, and
+// not in exclusive mode (an open that root is let into shows the mode; others get EBUSY).
+void expectLeftAsFound(const PseudoTerminal& pty, const termios2& before) {
+    const termios2 after = pty.slaveSettings();
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_ospeed, before.c_ospeed);
+    EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);
+    const int other = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(other, 0) << std::strerror(errno);
+    int exclusive = -1;
+    EXPECT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0) << "the exclusive mode cleared";
+    ::close(other);
+}
+
 // What the device reports, one line each.
 class ReportRecorder : public line::DeviceReport {
   public:
@@ -242,6 +261,7 @@ void runOnDevice(const std::string& path, const std::string& lockDirectory, Repo
 }
 
 TEST_F(DeviceTest, ProgramsLineReachesTheDeviceBothWays) {
+    const termios2 before = pty_->slaveSettings();
     ReportRecorder reports;
     runOnDevice(linkPath(), directory(), reports, [&](pc::Machine& m) {
         EXPECT_EQ(reports.take(), (Texts{"open data only", "warning", "frame 9600 8N1"}));
@@ -289,6 +309,7 @@ TEST_F(DeviceTest, ProgramsLineReachesTheDeviceBothWays) {
         EXPECT_EQ(reports.receivedAt[2] - reports.receivedAt[1], frame45);
     });
     EXPECT_EQ(lockFiles(), Texts{}) << "unlocked at the end";
+    expectLeftAsFound(*pty_, before);
 }
 
 TEST_F(DeviceTest, VanishedDeviceLeavesCom1WithoutModemLinesUntilItComesBack) {
@@ -355,12 +376,19 @@ using testing_support::readFile;
 // The binary running headless on the device, its standard error and log in the directory.
 class BinaryRun {
   public:
+    // `terminal`: a terminal the run has as its controlling terminal, in a session of its own.
     BinaryRun(const fs::path& directory, const std::string& scenario, const std::string& device,
-              const char* option = nullptr, const char* value = nullptr)
+              const char* option = nullptr, const char* value = nullptr,
+              const std::string& terminal = {})
         : directory_(directory) {
         std::ofstream(directory / "run.scn") << scenario;
         pid_ = fork();
         if (pid_ == 0) {
+            if (!terminal.empty()) {
+                setsid();
+                const int fd = ::open(terminal.c_str(), O_RDWR);  // a session leader's first
+                if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) _exit(126);
+            }
             const int err =
                 ::open((directory / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, STDERR_FILENO);
@@ -413,6 +441,7 @@ bool waitFor(const std::function<bool()>& done) {
 }
 
 TEST_F(DeviceTest, BinaryCarriesTheLineBothWays) {
+    const termios2 before = pty_->slaveSettings();
     // Murray at 45 baud; "HI" received in the first seconds, "RY" typed and sent after them.
     BinaryRun run(directory_,
                   "0.2 key F1\n"
@@ -453,6 +482,7 @@ TEST_F(DeviceTest, BinaryCarriesTheLineBothWays) {
             << "a frame apart at least";
     }
     EXPECT_EQ(testing_support::trimmed(log.screen(0)[0]), "HI");
+    expectLeftAsFound(*pty_, before);
     EXPECT_EQ(run.errors(), "rtty: warning: " + linkPath() +
                                 " is a pseudo-terminal: data only (it takes 8 bits without "
                                 "parity whatever the frame, and has no break or modem lines; "
@@ -485,6 +515,7 @@ TEST_F(DeviceTest, BinaryRefusesAPortLockedByAnotherProcess) {
 }
 
 TEST_F(DeviceTest, BinaryStoppedBySignalReleasesTheTransmitterAndTheLock) {
+    const termios2 before = pty_->slaveSettings();
     BinaryRun run(directory_,
                   "0.1 key F1\n"
                   "0.3 key F5\n"
@@ -499,6 +530,7 @@ TEST_F(DeviceTest, BinaryStoppedBySignalReleasesTheTransmitterAndTheLock) {
     EXPECT_EQ(lines.back().substr(lines.back().find(' ') + 1), "dtr off");
     EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].find(' ') + 1), "rts off");
     EXPECT_EQ(lockFiles(), Texts{});
+    expectLeftAsFound(*pty_, before);
 }
 
 TEST_F(DeviceTest, BinaryPressesTheKeyOfModeAtTheFirstMenu) {
@@ -514,6 +546,7 @@ TEST_F(DeviceTest, BinaryPressesTheKeyOfModeAtTheFirstMenu) {
 // shows only its first step, the output flushed (the master sees it in packet mode); RTS, the
 // break and DTR follow it in the same release, where a real port has them.
 TEST_F(DeviceTest, BinaryThatCrashesReleasesTheLineAndDiesOfItsSignal) {
+    const termios2 before = pty_->slaveSettings();
     BinaryRun run(directory_,
                   "0.1 key F1\n"
                   "0.3 key F5\n"
@@ -527,6 +560,21 @@ TEST_F(DeviceTest, BinaryThatCrashesReleasesTheLineAndDiesOfItsSignal) {
     std::uint8_t status = 0;
     ASSERT_EQ(read(pty_->master(), &status, 1), 1);
     EXPECT_TRUE(status & TIOCPKT_FLUSHWRITE) << "status " << int(status);
+    expectLeftAsFound(*pty_, before);
+}
+
+TEST_F(DeviceTest, BinaryRefusesTheTerminalItRunsIn) {
+    const termios2 before = pty_->slaveSettings();
+    for (const std::string& device : {std::string("/dev/tty"), pty_->slave(), linkPath()}) {
+        SCOPED_TRACE(device);
+        BinaryRun run(directory_, "0.1 key F10\n", device, nullptr, nullptr, pty_->slave());
+        EXPECT_EQ(run.wait(), 2);
+        EXPECT_EQ(run.errors(), "rtty: " + device +
+                                    " is the terminal this program runs in (its controlling "
+                                    "terminal), not a serial line\n");
+        EXPECT_EQ(lockFiles(), Texts{});
+        expectLeftAsFound(*pty_, before);
+    }
 }
 
 }  // namespace

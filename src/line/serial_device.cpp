@@ -12,7 +12,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <span>
+#include <sstream>
 #include <utility>
 
 #include "line/serial_port_release.h"
@@ -51,6 +53,23 @@ std::string driverOf(const std::string& devicePath) {
     return driver.substr(driver.find_last_of('/') + 1);
 }
 
+// Whether the device is the terminal this program runs in: /dev/tty, or the device that it
+// stands for (/proc gives the controlling terminal's number as a dev_t encodes it).
+bool isControllingTerminal(const std::string& path) {
+    struct stat device {};
+    if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return false;
+    if (device.st_rdev == makedev(5, 0)) return true;
+    std::ifstream status("/proc/self/stat");
+    std::string line;
+    if (!std::getline(status, line) || line.rfind(')') == std::string::npos) return false;
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string state;
+    long parent = 0, group = 0, session = 0;
+    unsigned long terminal = 0;
+    if (!(fields >> state >> parent >> group >> session >> terminal)) return false;
+    return terminal != 0 && device.st_rdev == static_cast<dev_t>(terminal);
+}
+
 std::string holdersText(const std::string& path) {
     std::string text;
     for (const pid_t pid : processesUsing(path))
@@ -87,6 +106,11 @@ std::string SerialDevice::open(pc::Ticks now, bool& busy) {
     if (!resolvedText) return path_ + ": " + errorText(errno);
     const std::string resolved = resolvedText;
     std::free(resolvedText);
+    if (isControllingTerminal(resolved)) {
+        return path_ +
+               " is the terminal this program runs in (its controlling terminal), not a "
+               "serial line";
+    }
 
     // The lock first: a port that another program uses is not even opened, since opening it
     // raises DTR and RTS.
@@ -119,9 +143,12 @@ std::string SerialDevice::open(pc::Ticks now, bool& busy) {
         ::close(fd);
         return path_ + " is not a terminal device";
     }
+    // What the device was set to, given back when the program lets go of it.
+    before_ = std::make_unique<termios2>();
+    if (ioctl(fd, TCGETS2, before_.get()) != 0) before_.reset();
     ioctl(fd, TIOCEXCL);
     fd_ = fd;
-    keying_.emplace(&SerialDevice::releaseAtCrash, this, [this] { releaseSerialPort(fd_); });
+    keying_.emplace(&SerialDevice::releaseAtCrash, this, [this] { release(); });
     driver_ = driverOf(resolved);
     probe(now);
     applySettings(now);
@@ -324,7 +351,7 @@ bool SerialDevice::gone(int result, pc::Ticks now, const char* what) {
 
 void SerialDevice::lose(pc::Ticks now, const std::string& reason) {
     if (fd_ < 0) return;
-    releaseSerialPort(fd_);  // in case the adapter can still hear it
+    release();  // in case the adapter can still hear it
     keying_.reset();
     ::close(fd_);
     fd_ = -1;
@@ -352,7 +379,7 @@ void SerialDevice::reopen(pc::Ticks now) {
 
 void SerialDevice::close() {
     if (fd_ >= 0) {
-        releaseSerialPort(fd_);
+        release();
         keying_.reset();
         ::close(fd_);
         fd_ = -1;
@@ -360,8 +387,12 @@ void SerialDevice::close() {
     lock_.release();
 }
 
+void SerialDevice::release() const noexcept {
+    releaseSerialPort(fd_, before_.get());
+}
+
 void SerialDevice::releaseAtCrash(const void* device) noexcept {
-    releaseSerialPort(static_cast<const SerialDevice*>(device)->fd_);
+    static_cast<const SerialDevice*>(device)->release();
 }
 
 // ---------------------------------------------------------------- input and modem lines

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "pc/machine.h"
 #include "pc/user_error.h"
 #include "safety/keying_registry.h"
+
+struct termios2;  // <asm/termbits.h>, which <termios.h> excludes
 
 namespace line {
 
@@ -37,7 +40,8 @@ class DeviceReport {
 // (PARMRK marks, the driver's counts), one character a frame time at the earliest; its modem
 // lines are polled. A device that goes away leaves COM1 with DSR, CTS and DCD off and is opened
 // again, with the same settings, when it is back. While it is open the device is registered
-// with the keying registry, which releases it however the program ends.
+// with the keying registry, which releases it however the program ends. The terminal the program
+// runs in is refused.
 class SerialDevice : public pc::SerialLine, public pc::EventSource {
   public:
     static constexpr pc::Ticks pollTicks = pc::ticksPerSecond / 100;  // modem lines and input
@@ -60,8 +64,8 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
 
     bool isLost() const { return fd_ < 0; }
 
-    // The end of the run: nothing more sent, RTS, break and DTR off, then the device closed and
-    // unlocked.
+    // The end of the run: nothing more sent, RTS, break and DTR off, the device's own settings
+    // and its shared mode given back, then the device closed and unlocked.
     void close();
 
     void settingsChanged(pc::Ticks, const pc::LineSettings&) override;
@@ -105,6 +109,7 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
     void noteModemInputs(pc::Ticks now, const pc::ModemInputs& inputs);
     template <typename Call>
     void report(Call call);
+    void release() const noexcept;  // releaseSerialPort, with the settings found at the open
     static void releaseAtCrash(const void* device) noexcept;
 
     std::string path_;
@@ -112,6 +117,7 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
     std::vector<DeviceReport*> reports_;
     UucpLock lock_;
     int fd_ = -1;
+    std::unique_ptr<termios2> before_;  // the device's settings as the open found them
     std::optional<safety::KeyingRegistration> keying_;  // while fd_ is open
     pc::Uart* uart_ = nullptr;
 
