@@ -19,6 +19,7 @@
 
 #include "line/serial_port_release.h"
 #include "line/termios_settings.h"
+#include "pc/uart_registers.h"
 
 namespace line {
 
@@ -68,6 +69,14 @@ bool isControllingTerminal(const std::string& path) {
     unsigned long terminal = 0;
     if (!(fields >> state >> parent >> group >> session >> terminal)) return false;
     return terminal != 0 && device.st_rdev == static_cast<dev_t>(terminal);
+}
+
+// The least time from one character to the next on the line: the 8250's receiver has a
+// character once it has sampled the middle of its first stop bit, and from there it looks for
+// the next start bit. A sender with fewer stop bits than the UART (1, or 1.42 with 1.5) or a
+// little faster is then carried in full.
+pc::Ticks receiveSpacing(const pc::LineSettings& settings) {
+    return settings.bitTicks() * (settings.frameHalfBits() - settings.stopHalfBits + 1) / 2;
 }
 
 std::string holdersText(const std::string& path) {
@@ -378,6 +387,7 @@ void SerialDevice::reopen(pc::Ticks now) {
 }
 
 void SerialDevice::close() {
+    reportOverruns(lastEventAt_, true);
     if (fd_ >= 0) {
         release();
         keying_.reset();
@@ -419,10 +429,12 @@ SerialDevice::Counts SerialDevice::readCounts() {
 
 void SerialDevice::readInput(pc::Ticks arrival) {
     std::uint8_t buffer[256];
-    for (;;) {
+    // A bounded look: a device that gives faster than it is read is read again at the next.
+    for (std::size_t taken = 0; taken < readLimit;) {
         const ssize_t n = read(fd_, buffer, sizeof buffer);
         if (n > 0) {
             parser_.feed(std::span(buffer, static_cast<std::size_t>(n)), marked_);
+            taken += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -433,15 +445,37 @@ void SerialDevice::readInput(pc::Ticks arrival) {
     if (marked_.empty()) return;
     counts_ = readCounts();  // after the read, so that every mark read is already counted
     const auto mask = static_cast<std::uint8_t>((1u << settings_.wordLength) - 1);
-    const pc::Ticks frame = settings_.frameTicks();
     for (const MarkedCharacter& received : marked_) {
         const std::uint8_t errors = lineErrorBits(received, countsKept_ ? &unexplained_ : nullptr);
-        // Characters read together came one frame apart on the line.
-        lastArrival_ = std::max(arrival, lastArrival_ + frame);
-        arrivals_.push_back(
-            {lastArrival_, static_cast<std::uint8_t>(received.character & mask), errors});
+        queueArrival(arrival, static_cast<std::uint8_t>(received.character & mask), errors);
     }
     marked_.clear();
+    reportOverruns(arrival, false);
+}
+
+void SerialDevice::queueArrival(pc::Ticks arrival, std::uint8_t character, std::uint8_t errorBits) {
+    if (arrivals_.size() >= inputLimit) {
+        // More than the line could have carried: it takes the last waiting character's place,
+        // with the errors of both, as a character overwrites an unread one in the 8250.
+        Arrival& last = arrivals_.back();
+        last.character = character;
+        last.errorBits |= errorBits | pc::lsr::overrun;
+        ++overrunsLost_;
+        return;
+    }
+    // Characters read together came one after the other on the line.
+    lastArrival_ = std::max(arrival, lastArrival_ + receiveSpacing(settings_));
+    arrivals_.push_back({lastArrival_, character, errorBits});
+}
+
+void SerialDevice::reportOverruns(pc::Ticks now, bool atClose) {
+    if (overrunsLost_ == overrunsReported_) return;
+    if (!atClose && now < overrunsReportedAt_ + overrunReportTicks) return;
+    overrunsReported_ = overrunsLost_;
+    overrunsReportedAt_ = now;
+    const std::string text = path_ + " gives characters faster than the line carries them: " +
+                             std::to_string(overrunsLost_) + " lost (overrun)";
+    report([&](DeviceReport& r) { r.overrun(now, overrunsLost_, text); });
 }
 
 void SerialDevice::pollModem(pc::Ticks now) {
@@ -501,6 +535,7 @@ pc::Ticks SerialDevice::nextEventTime() const {
 
 void SerialDevice::runEvent(pc::Machine& machine) {
     const pc::Ticks now = machine.now();
+    lastEventAt_ = now;
     if (fd_ < 0 && now >= nextReopen_) reopen(now);
     if (fd_ >= 0 && inputPending_ && now >= inputAt_) {
         inputPending_ = false;
@@ -510,6 +545,7 @@ void SerialDevice::runEvent(pc::Machine& machine) {
         nextPoll_ = now + pollTicks;
         readInput(now);
         if (fd_ >= 0) pollModem(now);
+        reportOverruns(now, false);
     }
     while (!modemChanges_.empty() && modemChanges_.front().at <= now) {
         modem_ = modemChanges_.front().inputs;
@@ -521,11 +557,12 @@ void SerialDevice::runEvent(pc::Machine& machine) {
         arrivals_.pop_front();
         if (uart_) uart_->receive(now, a.character, a.errorBits);
         report([&](DeviceReport& r) { r.received(now, a.character, a.errorBits); });
-        // Given late (the machine was busy), the character still leaves the next one its frame.
+        // Given late (the machine was busy), the character still leaves the next one its time.
+        const pc::Ticks spacing = receiveSpacing(settings_);
         pc::Ticks previous = now;
         for (Arrival& next : arrivals_) {
-            if (next.at >= previous + settings_.frameTicks()) break;
-            next.at = previous + settings_.frameTicks();
+            if (next.at >= previous + spacing) break;
+            next.at = previous + spacing;
             previous = next.at;
         }
         lastArrival_ = std::max(lastArrival_, arrivals_.empty() ? now : arrivals_.back().at);
