@@ -79,7 +79,7 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
     bool isLost() const { return fd_ < 0; }
 
     // The end of the run: nothing more sent, RTS, break and DTR off, the device's own settings
-    // and its shared mode given back, then the device closed and unlocked.
+    // given back and its exclusive mode cleared, then the device closed and unlocked.
     void close();
 
     void settingsChanged(pc::Ticks, const pc::LineSettings&) override;
