@@ -336,9 +336,19 @@ void sendAtOnce(const PseudoTerminal& pty, const Bytes& bytes,
     std::this_thread::sleep_for(handOn);
 }
 
-// What the program reads for `time`: each character with the LSR's error bits before it.
-std::vector<std::pair<std::uint8_t, std::uint8_t>> readUart(pc::Machine& m, Ticks time) {
-    std::vector<std::pair<std::uint8_t, std::uint8_t>> seen;
+// What the program reads: each character with the LSR's error bits before it.
+using Seen = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
+
+Seen clean(const Bytes& bytes) {
+    Seen seen;
+    for (const auto b : bytes)
+        seen.emplace_back(b, 0);
+    return seen;
+}
+
+// What the program reads for `time`.
+Seen readUart(pc::Machine& m, Ticks time) {
+    Seen seen;
     for (const Ticks end = m.now() + time; m.now() < end;) {
         const std::uint8_t status = m.in(lsr);
         if (status & pc::lsr::dataReady) seen.emplace_back(m.in(thr), status & pc::lsr::errors);
@@ -347,13 +357,6 @@ std::vector<std::pair<std::uint8_t, std::uint8_t>> readUart(pc::Machine& m, Tick
 }
 
 TEST_F(DeviceTest, InputFasterThanTheLineIsLostAsOverrunsAndWaitsNoLonger) {
-    using Seen = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
-    const auto clean = [](const Bytes& bytes) {
-        Seen seen;
-        for (const auto b : bytes)
-            seen.emplace_back(b, 0);
-        return seen;
-    };
     constexpr int limit = line::SerialDevice::inputLimit;
     ReportRecorder reports;
     runOnDevice(linkPath(), directory(), reports, [&](pc::Machine& m) {
@@ -414,17 +417,15 @@ TEST_F(DeviceTest, SenderFasterThanTheUartsFrameIsCarriedInFull) {
     runOnDevice(linkPath(), directory(), reports, [&](pc::Machine& m) {
         programMurray45(m);
         reports.take();
-        std::size_t seen = 0;
+        Seen seen;
         for (int i = 0; i < count; ++i) {
             sendAtOnce(*pty_, countingBytes(i, 1), std::chrono::microseconds(500));
-            for (const auto& [character, errors] : readUart(m, sendersFrame)) {
-                EXPECT_EQ(character, i & 0x1F);
-                EXPECT_EQ(errors, 0);
-                ++seen;
-            }
+            const Seen more = readUart(m, sendersFrame);
+            seen.insert(seen.end(), more.begin(), more.end());
         }
-        seen += readUart(m, ticksPerSecond).size();
-        EXPECT_EQ(seen, static_cast<std::size_t>(count));
+        const Seen rest = readUart(m, ticksPerSecond);
+        seen.insert(seen.end(), rest.begin(), rest.end());
+        EXPECT_EQ(seen, clean(countingBytes(0, count)));
         EXPECT_EQ(reports.overrunAt.size(), 0u);
     });
 }
@@ -439,6 +440,8 @@ TEST_F(DeviceTest, VanishedDeviceLeavesCom1WithoutModemLinesUntilItComesBack) {
         EXPECT_EQ(m.in(msr), pc::msr::dsr) << "a pty shows DSR on";
 
         pty_->close();  // the far end goes, as an unplugged adapter does
+        // and its name with it, which another program's new pseudo-terminal could take
+        fs::remove(linkPath());
         spinFor(m, 2 * line::SerialDevice::pollTicks);
         EXPECT_EQ(reports.take(), Texts{"lost hung up"});
         EXPECT_EQ(m.in(msr), pc::msr::deltaDsr) << "DSR, CTS and DCD off; DSR's change noted";
