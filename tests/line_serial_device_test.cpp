@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/device_reports.h"
 #include "line/serial_device_transmitter.h"
 #include "line/termios_settings.h"
 #include "pc/machine.h"
@@ -37,6 +39,9 @@ using Bytes = std::vector<std::uint8_t>;
 using Texts = std::vector<std::string>;
 
 constexpr Ticks frame45 = ticksPerSecond / 6;  // 7.5 bits at 45 baud
+// Characters that come together reach the UART this far apart: 6.5 bits, to the middle of the
+// first stop bit, where the 8250's receiver has the character.
+constexpr Ticks spacing45 = ticksPerSecond * 13 / 90;
 
 // ---------------------------------------------------------------- the UART's wait for the line
 
@@ -165,6 +170,24 @@ class PseudoTerminal {
     std::string slave_;
 };
 
+// The slave as a program finds it after the run: its settings as they were before it, and
+// not in exclusive mode (an open that root is let into shows the mode; others get EBUSY).
+void expectLeftAsFound(const PseudoTerminal& pty, const termios2& before) {
+    const termios2 after = pty.slaveSettings();
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_ospeed, before.c_ospeed);
+    EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);
+    const int other = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(other, 0) << std::strerror(errno);
+    int exclusive = -1;
+    EXPECT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0) << "the exclusive mode cleared";
+    ::close(other);
+}
+
 // What the device reports, one line each.
 class ReportRecorder : public line::DeviceReport {
   public:
@@ -177,6 +200,10 @@ class ReportRecorder : public line::DeviceReport {
     }
     void warning(Ticks, const std::string&) override { lines.push_back("warning"); }
     void lost(Ticks, const std::string& reason) override { lines.push_back("lost " + reason); }
+    void overrun(Ticks at, long lost, const std::string&) override {
+        lines.push_back("overrun " + std::to_string(lost));
+        overrunAt.push_back(at);
+    }
     void received(Ticks at, std::uint8_t character, std::uint8_t errors) override {
         char text[32];
         std::snprintf(text, sizeof text, "rx %02X %02X", character, errors);
@@ -185,6 +212,7 @@ class ReportRecorder : public line::DeviceReport {
     }
     Texts take() { return std::exchange(lines, {}); }
     std::vector<Ticks> receivedAt;
+    std::vector<Ticks> overrunAt;
 };
 
 // A directory of the test's own: lock files, and `line`, a link to the pseudo-terminal in use,
@@ -242,6 +270,7 @@ void runOnDevice(const std::string& path, const std::string& lockDirectory, Repo
 }
 
 TEST_F(DeviceTest, ProgramsLineReachesTheDeviceBothWays) {
+    const termios2 before = pty_->slaveSettings();
     ReportRecorder reports;
     runOnDevice(linkPath(), directory(), reports, [&](pc::Machine& m) {
         EXPECT_EQ(reports.take(), (Texts{"open data only", "warning", "frame 9600 8N1"}));
@@ -272,8 +301,8 @@ TEST_F(DeviceTest, ProgramsLineReachesTheDeviceBothWays) {
         spinFor(m, frame45 / 2);
         EXPECT_EQ(m.in(lsr)&bothEmpty, bothEmpty);
 
-        // Read together, the characters reach the UART a frame apart; FFh comes through the
-        // kernel's doubling as one character, cut to the frame's 5 bits.
+        // Read together, the characters reach the UART one after the other; FFh comes through
+        // the kernel's doubling as one character, cut to the frame's 5 bits.
         pty_->send({0x41, 0xFF, 0x08});
         const Ticks sentAt = m.now();
         std::vector<std::uint8_t> seen;
@@ -285,10 +314,120 @@ TEST_F(DeviceTest, ProgramsLineReachesTheDeviceBothWays) {
         EXPECT_EQ(seen, (Bytes{0x01, 0x1F, 0x08}));
         ASSERT_EQ(reports.receivedAt.size(), 3u);
         EXPECT_LE(reports.receivedAt[0], sentAt + line::SerialDevice::pollTicks);
-        EXPECT_EQ(reports.receivedAt[1] - reports.receivedAt[0], frame45);
-        EXPECT_EQ(reports.receivedAt[2] - reports.receivedAt[1], frame45);
+        EXPECT_EQ(reports.receivedAt[1] - reports.receivedAt[0], spacing45);
+        EXPECT_EQ(reports.receivedAt[2] - reports.receivedAt[1], spacing45);
     });
     EXPECT_EQ(lockFiles(), Texts{}) << "unlocked at the end";
+    expectLeftAsFound(*pty_, before);
+}
+
+// Bytes 0, 1, 2, ... as 5-bit characters, `count` of them from `first`.
+Bytes countingBytes(int first, int count) {
+    Bytes bytes;
+    for (int i = first; i < first + count; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(i & 0x1F));
+    return bytes;
+}
+
+// Sends `bytes` and gives the kernel time to hand them on, so that one look reads them all.
+void sendAtOnce(const PseudoTerminal& pty, const Bytes& bytes,
+                std::chrono::microseconds handOn = std::chrono::milliseconds(50)) {
+    pty.send(bytes);
+    std::this_thread::sleep_for(handOn);
+}
+
+// What the program reads: each character with the LSR's error bits before it.
+using Seen = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
+
+Seen clean(const Bytes& bytes) {
+    Seen seen;
+    for (const auto b : bytes)
+        seen.emplace_back(b, 0);
+    return seen;
+}
+
+// What the program reads for `time`.
+Seen readUart(pc::Machine& m, Ticks time) {
+    Seen seen;
+    for (const Ticks end = m.now() + time; m.now() < end;) {
+        const std::uint8_t status = m.in(lsr);
+        if (status & pc::lsr::dataReady) seen.emplace_back(m.in(thr), status & pc::lsr::errors);
+    }
+    return seen;
+}
+
+TEST_F(DeviceTest, InputFasterThanTheLineIsLostAsOverrunsAndWaitsNoLonger) {
+    constexpr int limit = line::SerialDevice::inputLimit;
+    ReportRecorder reports;
+    runOnDevice(linkPath(), directory(), reports, [&](pc::Machine& m) {
+        programMurray45(m);
+        reports.take();
+
+        // As much as may wait: all of it, one after the other.
+        sendAtOnce(*pty_, countingBytes(0, limit));
+        EXPECT_EQ(readUart(m, (limit + 1) * spacing45), clean(countingBytes(0, limit)));
+        EXPECT_EQ(reports.receivedAt.back() - reports.receivedAt.front(), (limit - 1) * spacing45);
+        EXPECT_EQ(reports.overrunAt.size(), 0u);
+
+        // A flood, and another when the first character has gone: what does not fit overwrites
+        // the last character waiting, and none waits longer than the queue is deep. The loss is
+        // said at once, then a second after.
+        reports.receivedAt.clear();
+        sendAtOnce(*pty_, countingBytes(0, 100));
+        const Ticks readAt = m.now() + line::SerialDevice::pollTicks;
+        Seen seen = readUart(m, 2 * line::SerialDevice::pollTicks);
+        sendAtOnce(*pty_, countingBytes(0, 40));
+        const Seen rest = readUart(m, (limit + 1) * spacing45);
+        seen.insert(seen.end(), rest.begin(), rest.end());
+        Seen expected = clean(countingBytes(0, limit - 1));
+        expected.emplace_back(99 & 0x1F, pc::lsr::overrun);
+        expected.emplace_back(39 & 0x1F, pc::lsr::overrun);
+        EXPECT_EQ(seen, expected);
+        ASSERT_EQ(reports.receivedAt.size(), static_cast<std::size_t>(limit + 1));
+        EXPECT_LE(reports.receivedAt.back(), readAt + limit * spacing45);
+        ASSERT_EQ(reports.overrunAt.size(), 2u);
+        EXPECT_LE(reports.overrunAt[0], readAt);
+        EXPECT_EQ(reports.overrunAt[1] - reports.overrunAt[0], ticksPerSecond);
+
+        // Said at once after a quiet second; what is lost after that is said at the close.
+        sendAtOnce(*pty_, countingBytes(0, 30));
+        readUart(m, 2 * line::SerialDevice::pollTicks);
+        EXPECT_EQ(reports.overrunAt.size(), 3u);
+        sendAtOnce(*pty_, countingBytes(0, 20));
+        readUart(m, 2 * line::SerialDevice::pollTicks);
+    });
+    Texts overruns;
+    long delivered = 0;
+    for (const auto& text : reports.lines) {
+        if (text.starts_with("overrun")) overruns.push_back(text);
+        if (text.starts_with("rx")) ++delivered;
+    }
+    ASSERT_EQ(overruns.size(), 4u) << "the last at the close";
+    EXPECT_EQ(overruns[0], "overrun 84");
+    EXPECT_EQ(overruns[1], "overrun 123");
+    EXPECT_EQ(overruns[3], "overrun " + std::to_string(100 + 40 + 30 + 20 - delivered));
+}
+
+// Senders use fewer stop bits than the UART's 1.5 and a rate a little above 45 baud: a long
+// run of characters sent back to back at 45.45 baud with one stop bit is carried in full.
+TEST_F(DeviceTest, SenderFasterThanTheUartsFrameIsCarriedInFull) {
+    constexpr int count = 300;
+    constexpr Ticks sendersFrame = ticksPerSecond * 7 * 100 / 4545;
+    ReportRecorder reports;
+    runOnDevice(linkPath(), directory(), reports, [&](pc::Machine& m) {
+        programMurray45(m);
+        reports.take();
+        Seen seen;
+        for (int i = 0; i < count; ++i) {
+            sendAtOnce(*pty_, countingBytes(i, 1), std::chrono::microseconds(500));
+            const Seen more = readUart(m, sendersFrame);
+            seen.insert(seen.end(), more.begin(), more.end());
+        }
+        const Seen rest = readUart(m, ticksPerSecond);
+        seen.insert(seen.end(), rest.begin(), rest.end());
+        EXPECT_EQ(seen, clean(countingBytes(0, count)));
+        EXPECT_EQ(reports.overrunAt.size(), 0u);
+    });
 }
 
 TEST_F(DeviceTest, VanishedDeviceLeavesCom1WithoutModemLinesUntilItComesBack) {
@@ -301,6 +440,8 @@ TEST_F(DeviceTest, VanishedDeviceLeavesCom1WithoutModemLinesUntilItComesBack) {
         EXPECT_EQ(m.in(msr), pc::msr::dsr) << "a pty shows DSR on";
 
         pty_->close();  // the far end goes, as an unplugged adapter does
+        // and its name with it, which another program's new pseudo-terminal could take
+        fs::remove(linkPath());
         spinFor(m, 2 * line::SerialDevice::pollTicks);
         EXPECT_EQ(reports.take(), Texts{"lost hung up"});
         EXPECT_EQ(m.in(msr), pc::msr::deltaDsr) << "DSR, CTS and DCD off; DSR's change noted";
@@ -355,12 +496,19 @@ using testing_support::readFile;
 // The binary running headless on the device, its standard error and log in the directory.
 class BinaryRun {
   public:
+    // `terminal`: a terminal the run has as its controlling terminal, in a session of its own.
     BinaryRun(const fs::path& directory, const std::string& scenario, const std::string& device,
-              const char* option = nullptr, const char* value = nullptr)
+              const char* option = nullptr, const char* value = nullptr,
+              const std::string& terminal = {})
         : directory_(directory) {
         std::ofstream(directory / "run.scn") << scenario;
         pid_ = fork();
         if (pid_ == 0) {
+            if (!terminal.empty()) {
+                setsid();
+                const int fd = ::open(terminal.c_str(), O_RDWR);  // a session leader's first
+                if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) _exit(126);
+            }
             const int err =
                 ::open((directory / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, STDERR_FILENO);
@@ -413,6 +561,7 @@ bool waitFor(const std::function<bool()>& done) {
 }
 
 TEST_F(DeviceTest, BinaryCarriesTheLineBothWays) {
+    const termios2 before = pty_->slaveSettings();
     // Murray at 45 baud; "HI" received in the first seconds, "RY" typed and sent after them.
     BinaryRun run(directory_,
                   "0.2 key F1\n"
@@ -449,15 +598,52 @@ TEST_F(DeviceTest, BinaryCarriesTheLineBothWays) {
     for (std::size_t i = 1; i < received.size(); ++i) {
         EXPECT_GE(
             testing_support::microsOf(received[i]) - testing_support::microsOf(received[i - 1]),
-            166'666)
-            << "a frame apart at least";
+            144'444)
+            << "6.5 bits apart at least";
     }
     EXPECT_EQ(testing_support::trimmed(log.screen(0)[0]), "HI");
+    expectLeftAsFound(*pty_, before);
     EXPECT_EQ(run.errors(), "rtty: warning: " + linkPath() +
                                 " is a pseudo-terminal: data only (it takes 8 bits without "
                                 "parity whatever the frame, and has no break or modem lines; "
                                 "DSR is on)\n");
     EXPECT_EQ(lockFiles(), Texts{});
+}
+
+// A flood on the line: the log and standard error say how much was lost, and what is given
+// comes no later than the queue is deep.
+TEST_F(DeviceTest, BinarySaysWhatAFloodLost) {
+    BinaryRun run(directory_, "0.2 key F1\n2.9 key F10\n3.1 key F10\n", linkPath());
+    ASSERT_TRUE(waitFor([&] { return pty_->slaveSettings().c_ospeed == 45; }));
+    pty_->send(countingBytes(0, 200));
+    EXPECT_EQ(run.wait(), 0) << run.errors();
+
+    const auto log = run.log();
+    const Texts received = log.eventsNamed({"rx"});
+    ASSERT_FALSE(received.empty());
+    EXPECT_LE(
+        testing_support::microsOf(received.back()) - testing_support::microsOf(received.front()),
+        line::SerialDevice::inputLimit * 144'445);
+    const std::string lost = std::to_string(200 - received.size());
+    const std::string warning = linkPath() +
+                                " gives characters faster than the line carries them: " + lost +
+                                " lost (overrun)";
+    const Texts warnings = log.eventsNamed({"warning"});
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back().substr(warnings.back().find(' ') + 1), "warning " + warning);
+    EXPECT_TRUE(received.back().ends_with(" overrun")) << received.back();
+    EXPECT_TRUE(run.errors().ends_with("rtty: warning: " + warning + "\n")) << run.errors();
+}
+
+TEST(DevicePanel, ShowsTheCharactersLostBesideTheDevicesNote) {
+    host::LinePanel panel;
+    app::DevicePanel device(panel);
+    device.opened(0, "/dev/pts/9", true);
+    device.overrun(0, 84, "");
+    EXPECT_EQ(panel.modeText(), "- (pty: data only, 84 overrun)");
+    device.opened(0, "/dev/ttyS0", false);
+    device.frameApplied(0, "45 5N2", {});
+    EXPECT_EQ(panel.modeText(), "- (84 overrun)") << "the count kept across an open";
 }
 
 TEST_F(DeviceTest, BinaryRefusesAPortLockedByAnotherProcess) {
@@ -485,6 +671,7 @@ TEST_F(DeviceTest, BinaryRefusesAPortLockedByAnotherProcess) {
 }
 
 TEST_F(DeviceTest, BinaryStoppedBySignalReleasesTheTransmitterAndTheLock) {
+    const termios2 before = pty_->slaveSettings();
     BinaryRun run(directory_,
                   "0.1 key F1\n"
                   "0.3 key F5\n"
@@ -499,6 +686,7 @@ TEST_F(DeviceTest, BinaryStoppedBySignalReleasesTheTransmitterAndTheLock) {
     EXPECT_EQ(lines.back().substr(lines.back().find(' ') + 1), "dtr off");
     EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].find(' ') + 1), "rts off");
     EXPECT_EQ(lockFiles(), Texts{});
+    expectLeftAsFound(*pty_, before);
 }
 
 TEST_F(DeviceTest, BinaryPressesTheKeyOfModeAtTheFirstMenu) {
@@ -514,6 +702,7 @@ TEST_F(DeviceTest, BinaryPressesTheKeyOfModeAtTheFirstMenu) {
 // shows only its first step, the output flushed (the master sees it in packet mode); RTS, the
 // break and DTR follow it in the same release, where a real port has them.
 TEST_F(DeviceTest, BinaryThatCrashesReleasesTheLineAndDiesOfItsSignal) {
+    const termios2 before = pty_->slaveSettings();
     BinaryRun run(directory_,
                   "0.1 key F1\n"
                   "0.3 key F5\n"
@@ -527,6 +716,21 @@ TEST_F(DeviceTest, BinaryThatCrashesReleasesTheLineAndDiesOfItsSignal) {
     std::uint8_t status = 0;
     ASSERT_EQ(read(pty_->master(), &status, 1), 1);
     EXPECT_TRUE(status & TIOCPKT_FLUSHWRITE) << "status " << int(status);
+    expectLeftAsFound(*pty_, before);
+}
+
+TEST_F(DeviceTest, BinaryRefusesTheTerminalItRunsIn) {
+    const termios2 before = pty_->slaveSettings();
+    for (const std::string& device : {std::string("/dev/tty"), pty_->slave(), linkPath()}) {
+        SCOPED_TRACE(device);
+        BinaryRun run(directory_, "0.1 key F10\n", device, nullptr, nullptr, pty_->slave());
+        EXPECT_EQ(run.wait(), 2);
+        EXPECT_EQ(run.errors(), "rtty: " + device +
+                                    " is the terminal this program runs in (its controlling "
+                                    "terminal), not a serial line\n");
+        EXPECT_EQ(lockFiles(), Texts{});
+        expectLeftAsFound(*pty_, before);
+    }
 }
 
 }  // namespace

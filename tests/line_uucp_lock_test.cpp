@@ -111,8 +111,11 @@ TEST_F(UucpLockTest, TakenWithThisProcessAndGivenBack) {
 
 TEST_F(UucpLockTest, HeldByALiveProcessIsRefusedNamingIt) {
     OtherProcess other;
-    // The usual ten digits, and the old binary form.
-    for (const auto& content : {pidText(other.pid()), binaryPid(other.pid())}) {
+    // The usual ten digits, the same followed by the program and user (as some write it), and
+    // the old binary form.
+    char named[64];
+    std::snprintf(named, sizeof named, "%10d minicom root\n", static_cast<int>(other.pid()));
+    for (const auto& content : {pidText(other.pid()), std::string(named), binaryPid(other.pid())}) {
         writeLock(content);
         line::UucpLock lock;
         const auto attempt = lock.acquire(directory(), "/dev/ttyS9");
@@ -130,7 +133,18 @@ TEST_F(UucpLockTest, LeftByAProcessThatIsGoneOrNamingNoneIsTakenOver) {
     OtherProcess gone;
     const pid_t pid = gone.pid();
     gone.end();
-    for (const std::string& content : {pidText(pid), std::string("garbage\n"), std::string()}) {
+    // Numbers that are no process id: past pid_t they would wrap to -1 (every process) or 1.
+    const std::string noProcess[] = {pidText(pid),
+                                     "garbage\n",
+                                     "",
+                                     "4294967295\n",
+                                     "4294967297\n",
+                                     "2147483648\n",
+                                     "99999999999999999999\n",
+                                     "        -1\n",
+                                     "         0\n",
+                                     "1x\n"};
+    for (const std::string& content : noProcess) {
         SCOPED_TRACE(content);
         writeLock(content);
         line::UucpLock lock;

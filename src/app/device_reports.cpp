@@ -21,14 +21,26 @@ void DeviceMessages::lost(pc::Ticks, const std::string& reason) {
 void DevicePanel::opened(pc::Ticks, const std::string&, bool dataOnly) {
     dataOnly_ = dataOnly;
     panel_.setLineLost(false);
-    panel_.setDeviceNote(dataOnly ? "pty: data only" : "");
+    note_ = dataOnly ? "pty: data only" : "";
+    showNote();
 }
 
 void DevicePanel::frameApplied(pc::Ticks, const std::string&,
                                const std::vector<std::string>& differences) {
     if (dataOnly_) return;
-    std::string note = differences.empty() ? std::string() : "device " + differences.front();
-    if (differences.size() > 1) note += " +" + std::to_string(differences.size() - 1);
+    note_ = differences.empty() ? std::string() : "device " + differences.front();
+    if (differences.size() > 1) note_ += " +" + std::to_string(differences.size() - 1);
+    showNote();
+}
+
+void DevicePanel::overrun(pc::Ticks, long lost, const std::string&) {
+    overruns_ = lost;
+    showNote();
+}
+
+void DevicePanel::showNote() {
+    std::string note = note_;
+    if (overruns_ > 0) note += (note.empty() ? "" : ", ") + std::to_string(overruns_) + " overrun";
     panel_.setDeviceNote(note);
 }
 

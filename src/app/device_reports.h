@@ -23,7 +23,7 @@ class DeviceMessages : public line::DeviceReport {
 };
 
 // The device as the interactive panel shows it: lost, or the first thing it does otherwise
-// than asked (the log has them all).
+// than asked (the log has them all), and how many characters came faster than the line.
 class DevicePanel : public line::DeviceReport {
   public:
     explicit DevicePanel(host::LinePanel& panel) : panel_(panel) {}
@@ -31,10 +31,15 @@ class DevicePanel : public line::DeviceReport {
     void frameApplied(pc::Ticks, const std::string& frame,
                       const std::vector<std::string>& differences) override;
     void lost(pc::Ticks, const std::string&) override { panel_.setLineLost(true); }
+    void overrun(pc::Ticks, long lost, const std::string&) override;
 
   private:
+    void showNote();
+
     host::LinePanel& panel_;
     bool dataOnly_ = false;
+    std::string note_;
+    long overruns_ = 0;
 };
 
 }  // namespace app

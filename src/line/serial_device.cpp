@@ -12,11 +12,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <span>
+#include <sstream>
 #include <utility>
 
 #include "line/serial_port_release.h"
 #include "line/termios_settings.h"
+#include "pc/uart_registers.h"
 
 namespace line {
 
@@ -49,6 +52,31 @@ std::string driverOf(const std::string& devicePath) {
     if (length <= 0) return {};
     const std::string driver(target, static_cast<std::size_t>(length));
     return driver.substr(driver.find_last_of('/') + 1);
+}
+
+// Whether the device is the terminal this program runs in: /dev/tty, or the device that it
+// stands for (/proc gives the controlling terminal's number as a dev_t encodes it).
+bool isControllingTerminal(const std::string& path) {
+    struct stat device {};
+    if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return false;
+    if (device.st_rdev == makedev(5, 0)) return true;
+    std::ifstream status("/proc/self/stat");
+    std::string line;
+    if (!std::getline(status, line) || line.rfind(')') == std::string::npos) return false;
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string state;
+    long parent = 0, group = 0, session = 0;
+    unsigned long terminal = 0;
+    if (!(fields >> state >> parent >> group >> session >> terminal)) return false;
+    return terminal != 0 && device.st_rdev == static_cast<dev_t>(terminal);
+}
+
+// The least time from one character to the next on the line: the 8250's receiver has a
+// character once it has sampled the middle of its first stop bit, and from there it looks for
+// the next start bit. A sender with fewer stop bits than the UART (1, or 1.42 with 1.5) or a
+// little faster is then carried in full.
+pc::Ticks receiveSpacing(const pc::LineSettings& settings) {
+    return settings.bitTicks() * (settings.frameHalfBits() - settings.stopHalfBits + 1) / 2;
 }
 
 std::string holdersText(const std::string& path) {
@@ -87,6 +115,11 @@ std::string SerialDevice::open(pc::Ticks now, bool& busy) {
     if (!resolvedText) return path_ + ": " + errorText(errno);
     const std::string resolved = resolvedText;
     std::free(resolvedText);
+    if (isControllingTerminal(resolved)) {
+        return path_ +
+               " is the terminal this program runs in (its controlling terminal), not a "
+               "serial line";
+    }
 
     // The lock first: a port that another program uses is not even opened, since opening it
     // raises DTR and RTS.
@@ -119,9 +152,12 @@ std::string SerialDevice::open(pc::Ticks now, bool& busy) {
         ::close(fd);
         return path_ + " is not a terminal device";
     }
+    // What the device was set to, given back when the program lets go of it.
+    before_ = std::make_unique<termios2>();
+    if (ioctl(fd, TCGETS2, before_.get()) != 0) before_.reset();
     ioctl(fd, TIOCEXCL);
     fd_ = fd;
-    keying_.emplace(&SerialDevice::releaseAtCrash, this, [this] { releaseSerialPort(fd_); });
+    keying_.emplace(&SerialDevice::releaseAtCrash, this, [this] { release(); });
     driver_ = driverOf(resolved);
     probe(now);
     applySettings(now);
@@ -324,7 +360,7 @@ bool SerialDevice::gone(int result, pc::Ticks now, const char* what) {
 
 void SerialDevice::lose(pc::Ticks now, const std::string& reason) {
     if (fd_ < 0) return;
-    releaseSerialPort(fd_);  // in case the adapter can still hear it
+    release();  // in case the adapter can still hear it
     keying_.reset();
     ::close(fd_);
     fd_ = -1;
@@ -351,8 +387,9 @@ void SerialDevice::reopen(pc::Ticks now) {
 }
 
 void SerialDevice::close() {
+    reportOverruns(lastEventAt_, true);
     if (fd_ >= 0) {
-        releaseSerialPort(fd_);
+        release();
         keying_.reset();
         ::close(fd_);
         fd_ = -1;
@@ -360,8 +397,12 @@ void SerialDevice::close() {
     lock_.release();
 }
 
+void SerialDevice::release() const noexcept {
+    releaseSerialPort(fd_, before_.get());
+}
+
 void SerialDevice::releaseAtCrash(const void* device) noexcept {
-    releaseSerialPort(static_cast<const SerialDevice*>(device)->fd_);
+    static_cast<const SerialDevice*>(device)->release();
 }
 
 // ---------------------------------------------------------------- input and modem lines
@@ -388,10 +429,12 @@ SerialDevice::Counts SerialDevice::readCounts() {
 
 void SerialDevice::readInput(pc::Ticks arrival) {
     std::uint8_t buffer[256];
-    for (;;) {
+    // A bounded look: a device that gives faster than it is read is read again at the next.
+    for (std::size_t taken = 0; taken < readLimit;) {
         const ssize_t n = read(fd_, buffer, sizeof buffer);
         if (n > 0) {
             parser_.feed(std::span(buffer, static_cast<std::size_t>(n)), marked_);
+            taken += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -402,15 +445,37 @@ void SerialDevice::readInput(pc::Ticks arrival) {
     if (marked_.empty()) return;
     counts_ = readCounts();  // after the read, so that every mark read is already counted
     const auto mask = static_cast<std::uint8_t>((1u << settings_.wordLength) - 1);
-    const pc::Ticks frame = settings_.frameTicks();
     for (const MarkedCharacter& received : marked_) {
         const std::uint8_t errors = lineErrorBits(received, countsKept_ ? &unexplained_ : nullptr);
-        // Characters read together came one frame apart on the line.
-        lastArrival_ = std::max(arrival, lastArrival_ + frame);
-        arrivals_.push_back(
-            {lastArrival_, static_cast<std::uint8_t>(received.character & mask), errors});
+        queueArrival(arrival, static_cast<std::uint8_t>(received.character & mask), errors);
     }
     marked_.clear();
+    reportOverruns(arrival, false);
+}
+
+void SerialDevice::queueArrival(pc::Ticks arrival, std::uint8_t character, std::uint8_t errorBits) {
+    if (arrivals_.size() >= inputLimit) {
+        // More than the line could have carried: it takes the last waiting character's place,
+        // with the errors of both, as a character overwrites an unread one in the 8250.
+        Arrival& last = arrivals_.back();
+        last.character = character;
+        last.errorBits |= errorBits | pc::lsr::overrun;
+        ++overrunsLost_;
+        return;
+    }
+    // Characters read together came one after the other on the line.
+    lastArrival_ = std::max(arrival, lastArrival_ + receiveSpacing(settings_));
+    arrivals_.push_back({lastArrival_, character, errorBits});
+}
+
+void SerialDevice::reportOverruns(pc::Ticks now, bool atClose) {
+    if (overrunsLost_ == overrunsReported_) return;
+    if (!atClose && now < overrunsReportedAt_ + overrunReportTicks) return;
+    overrunsReported_ = overrunsLost_;
+    overrunsReportedAt_ = now;
+    const std::string text = path_ + " gives characters faster than the line carries them: " +
+                             std::to_string(overrunsLost_) + " lost (overrun)";
+    report([&](DeviceReport& r) { r.overrun(now, overrunsLost_, text); });
 }
 
 void SerialDevice::pollModem(pc::Ticks now) {
@@ -470,6 +535,7 @@ pc::Ticks SerialDevice::nextEventTime() const {
 
 void SerialDevice::runEvent(pc::Machine& machine) {
     const pc::Ticks now = machine.now();
+    lastEventAt_ = now;
     if (fd_ < 0 && now >= nextReopen_) reopen(now);
     if (fd_ >= 0 && inputPending_ && now >= inputAt_) {
         inputPending_ = false;
@@ -479,6 +545,7 @@ void SerialDevice::runEvent(pc::Machine& machine) {
         nextPoll_ = now + pollTicks;
         readInput(now);
         if (fd_ >= 0) pollModem(now);
+        reportOverruns(now, false);
     }
     while (!modemChanges_.empty() && modemChanges_.front().at <= now) {
         modem_ = modemChanges_.front().inputs;
@@ -490,11 +557,12 @@ void SerialDevice::runEvent(pc::Machine& machine) {
         arrivals_.pop_front();
         if (uart_) uart_->receive(now, a.character, a.errorBits);
         report([&](DeviceReport& r) { r.received(now, a.character, a.errorBits); });
-        // Given late (the machine was busy), the character still leaves the next one its frame.
+        // Given late (the machine was busy), the character still leaves the next one its time.
+        const pc::Ticks spacing = receiveSpacing(settings_);
         pc::Ticks previous = now;
         for (Arrival& next : arrivals_) {
-            if (next.at >= previous + settings_.frameTicks()) break;
-            next.at = previous + settings_.frameTicks();
+            if (next.at >= previous + spacing) break;
+            next.at = previous + spacing;
             previous = next.at;
         }
         lastArrival_ = std::max(lastArrival_, arrivals_.empty() ? now : arrivals_.back().at);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "pc/machine.h"
 #include "pc/user_error.h"
 #include "safety/keying_registry.h"
+
+struct termios2;  // <asm/termbits.h>, which <termios.h> excludes
 
 namespace line {
 
@@ -28,20 +31,35 @@ class DeviceReport {
     virtual void lost(pc::Ticks, const std::string& /*reason*/) {}
     // A character given to the UART, with its LSR error bits.
     virtual void received(pc::Ticks, std::uint8_t /*character*/, std::uint8_t /*errorBits*/) {}
+    // Characters that came faster than the line carries them, lost as in an overrun: `lost`
+    // since the start, and the same as a warning's text. Said at the first loss, then at most
+    // once a second while losses go on, and at the close for any not yet said.
+    virtual void overrun(pc::Ticks at, long /*lost*/, const std::string& text) {
+        warning(at, text);
+    }
 };
 
 // COM1's line bound to a Linux serial device. What the program does to its UART happens on the
 // device: the rate and frame (termios2, read back and compared), DTR and RTS, the break held as
 // long as the program holds it, each character sent as it enters the shift register, whose end
-// waits for the device's transmitter. The device's input reaches the UART with its errors
-// (PARMRK marks, the driver's counts), one character a frame time at the earliest; its modem
-// lines are polled. A device that goes away leaves COM1 with DSR, CTS and DCD off and is opened
-// again, with the same settings, when it is back. While it is open the device is registered
-// with the keying registry, which releases it however the program ends.
+// waits for the device's transmitter. The device's input reaches the UART with its errors (PARMRK
+// marks, the driver's counts), no faster than the line carries characters; what comes faster than
+// that (a pseudo-terminal, an adapter set to another rate) waits at most `inputLimit` characters
+// deep, and beyond that overwrites the last one waiting, which the UART then receives with an
+// overrun, as the 8250 does when characters come faster than they are read. Its modem lines are
+// polled. A device that goes away leaves COM1 with DSR, CTS and DCD off and is opened again, with
+// the same settings, when it is back. While it is open the device is registered with the keying
+// registry, which releases it however the program ends. The terminal the program runs in is
+// refused.
 class SerialDevice : public pc::SerialLine, public pc::EventSource {
   public:
     static constexpr pc::Ticks pollTicks = pc::ticksPerSecond / 100;  // modem lines and input
     static constexpr pc::Ticks reopenTicks = pc::ticksPerSecond / 2;
+    // Characters read and waiting for the UART: a 16550's receive FIFO, 2.3 s of the line at
+    // 45 baud, room for what a busy host or the driver's buffering hands over at once.
+    static constexpr std::size_t inputLimit = 16;
+    static constexpr std::size_t readLimit = 4096;  // bytes read at one look
+    static constexpr pc::Ticks overrunReportTicks = pc::ticksPerSecond;
 
     // Locks and opens the device (lock files in `lockDirectory`); throws pc::UserError when it
     // is in use or cannot be opened. Warnings and the settings go to `reports` from time 0.
@@ -60,8 +78,8 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
 
     bool isLost() const { return fd_ < 0; }
 
-    // The end of the run: nothing more sent, RTS, break and DTR off, then the device closed and
-    // unlocked.
+    // The end of the run: nothing more sent, RTS, break and DTR off, the device's own settings
+    // given back and its exclusive mode cleared, then the device closed and unlocked.
     void close();
 
     void settingsChanged(pc::Ticks, const pc::LineSettings&) override;
@@ -99,12 +117,15 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
     bool gone(int result, pc::Ticks now, const char* what);  // true when the call lost the line
     void reopen(pc::Ticks now);
     void readInput(pc::Ticks arrival);
+    void queueArrival(pc::Ticks arrival, std::uint8_t character, std::uint8_t errorBits);
+    void reportOverruns(pc::Ticks now, bool atClose);
     void pollModem(pc::Ticks now);
     Counts readCounts();
     pc::ModemInputs lastModemInputs() const;  // as the UART has them, or will have them next
     void noteModemInputs(pc::Ticks now, const pc::ModemInputs& inputs);
     template <typename Call>
     void report(Call call);
+    void release() const noexcept;  // releaseSerialPort, with the settings found at the open
     static void releaseAtCrash(const void* device) noexcept;
 
     std::string path_;
@@ -112,6 +133,7 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
     std::vector<DeviceReport*> reports_;
     UucpLock lock_;
     int fd_ = -1;
+    std::unique_ptr<termios2> before_;  // the device's settings as the open found them
     std::optional<safety::KeyingRegistration> keying_;  // while fd_ is open
     pc::Uart* uart_ = nullptr;
 
@@ -136,6 +158,10 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
     Counts counts_;
     std::deque<Arrival> arrivals_;
     pc::Ticks lastArrival_ = -pc::ticksPerSecond;
+    long overrunsLost_ = 0;      // characters that did not fit in `arrivals_`
+    long overrunsReported_ = 0;  // of them, said
+    pc::Ticks overrunsReportedAt_ = -overrunReportTicks;
+    pc::Ticks lastEventAt_ = 0;  // for what the close says
     bool inputPending_ = false;
     pc::Ticks inputAt_ = 0;
     pc::Ticks nextPoll_ = 0;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace line {
 
@@ -21,6 +22,22 @@ namespace fs = std::filesystem;
 
 bool isRunning(pid_t pid) {
     return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// A process id written in decimal, blanks before it and a blank, a newline or the end after it
+// (some programs add their name and user); 0 for anything else, a number that no pid_t holds
+// among them: cut down to pid_t, it would name another process, or with -1 every process.
+pid_t decimalPid(const char* text) {
+    while (*text == ' ')
+        ++text;
+    if (!std::isdigit(static_cast<unsigned char>(*text))) return 0;
+    pid_t pid = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+        const int digit = *text - '0';
+        if (pid > (std::numeric_limits<pid_t>::max() - digit) / 10) return 0;
+        pid = pid * 10 + digit;
+    }
+    return *text == '\0' || *text == ' ' || *text == '\n' ? pid : 0;
 }
 
 // The process id in a lock file: ten ASCII digits as usual, or the old binary form of four
@@ -41,9 +58,7 @@ pid_t lockHolder(const std::string& path) {
         std::memcpy(&binary, text, sizeof binary);
         return binary > 0 ? binary : 0;
     }
-    char* end = nullptr;
-    const long pid = std::strtol(text, &end, 10);
-    return end != text && pid > 0 ? static_cast<pid_t>(pid) : 0;
+    return decimalPid(text);
 }
 
 std::string problem(const std::string& what, int error) {
