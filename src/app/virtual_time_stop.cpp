@@ -8,8 +8,15 @@ namespace {
 
 volatile std::sig_atomic_t caughtSignal = 0;
 
+// A second signal is the user insisting (the run may be blocked on a full pipe): it ends the
+// process at once, as it would without the handler.
 void noteStopSignal(int number) {
-    if (caughtSignal == 0) caughtSignal = number;
+    if (caughtSignal == 0) {
+        caughtSignal = number;
+        return;
+    }
+    std::signal(number, SIG_DFL);
+    std::raise(number);
 }
 
 }  // namespace
