@@ -62,10 +62,10 @@ void Session::addSound() {
     }
 }
 
-// A failed write is told at once: on standard error, or in the panel while the user's terminal
-// has the screen.
-void Session::reportOutputFailures() {
-    if (config_.interactive) {
+// A failed write is told at once: in the panel while the user's terminal has the screen, else on
+// standard error.
+void Session::reportOutputFailures(bool inThePanel) {
+    if (inThePanel) {
         config_.outputs->setReport(
             [this](const std::string& what, const std::string&) { panel_.setWriteFailed(what); });
     } else {
@@ -73,6 +73,11 @@ void Session::reportOutputFailures() {
             std::fprintf(stderr, "rtty: %s\n", message.c_str());
         });
     }
+}
+
+// The outputs close after the panel is gone, however run() ended.
+Session::~Session() {
+    if (config_.outputs) reportOutputFailures(false);
 }
 
 void Session::dumpScreen() {
@@ -84,7 +89,7 @@ SessionEnd Session::run() {
     ran_ = true;
     if (config_.outputs) {
         config_.outputs->open();
-        reportOutputFailures();
+        reportOutputFailures(config_.interactive);
     }
     if (config_.watchStopSignals && config_.time == TimeBase::hostClock)
         host::HostInput::installSignalHandlers();
@@ -135,9 +140,7 @@ SessionEnd Session::run() {
             for (const std::string& message : config_.outputs->messages())
                 std::fprintf(stderr, "rtty: %s\n", message.c_str());
         }
-        config_.outputs->setReport([](const std::string&, const std::string& message) {
-            std::fprintf(stderr, "rtty: %s\n", message.c_str());
-        });
+        reportOutputFailures(false);
         end.outputFailed = config_.outputs->anyFailed();
     }
 

@@ -47,6 +47,7 @@ class Session {
   public:
     // Opens the serial device of a DeviceLine: throws pc::UserError when it cannot be used.
     explicit Session(SessionConfig config);
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -62,7 +63,7 @@ class Session {
     void bind(SoftwareTuLine& line);
     void addSound();
     void dumpScreen();
-    void reportOutputFailures();
+    void reportOutputFailures(bool inThePanel);
 
     SessionConfig config_;
     pc::Machine machine_;
