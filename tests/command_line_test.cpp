@@ -1,10 +1,14 @@
 // The real binary's headless command line: exit status, the log, and bad input refused whole.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include "support/test_directory.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,9 +38,10 @@ class CommandLine : public testing::Test {
     void remove(const std::string& name) const { testDirectory_.remove(name); }
     std::string contents(const std::string& name) const { return testDirectory_.contents(name); }
 
-    Outcome run(const std::string& arguments) const {
-        const std::string command = "cd '" + directory_.string() + "' && '" RTTY_BINARY "' " +
-                                    arguments + " >stdout.txt 2>stderr.txt";
+    // `shell` goes ahead of the binary in the same shell (limits, traps).
+    Outcome run(const std::string& arguments, const std::string& shell = "") const {
+        const std::string command = "cd '" + directory_.string() + "' && " + shell + " '" +
+                                    RTTY_BINARY "' " + arguments + " >stdout.txt 2>stderr.txt";
         const int raw = std::system(command.c_str());
         Outcome outcome;
         outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -45,10 +50,18 @@ class CommandLine : public testing::Test {
         return outcome;
     }
 
+    const fs::path& directory() const { return directory_; }
+
   private:
     testing_support::TestDirectory testDirectory_;
     const fs::path& directory_ = testDirectory_.path();
 };
+
+// One error message on standard error: a single line.
+void expectOneLine(const std::string& err) {
+    EXPECT_TRUE(err.ends_with('\n')) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
 
 // Keys, received characters, DSR changes, a dump and the port trace: a run that touches most of
 // what the log can say.
@@ -125,7 +138,20 @@ TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
         {"unknown option", "0.5 key F10\n", "--speed 2", "--speed"},
         // The software TU's line refuses the script's line events before any file is written.
         {"line event with the software TU", "0.5 key F1\n1 rx 41\n",
-         "--tu afsk --audio-out out.wav", "bad.scn:2:"},
+         "--tu afsk --audio-out out.wav",
+         "bad.scn:2: rx plays the scripted line, but the software TU"},
+        {"software TU without COM1", "0.5 key F10\n", "--tu afsk --no-com1", "--no-com1"},
+        {"mark without the TU", "0.5 key F10\n", "--mark 2000", "--mark sets the software TU"},
+        {"shift without the TU", "0.5 key F10\n", "--shift 200", "--shift"},
+        {"reverse without the TU", "0.5 key F10\n", "--reverse", "--reverse"},
+        {"rate without the TU", "0.5 key F10\n", "--rate 16000", "--rate"},
+        {"empty file name", "0.5 key F10\n", "--transcript ''", "--transcript"},
+        {"scenario as the transcript", "0.5 key F10\n", "--transcript ./bad.scn",
+         "would overwrite the --script file"},
+        {"log and transcript in one file", "0.5 key F10\n", "--transcript ./run.log",
+         "both --log and --transcript"},
+        // The device is opened last of all, and the log and the audio are still as they were.
+        {"device not there", "0.5 key F10\n", "--line /nonexistent/tty", "/nonexistent/tty"},
         {"mark not a frequency", "0.5 key F10\n", "--tu afsk --audio-out out.wav --mark 12x",
          "--mark 12x"},
         {"two line back ends", "0.5 key F10\n", "--tu afsk --audio-out out.wav --line x", "--line"},
@@ -137,17 +163,183 @@ TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
         } else {
             remove("bad.scn");
         }
+        // The outputs of an earlier run are left as they were.
+        write("run.log", "an earlier log\n");
+        write("out.wav", "an earlier recording");
         const Outcome outcome =
             run("--headless --script bad.scn --log run.log --trace-io " + c.arguments);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_FALSE(exists("run.log"));
-        EXPECT_FALSE(exists("out.wav"));
-        remove("out.wav");
-        EXPECT_TRUE(outcome.err.ends_with('\n')) << outcome.err;
-        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+        EXPECT_EQ(contents("run.log"), "an earlier log\n");
+        EXPECT_EQ(contents("out.wav"), "an earlier recording");
+        if (c.scenario) {
+            EXPECT_EQ(contents("bad.scn"), *c.scenario);
+        }
+        expectOneLine(outcome.err);
         EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
     }
+}
+
+// Outputs that are inputs, by inode whatever the paths, and runs that could do nothing.
+TEST_F(CommandLine, RefusedRunsLeaveTheirInputsWhole) {
+    const std::string recording =
+        testing_support::readFile(fs::path(RTTY_SOURCE_DIR) / "samples" / "qso_45baud.wav");
+    const struct {
+        const char* arguments;
+        const char* named;
+    } cases[] = {
+        {"--script keys.scn --log keys.scn", "keys.scn: --log would overwrite the --script file"},
+        {"--script keys.scn --log linked.scn", "--log would overwrite the --script file"},
+        {"--audio-in rec.wav --audio-out rec.wav --mode 45",
+         "rec.wav: --audio-out would overwrite the --audio-in file"},
+        {"--script keys.scn --log - --transcript -", "cannot both have standard output"},
+        {"--audio-in rec.wav", "no mode chosen"},
+        {"--script ''", "--script"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        write("keys.scn", "0.5 key F1\n");
+        remove("linked.scn");
+        fs::create_hard_link(directory() / "keys.scn", directory() / "linked.scn");
+        write("rec.wav", recording);
+        const Outcome outcome = run(std::string("--headless ") + c.arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        expectOneLine(outcome.err);
+        EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
+        EXPECT_EQ(contents("keys.scn"), "0.5 key F1\n");
+        EXPECT_TRUE(contents("rec.wav") == recording) << "the recording was changed";
+    }
+}
+
+TEST_F(CommandLine, LogDashIsStandardOutput) {
+    write("busy.scn", busyScenario);
+    const Outcome toDash = run("--headless --script busy.scn --log -");
+    const Outcome plain = run("--headless --script busy.scn");
+    EXPECT_EQ(toDash.status, 0);
+    EXPECT_FALSE(exists("-"));
+    ASSERT_FALSE(plain.out.empty());
+    EXPECT_TRUE(toDash.out == plain.out) << "the logs differ";
+}
+
+// The sizes in a WAV file's RIFF header and its data chunk, against the file's own size.
+struct WavSizes {
+    std::uint64_t file = 0, riffEnd = 0, dataEnd = 0;
+};
+
+WavSizes wavSizes(const std::string& bytes) {
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+        return std::uint64_t{value};
+    };
+    WavSizes sizes{bytes.size(), 8 + u32(4), 0};
+    for (std::size_t at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
+        if (bytes.compare(at, 4, "data") == 0) {
+            sizes.dataEnd = at + 8 + u32(at + 4);
+            break;
+        }
+    }
+    return sizes;
+}
+
+TEST_F(CommandLine, AFailedWriteIsToldAtOnceTheRunGoesOnAndEndsWithStatusThree) {
+    // Keyed for twenty seconds: 320 KB of audio at 8 kHz.
+    write("keys.scn", "0.5 key F1\n1 key F5\n1.1 type RYRYRY\n20 key F10\n21 end\n");
+    const struct {
+        const char* what;
+        const char* shell;
+        std::string arguments;
+        std::string told;
+    } cases[] = {
+        {"log", "", "--log /dev/full", "rtty: /dev/full: cannot write the log (No space left"},
+        {"transcript", "", "--transcript /dev/full",
+         "rtty: /dev/full: cannot write the transcript"},
+        // A file size limit plays the full disk.
+        {"audio", "trap '' XFSZ; ulimit -f 128;", "--tu afsk --audio-out out.wav",
+         "rtty: out.wav: cannot write the audio (File too large)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove("out.wav");
+        const Outcome outcome = run("--headless --script keys.scn " + c.arguments, c.shell);
+        EXPECT_EQ(outcome.status, 3);
+        expectOneLine(outcome.err);
+        EXPECT_TRUE(outcome.err.starts_with(c.told)) << outcome.err;
+        // The log on standard output shows the run went on to its end, the screen at 21 s.
+        if (c.arguments.find("--log") == std::string::npos) {
+            EXPECT_NE(outcome.out.find("\n21.000000 screen\n"), std::string::npos);
+        }
+    }
+    // The audio's header counts what reached the disk, not what was meant to.
+    const WavSizes sizes = wavSizes(contents("out.wav"));
+    EXPECT_EQ(sizes.file, 128u * 512u);
+    EXPECT_EQ(sizes.riffEnd, sizes.file);
+    EXPECT_EQ(sizes.dataEnd, sizes.file);
+}
+
+// SIGTERM while the run is blocked writing its log to a full pipe: the log up to there is all
+// written, the final screen after it, and the exit status tells the signal.
+TEST_F(CommandLine, AStopSignalEndsAHeadlessRunWithItsLogWhole) {
+    std::string scenario = "0.5 key F1\n";
+    for (int i = 0; i < 20000; ++i)
+        scenario += std::to_string(1 + i / 5) + "." + std::to_string(i % 5 * 2) + " rx 03\n";
+    write("many.scn", scenario);
+    const std::string whole = run("--headless --script many.scn --trace-io").out;
+    ASSERT_GT(whole.size(), 1'000'000u);
+
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(directory().c_str()) != 0) _exit(127);
+        execl(RTTY_BINARY, RTTY_BINARY, "--headless", "--script", "many.scn", "--trace-io",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    // Once the pipe is full the run can go no further until it is read.
+    int queued = 0;
+    for (int i = 0; i < 10'000 && queued < 65536; ++i) {
+        usleep(1000);
+        ioctl(out[0], FIONREAD, &queued);
+    }
+    EXPECT_GE(queued, 65536);
+    kill(child, SIGTERM);
+    std::string log;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        log.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    const std::size_t finalScreen = log.rfind(" screen\n");
+    ASSERT_NE(finalScreen, std::string::npos);
+    // Before it, the line's outputs released as the run ends ("dtr off").
+    std::size_t lineStart = log.rfind('\n', finalScreen) + 1;
+    while (lineStart > 1 && log.compare(lineStart - 5, 5, " off\n") == 0)
+        lineStart = log.rfind('\n', lineStart - 2) + 1;
+    EXPECT_LT(lineStart, whole.size() / 2) << "the run was not stopped early";
+    const std::size_t same = static_cast<std::size_t>(
+        std::mismatch(log.begin(), log.begin() + lineStart, whole.begin()).first - log.begin());
+    EXPECT_EQ(same, lineStart) << "the log differs from the run's at " << same << ": "
+                               << log.substr(same > 200 ? same - 200 : 0, 400);
+    EXPECT_NE(log.find("\ncursor ", finalScreen), std::string::npos);
+    EXPECT_TRUE(log.ends_with('\n'));
+}
+
+TEST_F(CommandLine, AnMp3ProbeSaysNothingBeforeOurMessage) {
+    write("song.mp3", std::string("\xFF\xFB\x90\x64", 4) + std::string(3000, '\x55'));
+    const Outcome outcome = run("--headless --audio-in song.mp3 --mode 45");
+    EXPECT_EQ(outcome.status, 2);
+    expectOneLine(outcome.err);
+    EXPECT_TRUE(outcome.err.starts_with("rtty: song.mp3: ")) << outcome.err;
 }
 
 TEST_F(CommandLine, HelpAndVersionAnswerOnStandardOutputAndExitZero) {

@@ -150,6 +150,10 @@ TEST(HostFrame, ThePanelShowsTheModeAndEachLightLitOrDark) {
     s.panel.setLineLost(false);
     s.panel.setDeviceNote("device 45 5N2");
     EXPECT_EQ(s.frame().rowText(25).substr(0, 29), " 45.00 5N1.5 (device 45 5N2) ");
+    s.panel.setWriteFailed("log");  // the first failure stays
+    s.panel.setWriteFailed("audio");
+    EXPECT_EQ(s.frame().rowText(25).substr(0, 46),
+              " 45.00 5N1.5 (device 45 5N2) LOG WRITE FAILED ");
 }
 
 TEST(HostFrame, RxAndTxGoOut200MsAfterTheActivityOnTheHostsClock) {

@@ -296,6 +296,24 @@ TEST_F(InteractiveTerminal, SigtermWhileTransmittingReleasesRtsAndDtrAndExitsWit
     EXPECT_TRUE(tail[2].ends_with(" dtr off")) << log().log;
 }
 
+// A received line goes into the transcript, and the write fails: the panel says so while rtty
+// runs, and standard error once the terminal is given back.
+TEST_F(InteractiveTerminal, AFailedWriteShowsInThePanelAndIsToldAfterTheEnd) {
+    write("lines.scn",
+          Script().at(0.5, "key F1").received(1, 0.2, {0x03, 0x08, 0x02, 0x03}).text());
+    auto pane = start(80, 26, "--script lines.scn --transcript /dev/full");
+    ASSERT_TRUE(pane->waitForText("TRANSCRIPT WRITE FAILED")) << pane->picture();
+    pane->sendKeys({"F10"});
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    pane->sendKeys({"F10"});
+    EXPECT_EQ(exitStatus(*pane), 3) << pane->picture();
+    std::string left;
+    for (const auto& row : rowsLeftByRtty(*pane))
+        left += row;
+    EXPECT_NE(left.find("rtty: /dev/full: cannot write the transcript"), std::string::npos) << left;
+    EXPECT_EQ(pane->display(terminalState), stateBefore_);
+}
+
 TEST_F(InteractiveTerminal, ATooSmallWindowShowsANoticeAndTheScreenReturnsWithoutAKey) {
     // "LINE A" CR LF, "LINE B" CR LF, ... one line a second from 2 s on, while the window is
     // too small as well.

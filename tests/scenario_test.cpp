@@ -166,9 +166,9 @@ TEST(ParseScenario, EmptyTextHasNoEvents) {
 
 TEST(ParseScenario, BadLinesNameTheFileLineAndToken) {
     struct Case {
-        std::string_view text;
+        std::string text;
         int line;
-        std::string_view message;  // a fragment of what follows "FILE:LINE: "
+        std::string message;  // a fragment of what follows "FILE:LINE: "
     };
     const Case cases[] = {
         {"1 key F11", 1, "unknown key \"F11\""},
@@ -206,7 +206,16 @@ TEST(ParseScenario, BadLinesNameTheFileLineAndToken) {
         {"1 cts yes", 1, "cts takes on or off, not \"yes\""},
         {"1 dcd on off", 1, "unexpected \"off\""},
         {"1 dcd ON", 1, "not \"ON\""},
-        {"1 dump\r\r", 1, "unknown event \"dump\\x0D\""},
+        {"1 dump\x0B", 1, "unknown event \"dump\\x0B\""},
+        // Lines end at CR, LF or CR LF; the message names the line and cuts a long token.
+        {"1 dump\r2 dump\r\n3 dump\n\r5 bogus", 5, "unknown event \"bogus\""},
+        {"1 key " + std::string(10'000'000, 'A'), 1,
+         "unknown key \"" + std::string(40, 'A') + "...\""},
+        {"1 dump\n" + std::string(100'000, '9') + " dump", 2,
+         "time \"" + std::string(40, '9') + "...\" is beyond"},
+        {"0.5 dump\n0." + std::string(100'000, '0') + " dump", 2, "more than 12 decimals"},
+        {"2 dump\n" + std::string(100'000, '0') + "1 dump", 2,
+         "time goes back (" + std::string(40, '0') + "... after 2)"},
         {"1 \x01", 1, "unknown event \"\\x01\""},
     };
     for (const Case& c : cases) {
@@ -215,6 +224,20 @@ TEST(ParseScenario, BadLinesNameTheFileLineAndToken) {
         EXPECT_TRUE(what.starts_with("demo.scn:" + std::to_string(c.line) + ": ")) << what;
         EXPECT_NE(what.find(c.message), std::string::npos) << what;
         EXPECT_EQ(what.find_first_of("\r\n"), std::string::npos) << what;
+        EXPECT_LT(what.size(), 200u) << what.substr(0, 200);
+    }
+}
+
+TEST(ParseScenario, SkipsAUtf8ByteOrderMarkAndTakesEachKindOfLineEnd) {
+    for (const std::string_view text :
+         {"\xEF\xBB\xBF# made on Windows\r\n0.5 key F1\r\n1 dump\r\n", "0.5 key F1\r1 dump\r",
+          "\xEF\xBB\xBF"
+          "0.5 key F1\n1 dump"}) {
+        const line::Scenario scenario = line::parseScenario(text, "demo.scn");
+        ASSERT_EQ(scenario.events.size(), 2u) << text;
+        EXPECT_EQ(scenario.events[0].kind, EventKind::keys);
+        EXPECT_EQ(scenario.events[1].kind, EventKind::dump);
+        EXPECT_EQ(scenario.events[1].time, ticksPerSecond);
     }
 }
 
@@ -229,6 +252,10 @@ TEST(LoadScenario, ReadsTheFileAndNamesItInErrors) {
     std::ofstream(path, std::ios::binary) << "1 dump\n1 bogus\n";
     EXPECT_EQ(errorFrom([&] { line::loadScenario(path); }), path + ":2: unknown event \"bogus\"");
     std::filesystem::remove(path);
+
+    // An endless input is refused once it passes the limit, not read until the memory is gone.
+    EXPECT_EQ(errorFrom([&] { line::loadScenario("/dev/zero"); }),
+              "/dev/zero: more than 64 MiB, too large for a scenario");
 
     for (const std::string& unreadable : {path, directory.string()}) {
         EXPECT_TRUE(errorFrom([&] { line::loadScenario(unreadable); })

@@ -7,7 +7,7 @@ namespace app {
 struct Options {
     bool headless = false;
     std::string script;
-    std::string log;         // headless: empty means standard output; interactive: no log
+    std::string log;         // "-": standard output; empty: standard output headless, else no log
     std::string transcript;  // "-" for standard output
     bool traceIo = false;
     std::optional<int> columns;  // interactive runs choose from the terminal's width

@@ -12,6 +12,7 @@ namespace app {
 
 int exitStatus(const SessionEnd& end) {
     if (end.run == pc::Machine::RunEnd::fault) return 1;
+    if (end.outputFailed) return 3;
     return end.stopSignal != 0 ? 128 + end.stopSignal : 0;
 }
 
@@ -61,6 +62,24 @@ void Session::addSound() {
     }
 }
 
+// A failed write is told at once: in the panel while the user's terminal has the screen, else on
+// standard error.
+void Session::reportOutputFailures(bool inThePanel) {
+    if (inThePanel) {
+        config_.outputs->setReport(
+            [this](const std::string& what, const std::string&) { panel_.setWriteFailed(what); });
+    } else {
+        config_.outputs->setReport([](const std::string&, const std::string& message) {
+            std::fprintf(stderr, "rtty: %s\n", message.c_str());
+        });
+    }
+}
+
+// The outputs close after the panel is gone, however run() ended.
+Session::~Session() {
+    if (config_.outputs) reportOutputFailures(false);
+}
+
 void Session::dumpScreen() {
     if (log_) log_->screenDump(machine_.now(), machine_.video());
 }
@@ -68,7 +87,16 @@ void Session::dumpScreen() {
 SessionEnd Session::run() {
     if (ran_) throw std::logic_error("a session runs once");
     ran_ = true;
-    if (config_.watchStopSignals) host::HostInput::installSignalHandlers();
+    if (config_.outputs) {
+        config_.outputs->open();
+        reportOutputFailures(config_.interactive);
+    }
+    if (config_.watchStopSignals && config_.time == TimeBase::hostClock)
+        host::HostInput::installSignalHandlers();
+    if (config_.watchStopSignals && config_.time == TimeBase::virtualTime) {
+        VirtualTimeStop::installSignalHandlers();
+        machine_.addEventSource(&virtualTimeStop_.emplace());
+    }
     if (config_.interactive) {
         terminal_.emplace();
         view_.emplace(machine_, panel_);
@@ -102,10 +130,22 @@ SessionEnd Session::run() {
     view_.reset();
     terminal_.reset();  // the user's terminal given back
     if (transcript_) transcript_->finish();
+    if (config_.transcript) std::fflush(config_.transcript.get());
     if (config_.interactive) printLastScreen(machine_.video());
     if (config_.log) std::fflush(config_.log.get());
+    if (config_.outputs) {
+        // What failed while the terminal was in use is told again, now that it can be read;
+        // what fails from here on (a file's close) goes to standard error.
+        if (config_.interactive) {
+            for (const std::string& message : config_.outputs->messages())
+                std::fprintf(stderr, "rtty: %s\n", message.c_str());
+        }
+        reportOutputFailures(false);
+        end.outputFailed = config_.outputs->anyFailed();
+    }
 
     if (input_) end.stopSignal = input_->stopSignal();
+    if (virtualTimeStop_) end.stopSignal = virtualTimeStop_->stopSignal();
     if (end.run == pc::Machine::RunEnd::fault) end.faultMessage = machine_.faultMessage();
     return end;
 }

@@ -6,6 +6,7 @@
 
 #include "app/device_reports.h"
 #include "app/session_config.h"
+#include "app/virtual_time_stop.h"
 #include "host/host_clock.h"
 #include "host/host_input.h"
 #include "host/line_panel.h"
@@ -28,11 +29,13 @@ struct SessionEnd {
     // The program ended, the script (or the end of the recording) stopped it, it waited with
     // nothing left to come, or the machine faulted; a stop signal shows as `stopped`.
     pc::Machine::RunEnd run = pc::Machine::RunEnd::programEnded;
-    int stopSignal = 0;        // the stop signal that ended the run, if one did
-    std::string faultMessage;  // what the machine said when it faulted
+    int stopSignal = 0;         // the stop signal that ended the run, if one did
+    bool outputFailed = false;  // a write to the log, the transcript or the audio failed
+    std::string faultMessage;   // what the machine said when it faulted
 };
 
-// The exit status of a run that ended so: 0, 1 for a fault, 128 + N for stop signal N.
+// The exit status of a run that ended so: 0; 1 for a fault; 3 when an output could not be
+// written in full; else 128 + N for stop signal N.
 int exitStatus(const SessionEnd& end);
 
 // The one place where a machine is put together: the PC of the configuration, its COM1 bound
@@ -44,6 +47,7 @@ class Session {
   public:
     // Opens the serial device of a DeviceLine: throws pc::UserError when it cannot be used.
     explicit Session(SessionConfig config);
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -59,6 +63,7 @@ class Session {
     void bind(SoftwareTuLine& line);
     void addSound();
     void dumpScreen();
+    void reportOutputFailures(bool inThePanel);
 
     SessionConfig config_;
     pc::Machine machine_;
@@ -84,6 +89,7 @@ class Session {
     std::optional<host::ScreenView> view_;
     std::optional<host::HostInput> input_;
     std::optional<host::HostClock> clock_;
+    std::optional<VirtualTimeStop> virtualTimeStop_;
     bool ran_ = false;
 };
 

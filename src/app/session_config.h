@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "app/run_outputs.h"
 #include "line/scenario.h"
 #include "tu/audio_file_reader.h"
 #include "tu/tu_settings.h"
@@ -59,12 +60,15 @@ struct SessionConfig {
     line::Scenario scenario;
     OutputFile log;         // none: no log
     OutputFile transcript;  // none: no transcript
+    // The files of the log, the transcript and the audio, opened as the run starts and watched
+    // for failed writes; none: the streams above are the caller's own.
+    std::shared_ptr<RunOutputs> outputs;
     // The machine's screen and the line panel in the user's terminal; once it is given back, the
     // last screen is printed on it.
     bool interactive = false;
     bool sound = false;  // the speaker on the sound card, else the terminal's bell (interactive)
     TimeBase time = TimeBase::virtualTime;
-    bool watchStopSignals = false;      // SIGTERM, SIGHUP, SIGINT, SIGQUIT end the run (host clock)
+    bool watchStopSignals = false;      // SIGTERM, SIGHUP, SIGINT, SIGQUIT end the run
     std::uint8_t startKeyScanCode = 0;  // a key pressed before the program starts; 0: none
 };
 

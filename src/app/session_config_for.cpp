@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/tu_options.h"
 #include "pc/user_error.h"
@@ -30,8 +31,9 @@ std::string defaultLockDirectory() {
 }
 
 // A scenario for a run whose line is a device or the software TU carries keys only: its line
-// events (rx, dsr, cts, dcd) would fight the line's own.
-void refuseLineEvents(const line::Scenario& scenario, const std::string& fileName) {
+// events (rx, dsr, cts, dcd) would fight the line's own. `owner` says who has the line.
+void refuseLineEvents(const line::Scenario& scenario, const std::string& fileName,
+                      const std::string& owner) {
     for (const auto& event : scenario.events) {
         const char* name = event.kind == line::EventKind::receive ? "rx"
                            : event.kind == line::EventKind::dsr   ? "dsr"
@@ -40,17 +42,49 @@ void refuseLineEvents(const line::Scenario& scenario, const std::string& fileNam
                                                                   : nullptr;
         if (!name) continue;
         throw pc::UserError(fileName + ":" + std::to_string(event.sourceLine) + ": " + name +
-                            " plays the scripted line, but --line gives COM1 to the device");
+                            " plays the scripted line, but " + owner);
     }
 }
 
-OutputFile openOutput(const std::string& path, const char* what) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) {
-        throw pc::UserError(path + ": cannot write the " + what + " (" + std::strerror(errno) +
-                            ")");
+struct NamedFile {
+    const char* option;
+    std::string path;
+};
+
+// No output may be one of the inputs, nor two outputs the same file: compared by device and
+// inode, whatever the paths are. Devices such as /dev/null may take anything.
+void refuseClobbering(const Options& options) {
+    const NamedFile inputs[] = {{"--script", options.script}, {"--audio-in", options.audioIn}};
+    std::vector<NamedFile> outputs;
+    for (const NamedFile& output :
+         {NamedFile{"--log", options.log}, NamedFile{"--transcript", options.transcript},
+          NamedFile{"--audio-out", options.audioOut}}) {
+        if (!output.path.empty() && output.path != "-") outputs.push_back(output);
     }
-    return ownedFile(file);
+    const auto isDevice = [](const std::string& path) {
+        std::error_code error;
+        return std::filesystem::is_character_file(path, error);
+    };
+    const auto sameOutput = [](const std::string& a, const std::string& b) {
+        std::error_code error;
+        return sameFile(a, b) || std::filesystem::weakly_canonical(a, error) ==
+                                     std::filesystem::weakly_canonical(b, error);
+    };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (isDevice(outputs[i].path)) continue;
+        for (const NamedFile& input : inputs) {
+            if (!input.path.empty() && sameFile(outputs[i].path, input.path)) {
+                throw pc::UserError(outputs[i].path + ": " + outputs[i].option +
+                                    " would overwrite the " + input.option + " file");
+            }
+        }
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            if (sameOutput(outputs[i].path, outputs[j].path)) {
+                throw pc::UserError(outputs[i].path + ": given to both " + outputs[i].option +
+                                    " and " + outputs[j].option);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -61,11 +95,17 @@ SessionConfig sessionConfigFor(const Options& options) {
         throw pc::UserError("the interactive terminal needs a terminal; use --headless");
     if (interactive && options.transcript == "-")
         throw pc::UserError("--transcript - needs --headless (the screen is in use)");
+    if (interactive && options.log == "-")
+        throw pc::UserError("--log - needs --headless (the screen is in use)");
+    refuseClobbering(options);
 
     SessionConfig config;
     if (!options.script.empty()) config.scenario = line::loadScenario(options.script);
     if (!options.line.empty() || options.softwareTu)
-        refuseLineEvents(config.scenario, options.script);
+        refuseLineEvents(config.scenario, options.script,
+                         options.softwareTu
+                             ? "the software TU (--tu, --audio-in, --audio-out) has COM1's line"
+                             : "--line gives COM1 to the device");
     std::optional<SoftwareTuLine> tuLine;
     if (options.softwareTu) {
         tuLine.emplace();
@@ -75,22 +115,24 @@ SessionConfig sessionConfigFor(const Options& options) {
         tuLine->endAfterRecording = options.headless;
     }
 
-    // Everything is in order: the outputs can be opened.
+    // Everything is in order: the outputs can be set up. The log and the transcript are opened
+    // as the run starts; the audio, the last thing that can be refused, now.
+    config.outputs = std::make_shared<RunOutputs>();
     if (!options.log.empty()) {
-        config.log = openOutput(options.log, "log");
+        config.log = config.outputs->add(options.log, "log");
         // Nothing is lost if an interactive run crashes.
         if (interactive) std::setvbuf(config.log.get(), nullptr, _IOLBF, 0);
     } else if (options.headless && options.transcript != "-") {
-        config.log = borrowedFile(stdout);
+        config.log = config.outputs->add("-", "log");
     }
-    if (options.transcript == "-") {
-        config.transcript = borrowedFile(stdout);  // which then carries no log
-    } else if (!options.transcript.empty()) {
-        config.transcript = openOutput(options.transcript, "transcript");
-    }
+    if (!options.transcript.empty())
+        config.transcript = config.outputs->add(options.transcript, "transcript");
     if (tuLine && !options.audioOut.empty()) {
-        tuLine->output =
-            std::make_unique<tu::WavWriter>(options.audioOut, tuLine->settings.sampleRate);
+        tuLine->output = std::make_unique<tu::WavWriter>(
+            options.audioOut, tuLine->settings.sampleRate, 16,
+            [outputs = config.outputs, path = options.audioOut](const std::string& reason) {
+                outputs->failed("audio", path, reason);
+            });
     }
 
     const int columns = interactive && terminalColumns() < 80 ? 40 : 80;
@@ -104,10 +146,11 @@ SessionConfig sessionConfigFor(const Options& options) {
     }
     config.interactive = interactive;
     config.sound = interactive && options.sound;
-    // A device and the user's terminal live on the host's clock, and can be stopped by signal.
+    // A device and the user's terminal live on the host's clock. Every run can be stopped by
+    // signal, its outputs finished.
     config.time =
         interactive || !options.line.empty() ? TimeBase::hostClock : TimeBase::virtualTime;
-    config.watchStopSignals = config.time == TimeBase::hostClock;
+    config.watchStopSignals = true;
     if (options.mode) config.startKeyScanCode = modeScanCode(*options.mode);
     return config;
 }

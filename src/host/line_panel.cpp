@@ -1,11 +1,22 @@
 #include "host/line_panel.h"
 
+#include <cctype>
+
 namespace host {
 
 std::string LinePanel::modeText() const {
     std::string text = settings_ ? pc::formatLineSettings(*settings_) : std::string("-");
-    if (lineLost_) return text + " LINE LOST";
-    if (!deviceNote_.empty()) text += " (" + deviceNote_ + ")";
+    if (lineLost_) {
+        text += " LINE LOST";
+    } else if (!deviceNote_.empty()) {
+        text += " (" + deviceNote_ + ")";
+    }
+    if (!writeFailed_.empty()) {
+        std::string what = writeFailed_;
+        for (char& c : what)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        text += " " + what + " WRITE FAILED";
+    }
     return text;
 }
 

@@ -34,6 +34,11 @@ class LinePanel : public pc::SerialLine {
     // empty when nothing), and whether it has gone away.
     void setDeviceNote(std::string note) { deviceNote_ = std::move(note); }
     void setLineLost(bool lost) { lineLost_ = lost; }
+    // An output of the run ("log", "transcript", "audio") could not be written: shown as
+    // "LOG WRITE FAILED" until the end, the first one that failed.
+    void setWriteFailed(const std::string& what) {
+        if (writeFailed_.empty()) writeFailed_ = what;
+    }
 
     struct Indicator {
         const char* label;
@@ -41,8 +46,8 @@ class LinePanel : public pc::SerialLine {
     };
     using Indicators = std::array<Indicator, 6>;
     // The mode and frame ("45.00 5N1.5", or "-" before any), with "LINE LOST" or the device's
-    // note after it; then the indicators in order: DTR, RTS (PTT), BRK, DSR, RX, TX. A character
-    // that the UART received since the last look lights RX from now on.
+    // note after it, and a failed write; then the indicators in order: DTR, RTS (PTT), BRK, DSR,
+    // RX, TX. A character that the UART received since the last look lights RX from now on.
     std::string modeText() const;
     Indicators indicators(pc::Machine& machine);
 
@@ -55,6 +60,7 @@ class LinePanel : public pc::SerialLine {
     std::optional<pc::LineSettings> settings_;
     std::string deviceNote_;
     bool lineLost_ = false;
+    std::string writeFailed_;
     bool dtr_ = false, rts_ = false, break_ = false;
     std::optional<std::int64_t> lastTransmitNs_;
     std::optional<std::int64_t> lastReceiveNs_;

@@ -63,10 +63,20 @@ SecondsReading readSeconds(std::string_view text) {
     return {seconds * pc::ticksPerSecond + fractionTicks, SecondsProblem::none};
 }
 
+// A token as a message shows it: its first 40 bytes (cut between characters) and "...".
+std::string shortened(std::string_view token) {
+    constexpr std::size_t shown = 40;
+    if (token.size() <= shown) return std::string(token);
+    std::size_t cut = shown;
+    while (cut > 0 && (static_cast<unsigned char>(token[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(token.substr(0, cut)) + "...";
+}
+
 // A token in double quotes, control characters shown as \xHH so the message stays one line.
 std::string quoted(std::string_view token) {
     std::string text = "\"";
-    for (const char c : token) {
+    for (const char c : shortened(token)) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
             char escape[5];
@@ -94,6 +104,7 @@ std::optional<std::uint8_t> hexByte(std::string_view text) {
 }
 
 constexpr std::string_view blanks = " \t";
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";  // UTF-8's, as some editors write
 
 struct Word {
     std::string_view text;
@@ -273,12 +284,13 @@ Scenario parseScenario(std::string_view text, std::string_view fileName) {
     Scenario scenario;
     std::string previousTime;  // as written, to quote when a later time goes back
     int number = 0;
+    if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+    // Lines end in LF, CR LF or CR alone.
     for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
         ++number;
-        if (line.ends_with('\r')) line.remove_suffix(1);
 
         const std::vector<Word> words = splitWords(line);
         if (words.empty() || words[0].text.starts_with('#')) continue;
@@ -299,7 +311,8 @@ Scenario parseScenario(std::string_view text, std::string_view fileName) {
                             std::to_string(maxWholeSeconds) + " seconds");
         }
         if (!scenario.events.empty() && reading.ticks < scenario.events.back().time) {
-            parser.fail("time goes back (" + std::string(time) + " after " + previousTime + ")");
+            parser.fail("time goes back (" + shortened(time) + " after " + shortened(previousTime) +
+                        ")");
         }
         if (words.size() < 2) parser.fail("no event after the time");
 
@@ -318,6 +331,10 @@ Scenario loadScenario(const std::string& path) {
     char buffer[1 << 14];
     while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get())) {
         text.append(buffer, count);
+        if (text.size() > maxScenarioBytes) {
+            throw pc::UserError(path + ": more than " + std::to_string(maxScenarioBytes >> 20) +
+                                " MiB, too large for a scenario");
+        }
     }
     if (std::ferror(file.get())) cannotRead(path, errno);
     return parseScenario(text, path);

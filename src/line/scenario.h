@@ -31,8 +31,14 @@ struct Scenario {
 // nearest tick; nothing for a malformed or negative number.
 std::optional<pc::Ticks> parseSeconds(std::string_view text);
 
-// Bad input throws pc::UserError with the one-line message "FILE:LINE: what is wrong"; a file
-// that cannot be read, "FILE: cannot read the file (why)".
+// The largest scenario file read: far above any script (a million events take some 20 MB), and
+// an endless input such as /dev/zero is refused before it fills the memory.
+inline constexpr std::size_t maxScenarioBytes = std::size_t{64} << 20;
+
+// Lines end in LF, CR LF or CR; a UTF-8 byte order mark at the start is skipped. Bad input
+// throws pc::UserError with the one-line message "FILE:LINE: what is wrong" (a long token cut
+// short); a file that cannot be read, "FILE: cannot read the file (why)", or one larger than
+// maxScenarioBytes, "FILE: more than 64 MiB, too large for a scenario".
 Scenario parseScenario(std::string_view text, std::string_view fileName);
 Scenario loadScenario(const std::string& path);
 

@@ -1,6 +1,8 @@
 #include "tu/audio_file_reader.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +27,30 @@ constexpr float stopBandDb = 70;
     throw pc::UserError(path + ": " + what);
 }
 
+// libsndfile's MP3 decoder prints its notes ("Illegal Audio-MPEG-Header", "Trying to resync")
+// on standard error, ahead of our own message or over the user's terminal. While it probes and
+// decodes, standard error goes to /dev/null.
+class QuietStandardError {
+  public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 }  // namespace
 
 // liquid-dsp 1.5 leaks a small search object each time it designs the resampler's half-band
@@ -44,7 +70,10 @@ AudioFileReader::AudioFileReader(const std::string& path, int rate) {
         fail(path, std::string("cannot be read (") + std::strerror(errno) + ")");
     }
     SF_INFO info{};
-    file_ = sf_open(path.c_str(), SFM_READ, &info);
+    {
+        const QuietStandardError quiet;
+        file_ = sf_open(path.c_str(), SFM_READ, &info);
+    }
     if (!file_) {
         const int code = sf_error(nullptr);
         const std::string reason = sf_strerror(nullptr);
@@ -86,6 +115,7 @@ bool AudioFileReader::refill() {
     pendingNext_ = 0;
     input_.clear();
     if (!fileEnded_) {
+        const QuietStandardError quiet;
         const sf_count_t got = sf_readf_float(file_, frames_.data(), blockFrames);
         const auto frames = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
         input_.resize(frames);

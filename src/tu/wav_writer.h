@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <span>
 #include <string>
 
@@ -16,10 +17,17 @@ class SampleSink {
 };
 
 // A mono WAV file of 16-bit (or 8-bit) samples through libsndfile. Its header is brought up
-// to date with every write, so that the file is whole however the run ends.
+// to date with every write, so that the file is whole however the run ends. It is written as
+// RF64, which libsndfile keeps as a plain WAV file while it is below 4 GiB: a longer one (12
+// hours at 48 kHz) becomes RF64 instead of a WAV whose sizes have wrapped.
+//
+// A write that fails (a full disk) is told to `failed` with the reason, and the file is closed
+// there, its header stating what it holds.
 class WavWriter : public SampleSink {
   public:
-    WavWriter(const std::string& path, int rate, int bits = 16);  // throws pc::UserError
+    using Failed = std::function<void(const std::string& reason)>;
+    // Throws pc::UserError.
+    WavWriter(const std::string& path, int rate, int bits = 16, Failed failed = {});
     ~WavWriter() override;
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
@@ -29,8 +37,11 @@ class WavWriter : public SampleSink {
     void close() override;
 
   private:
+    void fail(const std::string& reason);
+
     sf_private_tag* file_ = nullptr;
     int rate_;
+    Failed failed_;
 };
 
 }  // namespace tu

@@ -1,0 +1,142 @@
+#include "app/run_outputs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "pc/user_error.h"
+
+namespace app {
+
+struct RunOutputs::Output {
+    std::shared_ptr<RunOutputs> owner;
+    std::string path;  // "-": standard output
+    std::string what;
+    int fd = -1;
+    bool failed = false;
+    std::string pending;  // written before the file was opened
+
+    bool standardOutput() const { return path == "-"; }
+
+    void fail(int error) {
+        failed = true;
+        pending.clear();
+        owner->failed(what, standardOutput() ? "standard output" : path, std::strerror(error));
+    }
+
+    void forget() { std::erase(owner->outputs_, this); }
+
+    void writeAll(const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t written = ::write(fd, data, size);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                fail(written < 0 ? errno : EIO);
+                return;
+            }
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+};
+
+namespace {
+
+[[noreturn]] void cannotWrite(const std::string& path, const std::string& what, int error) {
+    throw pc::UserError(path + ": cannot write the " + what + " (" + std::strerror(error) + ")");
+}
+
+// A failed write is told once and then dropped: the stream itself never sees an error, so that
+// what is written after it cannot land behind a gap.
+ssize_t writeOutput(void* cookie, const char* data, std::size_t size) {
+    auto* output = static_cast<RunOutputs::Output*>(cookie);
+    if (output->failed) return static_cast<ssize_t>(size);
+    if (output->fd < 0) {
+        output->pending.append(data, size);
+    } else {
+        output->writeAll(data, size);
+    }
+    return static_cast<ssize_t>(size);
+}
+
+// Closing the stream closes the file (never standard output) and forgets the output.
+int closeOutput(void* cookie) {
+    auto* output = static_cast<RunOutputs::Output*>(cookie);
+    if (output->fd >= 0 && !output->standardOutput() && ::close(output->fd) != 0 && !output->failed)
+        output->fail(errno);
+    output->forget();
+    delete output;
+    return 0;
+}
+
+}  // namespace
+
+std::shared_ptr<std::FILE> RunOutputs::add(const std::string& path, std::string what) {
+    if (path != "-") {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0) {
+            if (S_ISDIR(status.st_mode)) cannotWrite(path, what, EISDIR);
+            if (::access(path.c_str(), W_OK) != 0) cannotWrite(path, what, errno);
+        } else if (errno == ENOENT) {
+            std::string folder = std::filesystem::path(path).parent_path().string();
+            if (folder.empty()) folder = ".";
+            if (::access(folder.c_str(), W_OK | X_OK) != 0) cannotWrite(path, what, errno);
+        } else {
+            cannotWrite(path, what, errno);
+        }
+    }
+    auto* output = new Output{shared_from_this(), path, what, -1, false, {}};
+    if (output->standardOutput()) output->fd = STDOUT_FILENO;
+    std::FILE* stream = fopencookie(output, "w", {nullptr, writeOutput, nullptr, closeOutput});
+    if (!stream) {
+        const int error = errno;
+        delete output;
+        cannotWrite(path, what, error);
+    }
+    outputs_.push_back(output);
+    return std::shared_ptr<std::FILE>(stream, [](std::FILE* f) { std::fclose(f); });
+}
+
+void RunOutputs::open() {
+    for (Output* output : outputs_) {
+        if (output->fd >= 0) continue;
+        output->fd = ::open(output->path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (output->fd < 0) cannotWrite(output->path, output->what, errno);
+        const std::string pending = std::exchange(output->pending, {});
+        output->writeAll(pending.data(), pending.size());
+    }
+}
+
+void RunOutputs::failed(const std::string& what, const std::string& path,
+                        const std::string& reason) {
+    std::string message =
+        path + ": cannot write the " + what + " (" + reason + "); the " + what + " stops there";
+    messages_.push_back(message);
+    if (report_) {
+        report_(what, message);
+    } else {
+        failures_.emplace_back(what, std::move(message));
+    }
+}
+
+void RunOutputs::setReport(Report report) {
+    report_ = std::move(report);
+    if (!report_) return;
+    for (const auto& [what, message] : std::exchange(failures_, {}))
+        report_(what, message);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace app

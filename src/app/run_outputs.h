@@ -1,0 +1,52 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The files a run writes (the log, the transcript, the audio) and what went wrong writing them.
+//
+// A file is checked when it is added and opened (created, or emptied) only by open(), when the
+// run starts, so that a run refused before then leaves it as it was. Its writes are watched: the
+// first that fails is told at once, and what follows is dropped, so that the file holds the run
+// up to the failure with no gap in it.
+class RunOutputs : public std::enable_shared_from_this<RunOutputs> {
+  public:
+    // A stream for `path` ("-": standard output, left open), `what` naming it in messages
+    // ("log"). Throws pc::UserError when the file plainly cannot be written.
+    std::shared_ptr<std::FILE> add(const std::string& path, std::string what);
+
+    // Opens every file added: throws pc::UserError when one cannot be written after all.
+    void open();
+
+    // A write of the `what` at `path` failed for `reason`: told to the report (now, or once
+    // there is one).
+    void failed(const std::string& what, const std::string& path, const std::string& reason);
+
+    // Where failures are told: standard error, or the panel of the user's terminal. The message
+    // is "PATH: cannot write the WHAT (REASON); ...", without the program's name.
+    using Report = std::function<void(const std::string& what, const std::string& message)>;
+    void setReport(Report report);
+
+    bool anyFailed() const { return !messages_.empty(); }
+    const std::vector<std::string>& messages() const { return messages_; }
+
+    struct Output;  // one watched file
+
+  private:
+    friend struct Output;
+    std::vector<Output*> outputs_;                               // removed as their streams close
+    std::vector<std::pair<std::string, std::string>> failures_;  // what, message
+    std::vector<std::string> messages_;
+    Report report_;
+};
+
+// The same file, by device and inode: a file that exists at both paths.
+bool sameFile(const std::string& a, const std::string& b);
+
+}  // namespace app
