@@ -33,7 +33,7 @@ class TypeAhead : public EventSource {
     void type(Ticks now, std::span<const Key> keys);
     std::size_t waiting() const { return waiting_.size(); }
 
-    // When an F10's grace ends with keys still ahead of it.
+    // When the grace of the oldest F10 not yet read ends.
     Ticks nextEventTime() const override;
     void runEvent(Machine& machine) override;
 
