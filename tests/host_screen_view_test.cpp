@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host_clock.h"
+#include "host/typed_keys_notice.h"
 #include "host_fake_time.h"
 #include "pc/machine.h"
 
@@ -121,6 +122,46 @@ TEST(HostScreenView, TheTxLightGoesOutWhileTheMachineIdles) {
     }
     ASSERT_TRUE(outAt.has_value()) << "no frame drawn after 200 ms";
     EXPECT_LE(*outAt, 220 * nsPerMs) << "the light went out late";
+}
+
+// Keys that never reached the program are said beside the panel for ten seconds; what is told
+// meanwhile adds to the notice.
+TEST(HostScreenView, TypedKeysRefusedOrDroppedAreSaidBesideThePanelForTenSeconds) {
+    ViewFixture f;
+    host::TypedKeysNotice notice{f.time};
+    f.machine.addObserver(&notice);
+    f.view.addLayer([&](Frame& frame, const host::FrameLayout& layout) {
+        host::renderTypedKeysNotice(frame, layout, notice.text());
+    });
+    const auto panelNotice = [&] {
+        f.view.update();
+        const std::string row = f.output.frames.back().rowText(25);
+        const std::string lights = " -   DTR   PTT   BRK   DSR   RX   TX";
+        EXPECT_TRUE(row.starts_with(lights)) << row;
+        return row.substr(std::min(row.size(), lights.size() + 2));
+    };
+    const std::vector<pc::Key> paste(15 + pc::TypeAhead::limit + 85, pc::Key{'R', 0x13});
+    const std::vector<pc::Key> more(10, pc::Key{'Y', 0x15});
+
+    EXPECT_EQ(panelNotice(), "");
+    f.machine.type(paste);
+    EXPECT_EQ(panelNotice(), " paste cut: 85 keys refused");
+    EXPECT_EQ(f.output.frames.back().reverseRuns(25).back(), " paste cut: 85 keys refused ");
+    f.time.advance(9 * nsPerSecond);
+    f.machine.type(more);
+    EXPECT_EQ(panelNotice(), " paste cut: 95 keys refused");
+    const pc::Key f10[] = {pc::TypeAhead::stopKey};
+    f.machine.type(f10);
+    f.machine.typeAhead().runEvent(f.machine);  // its grace over, unread
+    EXPECT_EQ(panelNotice(), " 95 keys refused, " + std::to_string(paste.size() - 85) + " dropped");
+    f.time.advance(10 * nsPerSecond);
+    EXPECT_EQ(panelNotice(), "");
+
+    f.machine.keyboard().flush();
+    f.machine.type(f10);
+    f.machine.type(more);
+    f.machine.typeAhead().runEvent(f.machine);
+    EXPECT_EQ(panelNotice(), "") << "nothing was ahead of F10";
 }
 
 }  // namespace

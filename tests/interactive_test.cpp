@@ -314,6 +314,54 @@ TEST_F(InteractiveTerminal, AFailedWriteShowsInThePanelAndIsToldAfterTheEnd) {
     EXPECT_EQ(pane->display(terminalState), stateBefore_);
 }
 
+TEST_F(InteractiveTerminal, F10AndAStopSignalGetAheadOfAPasteAndThePanelSaysWhatWasLost) {
+    auto pane = start(80, 26, "--log log");
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    pane->sendKeys({"F1"});
+    ASSERT_TRUE(pane->waitForText(functionKeyLine)) << pane->picture();
+    pane->sendKeys({"F5"});
+    ASSERT_TRUE(pane->waitForText("Transmitting...")) << pane->picture();
+
+    // 10,000 letters: minutes on the air at 45 baud, and more than the type-ahead holds.
+    std::string paste;
+    for (int i = 0; i < 5000; ++i)
+        paste += "RY";
+    pane->paste(paste);
+    ASSERT_TRUE(pane->waitForText("paste cut: 7985 keys refused")) << pane->picture();
+    pane->sendKeys({"F10"});
+    ASSERT_TRUE(pane->waitForText("Receiving...")) << pane->picture();
+    ASSERT_TRUE(pane->waitForText("7985 keys refused, ")) << pane->picture() << log().log;
+
+    // RTS dropped within a second of F10, which was pressed a quarter second before what it
+    // dropped was said.
+    ASSERT_TRUE(waitUntil([&] { return log().eventsNamed({"rts"}).size() == 2; })) << log().log;
+    const auto events = log().eventsNamed({"rts", "keys"});
+    ASSERT_EQ(events.size(), 4u) << log().log;
+    EXPECT_TRUE(events[1].ends_with(" keys refused 7985")) << events[1];
+    EXPECT_NE(events[2].find(" keys dropped "), std::string::npos) << events[2];
+    EXPECT_TRUE(events[3].ends_with(" rts off")) << events[3];
+    const double f10 = testing_support::timeOf(events[2]) - 0.25;
+    EXPECT_LT(testing_support::timeOf(events[3]) - f10, 1.0) << log().log;
+
+    // A stop signal with a paste waiting ends the run at once, the transmitter released.
+    pane->sendKeys({"F5"});
+    ASSERT_TRUE(waitUntil([&] { return log().eventsNamed({"rts"}).size() == 3; }))
+        << pane->picture();
+    pane->paste(paste);
+    ASSERT_TRUE(waitUntil([&] { return log().eventsNamed({"keys"}).size() == 3; })) << log().log;
+    const int shell = pane->panePid();
+    std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                           "/children");
+    pid_t rtty = 0;
+    ASSERT_TRUE(children >> rtty);
+    ASSERT_EQ(kill(rtty, SIGTERM), 0);
+    EXPECT_EQ(exitStatus(*pane), 143) << pane->picture();
+    const auto rts = log().eventsNamed({"rts"});
+    ASSERT_EQ(rts.size(), 4u) << log().log;
+    EXPECT_TRUE(rts[3].ends_with(" rts off"));
+    EXPECT_LT(log().eventsNamed({"tx"}).size(), 100u) << "the pastes were not sent";
+}
+
 TEST_F(InteractiveTerminal, ATooSmallWindowShowsANoticeAndTheScreenReturnsWithoutAKey) {
     // "LINE A" CR LF, "LINE B" CR LF, ... one line a second from 2 s on, while the window is
     // too small as well.

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,34 @@ std::pair<float, float> tonesAt(const std::vector<float>& audio, double seconds)
         s = space.push(audio[i]);
     }
     return {m, s};
+}
+
+// Keeps what it is given, and gives up on a run that writes more than a minute of audio.
+class BoundedSink : public tu::SampleSink {
+  public:
+    explicit BoundedSink(std::vector<float>& audio) : audio_(audio) {}
+    int rate() const override { return 8000; }
+    void write(std::span<const float> samples) override {
+        audio_.insert(audio_.end(), samples.begin(), samples.end());
+        if (audio_.size() > 60 * 8000) throw std::runtime_error("the run writes audio for ever");
+    }
+
+  private:
+    std::vector<float>& audio_;
+};
+
+TEST(TerminalUnit, AScriptWithoutEndStopsWhenNothingMoreCanHappenWithTheAudioUpToThere) {
+    // Without a recording only the keys can wake the program; after the last one it waits for
+    // nothing, as it does on the scripted line, however long the transmitter could write.
+    std::vector<float> audio;
+    const auto run = channel::runTerminal({}, nullptr, std::make_unique<BoundedSink>(audio),
+                                          "0.5 key F1\n1 key F5\n1.1 type RYRY\n3 key F10\n");
+    EXPECT_NEAR(run.seconds, 3.0, 0.01);
+    ASSERT_NEAR(static_cast<double>(audio.size()) / 8000, 3.02, 0.01);
+    const auto [keyedMark, keyedSpace] = tonesAt(audio, 2.5);
+    EXPECT_GT(keyedMark, 0.4f) << "the transmitter idles on mark after the text";
+    EXPECT_LT(keyedSpace, 0.05f);
+    EXPECT_EQ(audio.back(), 0.0f) << "released at the end";
 }
 
 TEST(TerminalUnit, SendsSilenceUnkeyedMarkWhenIdleSpaceForTheBreakAndTheTypedText) {

@@ -21,6 +21,7 @@ Session::Session(SessionConfig config)
     // The log sees the line before its back end does, so that what the program asks for is
     // logged before what the back end makes of it.
     if (config_.interactive) machine_.attachLine(&panel_);
+    if (config_.interactive) machine_.addObserver(&typedKeysNotice_);
     if (config_.log) {
         log_.emplace(config_.log.get(), config_.machine.traceIo);
         machine_.addObserver(&*log_);
@@ -100,6 +101,9 @@ SessionEnd Session::run() {
     if (config_.interactive) {
         terminal_.emplace();
         view_.emplace(machine_, panel_);
+        view_->addLayer([this](host::Frame& frame, const host::FrameLayout& layout) {
+            host::renderTypedKeysNotice(frame, layout, typedKeysNotice_.text());
+        });
     }
     if (config_.time == TimeBase::hostClock) {
         input_.emplace(

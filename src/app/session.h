@@ -14,6 +14,7 @@
 #include "host/speaker_bell.h"
 #include "host/speaker_sound.h"
 #include "host/terminal_session.h"
+#include "host/typed_keys_notice.h"
 #include "line/event_log.h"
 #include "line/scripted_tu.h"
 #include "line/serial_device.h"
@@ -68,6 +69,7 @@ class Session {
     SessionConfig config_;
     pc::Machine machine_;
     host::LinePanel panel_;
+    host::TypedKeysNotice typedKeysNotice_;  // beside the panel
     std::optional<line::EventLog> log_;
     std::optional<line::Transcript> transcript_;
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include "host/key_mapping.h"
 
@@ -103,6 +104,8 @@ void HostInput::runEvent(pc::Machine& machine) {
         return;
     }
     if (!readsTerminal_) return;
+    // What the terminal has now is typed together: a paste comes in a few such reads.
+    std::vector<pc::Key> keys;
     wint_t c;
     for (int kind = get_wch(&c); kind != ERR; kind = get_wch(&c)) {
         const bool isKeyCode = kind == KEY_CODE_YES;
@@ -110,9 +113,9 @@ void HostInput::runEvent(pc::Machine& machine) {
             resized_();
             continue;
         }
-        if (const auto key = pcKeyFor(static_cast<int>(c), isKeyCode))
-            machine.keyboard().press(*key);
+        if (const auto key = pcKeyFor(static_cast<int>(c), isKeyCode)) keys.push_back(*key);
     }
+    machine.type(keys);
 }
 
 }  // namespace host

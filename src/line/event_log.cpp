@@ -1,6 +1,7 @@
 #include "line/event_log.h"
 
 #include <cinttypes>
+#include <string>
 
 #include "pc/cp437.h"
 
@@ -35,6 +36,14 @@ void EventLog::breakChanged(pc::Ticks time, bool on) {
 
 void EventLog::dtrChanged(pc::Ticks time, bool on) {
     event(time, on ? "dtr on" : "dtr off");
+}
+
+void EventLog::typedKeysRefused(pc::Ticks time, std::size_t count) {
+    event(time, ("keys refused " + std::to_string(count)).c_str());
+}
+
+void EventLog::typedKeysDropped(pc::Ticks time, std::size_t count) {
+    event(time, ("keys dropped " + std::to_string(count)).c_str());
 }
 
 void EventLog::rtsChanged(pc::Ticks time, bool on) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +25,8 @@ class EventLog : public pc::SerialLine, public pc::MachineObserver {
     void portWritten(pc::Ticks, std::uint16_t, std::uint8_t) override;
     void toneChanged(pc::Ticks, std::optional<int>) override;
     void programEnded(pc::Ticks) override;
+    void typedKeysRefused(pc::Ticks, std::size_t count) override;
+    void typedKeysDropped(pc::Ticks, std::size_t count) override;
 
     void screenDump(pc::Ticks time, const pc::Video& video);
 

@@ -17,8 +17,7 @@ void ScriptedTerminalUnit::runEvent(pc::Machine& machine) {
     pc::Uart* uart = machine.uart();
     switch (event.kind) {
         case EventKind::keys:
-            for (const pc::Key& key : event.keys)
-                machine.keyboard().press(key);
+            machine.type(event.keys);
             break;
         case EventKind::receive:
             if (uart) uart->receive(machine.now(), event.byte, event.lineErrors);

@@ -1,8 +1,10 @@
 #include "pc/keyboard.h"
 
+#include <algorithm>
+
 namespace pc {
 
-bool Keyboard::store(Key key) {
+bool Keyboard::press(Key key) {
     const int next = (tail_ + 1) % slots;
     if (next == head_) return false;
     buffer_[tail_] = key;
@@ -10,26 +12,24 @@ bool Keyboard::store(Key key) {
     return true;
 }
 
-void Keyboard::refill() {
-    while (!typeAhead_.empty() && store(typeAhead_.front()))
-        typeAhead_.pop_front();
-}
-
-void Keyboard::press(Key key) {
-    if (!typeAhead_.empty() || !store(key)) typeAhead_.push_back(key);
-}
-
 std::optional<Key> Keyboard::take() {
     if (!hasKey()) return std::nullopt;
     const Key key = buffer_[head_];
     head_ = (head_ + 1) % slots;
-    refill();
+    removed(1);
     return key;
 }
 
 void Keyboard::flush() {
+    const int count = buffered();
     head_ = tail_;
-    refill();
+    removed(count);
+}
+
+void Keyboard::discard(int count) {
+    count = std::clamp(count, 0, buffered());
+    head_ = (head_ + count) % slots;
+    removed(count);
 }
 
 }  // namespace pc

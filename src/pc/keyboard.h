@@ -1,8 +1,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace pc {
 
@@ -13,29 +14,35 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
-// The BIOS key buffer: 16 word slots in a ring, of which 15 can hold keys. Keys typed while it
-// is full wait in a queue of the typist's and go in as room frees, so none is lost.
+// The BIOS key buffer: 16 word slots in a ring, of which 15 can hold keys. A key pressed while
+// it is full is lost, as on the PC; the typist's keys reach it through pc::TypeAhead, which
+// holds them until there is room.
 class Keyboard {
   public:
     static constexpr int capacity = 15;
 
-    void press(Key key);
+    bool press(Key key);  // false: the buffer was full and the key is lost
     bool hasKey() const { return head_ != tail_; }
     std::optional<Key> take();
     void flush();
+    // Takes the `count` oldest keys out unread.
+    void discard(int count);
 
     int buffered() const { return (tail_ - head_ + slots) % slots; }
-    std::size_t waitingToType() const { return typeAhead_.size(); }
+
+    // Told, each time keys have left the buffer (taken, flushed or discarded), how many.
+    void onKeysRemoved(std::function<void(int)> removed) { removed_ = std::move(removed); }
 
   private:
     static constexpr int slots = capacity + 1;
-    bool store(Key key);
-    void refill();
+    void removed(int count) {
+        if (removed_ && count > 0) removed_(count);
+    }
 
     std::array<Key, slots> buffer_{};
     int head_ = 0;
     int tail_ = 0;
-    std::deque<Key> typeAhead_;
+    std::function<void(int)> removed_;
 };
 
 }  // namespace pc

@@ -24,6 +24,7 @@ Machine::Machine(const MachineConfig& config)
       biosVideo_(scheduler_, processor_, video_, observers_),
       dos_(scheduler_, processor_, video_, keyboard_) {
     installBios(config.com1);
+    scheduler_.addEventSource(&typeAhead_);
 }
 
 // What the BIOS leaves in memory at power-on: its vectors (an IRET for the software

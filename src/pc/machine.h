@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "pc/scheduler.h"
 #include "pc/serial_line.h"
 #include "pc/speaker.h"
+#include "pc/type_ahead.h"
 #include "pc/uart.h"
 #include "pc/video.h"
 
@@ -72,6 +74,9 @@ class Machine {
     Video& video() { return video_; }
     const Video& video() const { return video_; }
     Keyboard& keyboard() { return keyboard_; }
+    // The typist: keys typed together, fed to the BIOS buffer as it has room.
+    TypeAhead& typeAhead() { return typeAhead_; }
+    void type(std::span<const Key> keys) { typeAhead_.type(now(), keys); }
     Pic& pic() { return pic_; }
     Speaker& speaker() { return speaker_; }
     Uart* uart() { return uart_.get(); }  // null without COM1
@@ -90,6 +95,7 @@ class Machine {
     Keyboard keyboard_;
     Pic pic_;
     MachineObservers observers_;
+    TypeAhead typeAhead_{keyboard_, observers_};
     Speaker speaker_;
     std::unique_ptr<Uart> uart_;
     Scheduler scheduler_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -19,6 +20,10 @@ class MachineObserver {
     virtual void characterWritten(Ticks, std::uint8_t /*row*/, std::uint8_t /*column*/,
                                   std::uint8_t /*character*/) {}
     virtual void scrolled(Ticks, std::uint8_t /*top*/, std::uint8_t /*bottom*/) {}
+    // Typed keys that never reach the program: refused because the type-ahead was full, or
+    // dropped because F10 went ahead of them.
+    virtual void typedKeysRefused(Ticks, std::size_t /*count*/) {}
+    virtual void typedKeysDropped(Ticks, std::size_t /*count*/) {}
 };
 
 using MachineObservers = std::vector<MachineObserver*>;

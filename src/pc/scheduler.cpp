@@ -14,6 +14,13 @@ Ticks Scheduler::nextEventTime() const {
     return next;
 }
 
+Ticks Scheduler::nextWakingEventTime() const {
+    Ticks next = uart_ ? uart_->nextEventTime() : never;
+    for (const auto* source : sources_)
+        next = std::min(next, source->nextWakingEventTime());
+    return next;
+}
+
 void Scheduler::runNextEvent() {
     activity_ = true;
     if (uart_ && uart_->nextEventTime() <= now_) {
@@ -66,7 +73,7 @@ void Scheduler::skipToNextEvent() {
     const Ticks next = nextEventTime();
     if (timeSource_) {
         now_ = std::max(now_, timeSource_->idleUntil(now_, next));
-    } else if (next == never) {
+    } else if (nextWakingEventTime() == never) {
         throw Halt{RunEnd::idleForever, {}};
     } else {
         now_ = std::max(now_, next);

@@ -27,6 +27,10 @@ class EventSource {
     virtual ~EventSource() = default;
     virtual Ticks nextEventTime() const = 0;
     virtual void runEvent(class Machine& machine) = 0;  // the event due at machine.now()
+    // The next event that can change what the machine sees. Events that only record it (audio
+    // written on the clock) run as time passes, but a run with nothing else ahead waits for
+    // nothing: on virtual time it ends there.
+    virtual Ticks nextWakingEventTime() const { return nextEventTime(); }
 };
 
 // The machine's one clock and what happens on it: the UART's own events and those of the
@@ -71,6 +75,7 @@ class Scheduler {
 
   private:
     Ticks nextEventTime() const;
+    Ticks nextWakingEventTime() const;
     void runNextEvent();
     void checkStop() const;
 

@@ -63,9 +63,14 @@ pc::Ticks AfskTerminalUnit::stopTime() const {
     return end == pc::never ? pc::never : end + *stopAfter_;
 }
 
-pc::Ticks AfskTerminalUnit::nextEventTime() const {
+pc::Ticks AfskTerminalUnit::nextWakingEventTime() const {
     pc::Ticks next = stopTime();
     if (receiver_) next = std::min(next, receiver_->nextEventTime());
+    return next;
+}
+
+pc::Ticks AfskTerminalUnit::nextEventTime() const {
+    pc::Ticks next = nextWakingEventTime();
     if (transmitter_) next = std::min(next, transmitter_->nextEventTime());
     return next;
 }

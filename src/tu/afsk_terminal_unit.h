@@ -49,6 +49,8 @@ class AfskTerminalUnit : public pc::SerialLine, public pc::EventSource {
     void rtsChanged(pc::Ticks now, bool on) override;
 
     pc::Ticks nextEventTime() const override;
+    // The receiver and the stop after the recording; the audio written is no reason to wait.
+    pc::Ticks nextWakingEventTime() const override;
     void runEvent(pc::Machine& machine) override;
 
   private:

@@ -124,6 +124,12 @@ class TmuxSession {
             tmux({"send-keys", key});
     }
 
+    // Pastes `text` into the pane, as a terminal pastes: all of it at once.
+    void paste(const std::string& text) const {
+        tmux({"set-buffer", "--", text});
+        tmux({"paste-buffer"});
+    }
+
     void resize(int columns, int rows) const {
         tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
     }
