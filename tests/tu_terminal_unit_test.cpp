@@ -161,4 +161,23 @@ TEST(TerminalUnit, SendsSilenceUnkeyedMarkWhenIdleSpaceForTheBreakAndTheTypedTex
     EXPECT_EQ(heard.transcript.substr(0, 18), "RYRY CQ DE URCALL\n") << heard.transcript;
 }
 
+TEST(TerminalUnit, ReversedSendsAndReadsTheSamePairWithMarkAndSpaceSwapped) {
+    for (const bool reverse : {false, true}) {
+        tu::Settings settings;  // mark 2125: reversed, mark 2295 Hz and space 2125 Hz
+        settings.reverse = reverse;
+        TemporaryFile sent("reversed.wav");
+        channel::runTerminal(settings, nullptr, std::make_unique<tu::WavWriter>(sent.path(), 8000),
+                             "0.5 key F1\n1 key F5\n2 type CQ CQ DE URCALL\\r\n7 key F10\n8 end\n");
+        tu::AudioFileReader reader(sent.path());
+        std::vector<float> audio(static_cast<std::size_t>(reader.length()));
+        reader.read(audio);
+        const auto [low, high] = tonesAt(audio, 1.5);  // keyed and idle: the mark
+        EXPECT_GT(reverse ? high : low, 0.4f) << reverse;
+        EXPECT_LT(reverse ? low : high, 0.05f) << reverse;
+        const auto heard = channel::runTerminal(settings, std::make_unique<tu::SampleBuffer>(audio),
+                                                nullptr, "0.5 key F1\n");
+        EXPECT_EQ(heard.transcript.substr(0, 16), "CQ CQ DE URCALL\n") << reverse;
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tu/fsk_synthesizer.h"
 #include "tu/line_keying.h"
 #include "tu/sample_clock.h"
+#include "tu/tone_pair.h"
 
 namespace channel {
 
@@ -28,8 +29,13 @@ std::vector<float> afskSignal(std::span<const std::uint8_t> codes, const SignalS
     keying.takeChangesBefore(end, changes);
 
     tu::SynthesizerSettings synth;
-    synth.markHz = s.markHz;
-    synth.spaceHz = s.reverse ? s.markHz - s.shiftHz : s.markHz + s.shiftHz;
+    tu::Settings pair;
+    pair.markHz = s.markHz;
+    pair.shiftHz = s.shiftHz;
+    pair.reverse = s.reverse;
+    const tu::TonePair tones = tu::tonePair(pair);
+    synth.markHz = tones.markHz;
+    synth.spaceHz = tones.spaceHz;
     synth.rate = s.rate;
     synth.transitionSeconds = 0.18 / s.baud;
     tu::FskSynthesizer synthesizer(synth);

@@ -12,9 +12,11 @@ struct SignalSettings {
     int dataBits = 5;
     pc::Parity parity = pc::Parity::none;
     double stopBits = 1.5;
+    // The pair as the terminal unit takes it (tu::tonePair): markHz and a shift above it,
+    // mark and space swapped within it when reversed.
     double markHz = 2125;
     double shiftHz = 170;
-    bool reverse = false;  // space below the mark
+    bool reverse = false;
     int rate = 8000;
     double leadSeconds = 1.0;  // mark tone before the first character and after the last
     double gapBits = 0;        // extra mark between characters

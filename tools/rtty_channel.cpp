@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     gen->add_option("--mark", g.signal.markHz, "mark tone, Hz")->check(CLI::Range(100.0, 3600.0));
     gen->add_option("--shift", g.signal.shiftHz, "space - mark, Hz")
         ->check(CLI::Range(20.0, 1000.0));
-    gen->add_flag("--reverse", g.signal.reverse, "space below the mark");
+    gen->add_flag("--reverse", g.signal.reverse, "mark and space swapped within the pair");
     gen->add_option("--rate", g.signal.rate, "samples per second")->check(CLI::Range(8000, 48000));
     gen->add_option("--lead", g.signal.leadSeconds, "seconds of mark before and after");
     gen->add_option("--bits", g.bits, "bits per sample in the WAV")->check(CLI::IsMember({8, 16}));
