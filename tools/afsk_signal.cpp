@@ -30,15 +30,18 @@ pc::Ticks keyOvers(std::span<const std::vector<std::uint8_t>> overs, const Signa
     for (std::size_t over = 0; over < overs.size(); ++over) {
         keying.setKeyed(overStart, true);
         const pc::Ticks origin = overStart + lead;
-        double bits = 0;      // from the origin to the next start bit, at the least
-        double keyTicks = 0;  // when the next key is pressed, from the origin
+        double bits = 0;         // from the origin to the next start bit, at the least
+        double keyTicks = 0;     // when the last key was pressed, from the origin
+        bool shiftSent = false;  // the last code was a case shift, for the key that follows
         for (const std::uint8_t code : overs[over]) {
             const bool shift = murrayShifts && (code == murray::LTRS || code == murray::FIGS);
-            if (typed && !shift) {
+            // A key pressed: its case shift, if it needs one, goes out with it.
+            if (typed && !shiftSent) {
                 const double seconds = between(1 / s.keysPerSecondMax, 1 / s.keysPerSecondMin);
                 keyTicks += seconds * tick;
                 bits = std::max(bits, keyTicks / bitTicks);
             }
+            shiftSent = shift;
             const pc::Ticks start = origin + static_cast<pc::Ticks>(std::llround(bits * bitTicks));
             keying.addCharacter(start, code, s.dataBits, s.parity, bitTicks);
             const auto end =
