@@ -8,6 +8,7 @@
 
 #include "afsk_signal.h"
 #include "channel_model.h"
+#include "edit_distance.h"
 #include "scene.h"
 #include "station_text.h"
 #include "tu/tone_correlator.h"
@@ -149,6 +150,24 @@ TEST(ChannelSimulator, HoldsOneToneDownAndAddsCarriersAtTheirLevels) {
     const auto heard = channel::passThroughChannel(mark, rate, carriers);
     EXPECT_NEAR(levelAt(heard, 1955), 0.6, 0.03);
     EXPECT_NEAR(levelAt(heard, 2500), 0.6 * std::sqrt(10), 0.1);
+}
+
+TEST(ChannelSimulator, CountsTheCharactersAddedAmongTheErrors) {
+    struct Case {
+        const char *sent, *printed;
+        std::size_t errors, added;
+    };
+    const Case cases[] = {
+        {"ABCD", "AXBCDEE", 3, 3},  // junk before, inside and after
+        {"ABCD", "ABD", 1, 0},
+        {"ABCD", "AXCD", 1, 0},
+        {"AB\nCD", "  AB\nCDX\n", 1, 1},  // blanks and line ends at the ends are left out
+    };
+    for (const Case& c : cases) {
+        const auto count = channel::characterErrors(c.sent, c.printed);
+        EXPECT_EQ(count.errors, c.errors) << c.printed;
+        EXPECT_EQ(count.added, c.added) << c.printed;
+    }
 }
 
 }  // namespace
