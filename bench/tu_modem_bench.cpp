@@ -61,6 +61,9 @@ const Mode mode110{"F3", pc::lineSettingsFrom(1047, 0x3E), "-8 110", true};
 struct Recording {
     std::string path;
     std::string sent;  // as a perfect copy prints it
+    // As a perfect copy prints it on a terminal that unshifts on a blank, as minimodem's does:
+    // its figures are scored against this.
+    std::string sentUnshifting;
     std::vector<std::uint8_t> codes;
     std::vector<channel::KeyedCode> keyed;
     int rate = 8000;
@@ -74,6 +77,7 @@ Recording record(const std::string& name, const channel::Scene& scene, int bits 
     r.path = (work / name).string();
     r.sent = made.sent;
     r.codes = made.codes;
+    r.sentUnshifting = scene.ascii ? r.sent : channel::printedUnshiftingOnSpace(r.codes);
     r.keyed = made.keyed;
     r.rate = scene.signal.rate;
     r.seconds = static_cast<double>(made.audio.size()) / r.rate;
@@ -84,11 +88,13 @@ Recording record(const std::string& name, const channel::Scene& scene, int bits 
     return r;
 }
 
+// Audio of a Murray text made elsewhere (our transmitter, or nothing sent at all).
 Recording recordAudio(const std::string& name, const std::vector<float>& audio, int rate,
-                      const std::string& sent) {
+                      const std::string& text) {
     Recording r;
     r.path = (work / name).string();
-    r.sent = sent;
+    r.sent = channel::murrayPrintable(text);
+    r.sentUnshifting = channel::printedUnshiftingOnSpace(channel::murrayCodesOf(text));
     r.rate = rate;
     r.seconds = static_cast<double>(audio.size()) / rate;
     tu::WavWriter writer(r.path, rate, 16);
@@ -158,7 +164,7 @@ Score minimodemWith(const Recording& r, const std::string& options) {
     for (const char c : text) {
         if (c != '\r') clean += c;
     }
-    Score s = scored(r.sent, clean);
+    Score s = scored(r.sentUnshifting, clean);
     s.seconds = seconds;
     s.setting = options;
     return s;
@@ -518,9 +524,8 @@ int main(int argc, char** argv) {
             channel::ChannelSettings noise;
             noise.snrDb = snr;
             noise.seed = 14;
-            const Recording r =
-                recordAudio("typed_heard.wav", channel::passThroughChannel(audio, 8000, noise),
-                            8000, channel::murrayPrintable(text));
+            const Recording r = recordAudio(
+                "typed_heard.wav", channel::passThroughChannel(audio, 8000, noise), 8000, text);
             row(std::to_string(text.size()) + " characters typed, 2-5 keys a second, " +
                     (snr > 50 ? std::string("clean") : "+10 dB"),
                 "≤ 0.1 %", percent(ours(r, mode45)), "", percent(minimodemBest(r, mode45)));
@@ -543,6 +548,7 @@ int main(int argc, char** argv) {
         Recording r;
         r.path = path;
         r.sent = channel::murrayPrintable(text);
+        r.sentUnshifting = channel::printedUnshiftingOnSpace(channel::murrayCodesOf(text));
         row("--reverse: our transmitter to our receiver", "", percent(ours(r, mode45, reversed)),
             "", percent(minimodemBest(r, mode45, 2295, 2125)));
     }

@@ -170,4 +170,11 @@ TEST(ChannelSimulator, CountsTheCharactersAddedAmongTheErrors) {
     }
 }
 
+TEST(ChannelSimulator, ATerminalThatUnshiftsOnABlankPrintsFiguresAfterOneAsLetters) {
+    // The station sends FIGS once before "599 599": after the blank such a terminal is back
+    // in letters, where 5, 9 and 9 are T, O and O.
+    EXPECT_EQ(channel::printedUnshiftingOnSpace(channel::murrayCodesOf("K1ABC 599 599 DE\n")),
+              "K1ABC 599 TOO DE\n");
+}
+
 }  // namespace
