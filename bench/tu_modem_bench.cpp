@@ -266,6 +266,52 @@ void fadingSweep(const std::string& what, const std::string& goal, double delayS
         haveMinimodem ? snrForOnePercent(snrs, theirs) : "—");
 }
 
+// minimodem's decision delay, found by cutting the file: for a few characters, the least audio
+// after the end of the first stop bit (to 10 ms) with which minimodem prints it.
+std::string minimodemDelay(const Recording& r, const std::vector<float>& audio) {
+    const std::string options = "--baudot --stopbits 1.5 45.45 -M 2125 -S 2295";
+    const std::string cut = (work / "cut.wav").string();
+    // How many characters minimodem prints from the first `samples` of the audio.
+    const auto printedFrom = [&](std::size_t samples) {
+        {
+            tu::WavWriter writer(cut, tu::modemRate);
+            writer.write(std::span<const float>(audio).first(std::min(samples, audio.size())));
+        }
+        return printedCharacters(
+            channel::commandOutput("minimodem --rx -q -f " + cut + " " + options + " 2>/dev/null"));
+    };
+    const std::size_t step = tu::modemRate / 100;
+    std::vector<double> delays;
+    std::size_t printable = 0;  // characters the codes so far print
+    const std::size_t every = std::max<std::size_t>(1, r.codes.size() / 20);
+    for (std::size_t k = 0; k < r.codes.size(); ++k) {
+        const std::uint8_t code = r.codes[k];
+        const bool prints = code != 0x1B && code != 0x1F && code != 0 && code != 0x08;
+        printable += prints ? 1 : 0;
+        if (!prints || k % every != 0 || k < 10) continue;
+        const auto end = static_cast<std::size_t>(r.keyed[k].endSample);
+        std::size_t low = 0, high = 60;  // in 10 ms steps: up to 600 ms
+        if (printedFrom(end + high * step) < printable) continue;
+        while (low < high) {
+            const std::size_t mid = (low + high) / 2;
+            if (printedFrom(end + mid * step) >= printable) {
+                high = mid;
+            } else {
+                low = mid + 1;
+            }
+        }
+        delays.push_back(static_cast<double>(low * 10));
+    }
+    if (delays.empty()) return "—";
+    std::ranges::sort(delays);
+    char text[96];
+    std::snprintf(
+        text, sizeof text,
+        "median %.0f ms, most %.0f ms (%zu; audio it needs, by cutting the file: a lower bound)",
+        delays[delays.size() / 2], delays.back(), delays.size());
+    return text;
+}
+
 // How long after the end of each character's first stop bit the demodulator hands it over,
 // fed 10 ms blocks as a sound card would give them (the receiver's own 20 ms block comes on
 // top in a live run).
@@ -303,7 +349,7 @@ void decisionDelay(const std::string& what, const Recording& r) {
         std::snprintf(text, sizeof text, "median %.0f ms, 95 %% %.0f ms, most %.0f ms (%zu)",
                       delays[delays.size() / 2], delays[delays.size() * 95 / 100], delays.back(),
                       delays.size());
-    row(what, "≤ 150 ms", text, "", haveMinimodem ? "not measured" : "—");
+    row(what, "≤ 150 ms", text, "", haveMinimodem ? minimodemDelay(r, audio) : "—");
 }
 
 }  // namespace
