@@ -6,18 +6,23 @@
 // window is what is "printed"); "codes" is the demodulator's own decisions, before a lost
 // case shift garbles the printing.
 //
+// "timed bits" is a reference: bit-by-bit decisions that know each character's timing.
+//
 // Usage: tu_modem_bench [CHARACTERS] — characters a point (default 2000; the white-noise
-// table takes five times as many, the fading sweeps half).
+// table takes five times as many, the fading sweeps half). With RTTY_BENCH_SWEEP set, each
+// point of the fading sweeps is printed on standard error.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -170,6 +175,42 @@ Score minimodemWith(const Recording& r, const std::string& options) {
     return s;
 }
 
+// A reference receiver's character error rate: each data bit of a Murray code decided by the
+// energy at the mark and at the space over exactly that bit, the timing and the tones known
+// (in white noise it is about 0.7 dB short of ideal noncoherent FSK, since the tones glide
+// between bits and are not orthogonal over one; whole-character decisions can beat it).
+double timedBitsCer(const Recording& r, double baud = 45.45, double markHz = 2125,
+                    double spaceHz = 2295) {
+    tu::AudioFileReader reader(r.path);
+    std::vector<float> audio(static_cast<std::size_t>(reader.length()));
+    reader.read(audio);
+    const double bit = tu::modemRate / baud;
+    const auto energy = [&](double from, double hz) {
+        std::complex<double> sum = 0;
+        const auto first = static_cast<std::size_t>(std::lround(from));
+        const auto last = static_cast<std::size_t>(std::lround(from + bit));
+        for (std::size_t i = first; i < std::min(last, audio.size()); ++i)
+            sum += static_cast<double>(audio[i]) *
+                   std::polar(1.0,
+                              -2 * std::numbers::pi * hz * static_cast<double>(i) / tu::modemRate);
+        return std::norm(sum);
+    };
+    std::size_t wrong = 0;
+    for (std::size_t k = 0; k < r.codes.size(); ++k) {
+        const auto start = static_cast<double>(r.keyed[k].startSample);
+        for (int b = 0; b < 5; ++b) {
+            const double at = start + (1 + b) * bit;
+            const bool mark = energy(at, markHz) > energy(at, spaceHz);
+            if (mark != (((r.codes[k] >> b) & 1) != 0)) {
+                ++wrong;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(wrong) /
+           static_cast<double>(std::max<std::size_t>(1, r.codes.size()));
+}
+
 // minimodem's best: its line's rate, 1, 1.5 and 2 stop bits, the tones given or its own
 // carrier detection (-a).
 Score minimodemBest(const Recording& r, const Mode& mode, double markHz = 2125,
@@ -211,10 +252,15 @@ void header(const char* first) {
 }
 
 // A station's text in Murray (or ASCII) through `scene`'s channel, scored three ways.
-void condition(const std::string& what, const std::string& goal, channel::Scene scene,
-               const Mode& mode = mode45, tu::Settings settings = {}) {
+void condition(const std::string& what, std::string goal, channel::Scene scene,
+               const Mode& mode = mode45, tu::Settings settings = {}, bool withIdeal = false) {
     scene.ascii = mode.ascii;
     const Recording r = record("condition.wav", scene);
+    if (withIdeal) {
+        Score ideal;
+        ideal.cer = timedBitsCer(r);
+        goal += " (timed bits " + percent(ideal) + ")";
+    }
     row(what, goal, percent(ours(r, mode, settings)), percent(oursCodes(r, mode)),
         percent(minimodemBest(r, mode)));
 }
@@ -248,7 +294,7 @@ std::string snrForOnePercent(const std::vector<double>& snrs, const std::vector<
 
 void fadingSweep(const std::string& what, const std::string& goal, double delaySeconds,
                  double dopplerHz, std::size_t characters) {
-    std::vector<double> snrs, printed, codes, theirs;
+    std::vector<double> snrs, printed, codes, theirs, ideal;
     for (double snr = 0; snr <= 30; snr += 2) {
         channel::Scene scene = stationScene(characters, 40, snr);
         scene.channel.fading = true;
@@ -259,10 +305,15 @@ void fadingSweep(const std::string& what, const std::string& goal, double delayS
         printed.push_back(ours(r, mode45).cer);
         codes.push_back(oursCodes(r, mode45).cer);
         theirs.push_back(minimodemBest(r, mode45).cer);
+        ideal.push_back(timedBitsCer(r));
+        if (std::getenv("RTTY_BENCH_SWEEP"))
+            std::fprintf(stderr, "%s %.0f dB: %.4f %.4f %.4f %.4f\n", what.c_str(), snr,
+                         printed.back(), codes.back(), theirs.back(), ideal.back());
         // Past the point where every figure is below 1 %, the rest of the grid tells nothing.
-        if (std::max({printed.back(), codes.back(), theirs.back()}) < 0.003) break;
+        if (std::max({printed.back(), codes.back(), theirs.back(), ideal.back()}) < 0.003) break;
     }
-    row(what, goal, snrForOnePercent(snrs, printed), snrForOnePercent(snrs, codes),
+    row(what, goal + " (timed bits " + snrForOnePercent(snrs, ideal) + ")",
+        snrForOnePercent(snrs, printed), snrForOnePercent(snrs, codes),
         haveMinimodem ? snrForOnePercent(snrs, theirs) : "—");
 }
 
@@ -286,7 +337,9 @@ std::string minimodemDelay(const Recording& r, const std::vector<float>& audio) 
     const std::size_t every = std::max<std::size_t>(1, r.codes.size() / 20);
     for (std::size_t k = 0; k < r.codes.size(); ++k) {
         const std::uint8_t code = r.codes[k];
-        const bool prints = code != 0x1B && code != 0x1F && code != 0 && code != 0x08;
+        // Line ends are not counted in what minimodem prints either.
+        const bool prints =
+            code != 0x1B && code != 0x1F && code != 0 && code != 0x08 && code != 0x02;
         printable += prints ? 1 : 0;
         if (!prints || k % every != 0 || k < 10) continue;
         const auto end = static_cast<std::size_t>(r.keyed[k].endSample);
@@ -371,7 +424,8 @@ int main(int argc, char** argv) {
     const char* awgnGoals[] = {"≤ 0.05 %", "≤ 0.3 %", "≤ 1.3 %", "≤ 4.5 %", "≤ 11 %", "≤ 22 %"};
     for (int i = 0; i < 6; ++i) {
         const int snr = -5 - i;
-        condition(std::to_string(snr) + " dB", awgnGoals[i], stationScene(5 * n, 1, snr));
+        condition(std::to_string(snr) + " dB", awgnGoals[i], stationScene(5 * n, 1, snr), mode45,
+                  {}, true);
     }
 
     header("Stops, pauses and rates (SNR in 3 kHz)");
@@ -532,7 +586,7 @@ int main(int argc, char** argv) {
         scene.channel.fading = true;
         scene.channel.delaySeconds = 0.0005;
         scene.channel.dopplerHz = 10;
-        condition("flutter 0.5 ms / 10 Hz, 30 dB", "≤ 1.5 %", scene);
+        condition("flutter 0.5 ms / 10 Hz, 30 dB", "≤ 1.5 %", scene, mode45, {}, true);
         channel::Scene slow = stationScene(n / 2, 11, 10);
         slow.channel.fading = true;
         condition("1 ms / 1 Hz, 10 dB", "", slow);
