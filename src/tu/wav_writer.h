@@ -16,10 +16,10 @@ class SampleSink {
     virtual void close() {}
 };
 
-// A mono WAV file of 16-bit (or 8-bit) samples through libsndfile. Its header is brought up
-// to date with every write, so that the file is whole however the run ends. It is written as
-// RF64, which libsndfile keeps as a plain WAV file while it is below 4 GiB: a longer one (12
-// hours at 48 kHz) becomes RF64 instead of a WAV whose sizes have wrapped.
+// A mono WAV file of 16-bit (or 8-bit, or 32-bit float) samples through libsndfile. Its header is
+// brought up to date with every write, so that the file is whole however the run ends. It is
+// written as RF64, which libsndfile keeps as a plain WAV file while it is below 4 GiB: a longer
+// one (12 hours at 48 kHz) becomes RF64 instead of a WAV whose sizes have wrapped.
 //
 // A write that fails (a full disk) is told to `failed` with the reason, and the file is closed
 // there, its header stating what it holds.
