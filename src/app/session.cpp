@@ -49,6 +49,22 @@ void Session::bind(SoftwareTuLine& line) {
                                                            std::move(line.output));
     terminalUnit_->attach(machine_);  // a recording plays from machine time 0
     if (line.endAfterRecording) terminalUnit_->stopAfterRecording(2 * pc::ticksPerSecond);
+    StationConfig& station = config_.station;
+    if (!station.ptt && !station.liveAudio) return;
+    stationNotes_.emplace(config_.interactive ? &panel_ : nullptr,
+                          config_.interactive ? nullptr : stderr);
+    ptt_ = std::make_unique<line::PttControl>(
+        std::move(station.ptt), station.pttTimeout, station.pttReleaseDelay,
+        [this](pc::Ticks now, const std::string& note) { stationNotes_->pttNote(now, note); });
+    ptt_->attach(machine_);
+    liveAudio_ = station.liveAudio;
+    if (liveAudio_) {
+        liveAudio_->setListener([this](const tu::LiveAudioStatus& status) {
+            stationNotes_->audioChanged(status);
+            ptt_->setAudioLost(machine_.now(), !status.outputLost.empty());
+        });
+        liveAudio_->changed();
+    }
 }
 
 // The speaker's tone on the sound card when there is one, else the terminal's bell.

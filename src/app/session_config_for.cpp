@@ -9,8 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "app/ptt_options.h"
 #include "app/tu_options.h"
 #include "pc/user_error.h"
+#include "tu/alsa_capture.h"
+#include "tu/alsa_playback.h"
+#include "tu/audio_devices.h"
+#include "tu/live_input_lead.h"
 
 namespace app {
 
@@ -67,12 +72,22 @@ SessionConfig sessionConfigFor(const Options& options) {
     if (!options.line.empty() || options.softwareTu)
         refuseLineEvents(config.scenario, options.script);
     std::optional<SoftwareTuLine> tuLine;
+    const bool liveIn = !options.audioIn.empty() && !tu::namesAudioFile(options.audioIn);
+    const bool liveOut = !options.audioOut.empty() && !tu::namesAudioFile(options.audioOut);
+    const PttChoice ptt = parsePtt(options.ptt);
     if (options.softwareTu) {
         tuLine.emplace();
         tuLine->settings = tuSettingsFor(options);
-        if (!options.audioIn.empty())
+        if (liveIn || liveOut) config.station.liveAudio = std::make_shared<tu::LiveAudioReport>();
+        if (liveIn) {
+            tuLine->input = std::make_unique<tu::AlsaCapture>(
+                options.audioIn, tu::liveInputLead(tuLine->settings), config.station.liveAudio);
+        } else if (!options.audioIn.empty()) {
             tuLine->input = std::make_unique<tu::AudioFileReader>(options.audioIn);
-        tuLine->endAfterRecording = options.headless;
+        }
+        tuLine->endAfterRecording = options.headless && !liveIn;
+        config.station.pttTimeout = static_cast<pc::Ticks>(options.pttTimeoutSeconds *
+                                                           static_cast<double>(pc::ticksPerSecond));
     }
 
     // Everything is in order: the outputs can be opened.
@@ -88,25 +103,34 @@ SessionConfig sessionConfigFor(const Options& options) {
     } else if (!options.transcript.empty()) {
         config.transcript = openOutput(options.transcript, "transcript");
     }
-    if (tuLine && !options.audioOut.empty()) {
+    if (tuLine && liveOut) {
+        auto playback = std::make_unique<tu::AlsaPlayback>(
+            options.audioOut, tuLine->settings.sampleRate, config.station.liveAudio);
+        // What was sent before RTS went off is heard once the key-up ramp (20 ms), the block
+        // it is written in (20 ms) and the queue have gone by.
+        config.station.pttReleaseDelay = playback->outputDelay() + 2 * pc::ticksPerSecond / 50;
+        tuLine->output = std::move(playback);
+    } else if (tuLine && !options.audioOut.empty()) {
         tuLine->output =
             std::make_unique<tu::WavWriter>(options.audioOut, tuLine->settings.sampleRate);
     }
+    const std::string lockDirectory =
+        options.lockDirectory.empty() ? defaultLockDirectory() : options.lockDirectory;
+    if (tuLine) config.station.ptt = openPtt(ptt, lockDirectory);
 
     const int columns = interactive && terminalColumns() < 80 ? 40 : 80;
     config.machine = {options.columns.value_or(columns), options.com1, options.traceIo};
     if (!options.line.empty()) {
-        config.line =
-            DeviceLine{options.line, options.lockDirectory.empty() ? defaultLockDirectory()
-                                                                   : options.lockDirectory};
+        config.line = DeviceLine{options.line, lockDirectory};
     } else if (tuLine) {
         config.line = std::move(*tuLine);
     }
     config.interactive = interactive;
     config.sound = interactive && options.sound;
-    // A device and the user's terminal live on the host's clock, and can be stopped by signal.
-    config.time =
-        interactive || !options.line.empty() ? TimeBase::hostClock : TimeBase::virtualTime;
+    // A device (a serial port, a sound card) and the user's terminal live on the host's clock,
+    // and can be stopped by signal.
+    config.time = interactive || !options.line.empty() || liveIn || liveOut ? TimeBase::hostClock
+                                                                            : TimeBase::virtualTime;
     config.watchStopSignals = config.time == TimeBase::hostClock;
     if (options.mode) config.startKeyScanCode = modeScanCode(*options.mode);
     return config;
