@@ -54,13 +54,16 @@ std::string CatPtt::open() {
         port.pathname[HAMLIB_FILPATHLEN - 1] = '\0';
     }
     if (baud_) port.parm.serial.rate = *baud_;
+    // A model whose PTT Hamlib does not know how to key is keyed by its CAT command: that is
+    // what was asked for (the dummy rig is such a one).
+    if (rig_->state.pttport.type.ptt == RIG_PTT_NONE) rig_->state.pttport.type.ptt = RIG_PTT_RIG;
     const int result = rig_open(rig_);
-    if (result != RIG_OK) return name() + ": " + rigerror(result);
+    if (result != RIG_OK) return name() + ": " + rigerror2(result);
     open_ = true;
     socket_ = model_ == networkRigModel ? port.fd : -1;
     const int released = rig_set_ptt(rig_, RIG_VFO_CURR, RIG_PTT_OFF);
     if (released != RIG_OK) {
-        const std::string problem = name() + ": PTT cannot be released: " + rigerror(released);
+        const std::string problem = name() + ": PTT cannot be released: " + rigerror2(released);
         close();
         return problem;
     }
@@ -81,7 +84,7 @@ bool CatPtt::set(bool keyed) {
     if (!open_) return !keyed;
     const int result = rig_set_ptt(rig_, RIG_VFO_CURR, keyed ? RIG_PTT_ON : RIG_PTT_OFF);
     if (result == RIG_OK) return true;
-    failure_ = name() + ": " + rigerror(result);
+    failure_ = name() + ": " + rigerror2(result);
     if (!keyed) rig_set_ptt(rig_, RIG_VFO_CURR, RIG_PTT_OFF);  // once more, on the way out
     close();
     return false;
@@ -93,6 +96,12 @@ bool CatPtt::reopen() {
     if (problem.empty()) return true;
     failure_ = problem;
     return false;
+}
+
+std::optional<bool> CatPtt::reported() {
+    ptt_t ptt = RIG_PTT_OFF;
+    if (!open_ || rig_get_ptt(rig_, RIG_VFO_CURR, &ptt) != RIG_OK) return std::nullopt;
+    return ptt != RIG_PTT_OFF;
 }
 
 // A network rig is released by rigctld's own command on its socket, which a signal handler

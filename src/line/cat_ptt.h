@@ -27,6 +27,8 @@ class CatPtt : public PttKey {
     bool set(bool keyed) override;
     const std::string& failure() const override { return failure_; }
     bool reopen() override;
+    // The PTT as the rig reports it; nothing while the link is down or the rig cannot say.
+    std::optional<bool> reported();
 
   private:
     std::string open();  // empty once open and released, else why not

@@ -31,7 +31,7 @@ void PttControl::setKey(pc::Ticks now, bool on) {
     if (!key_ || key_->set(on)) return;
     keyed_ = false;
     failed_ = true;
-    tripped_ = rts_;
+    tripped_ = true;
     retryAt_ = now + retryTicks;
     note(now, "PTT LOST: " + key_->failure());
 }
@@ -51,6 +51,7 @@ void PttControl::apply(pc::Ticks now) {
 
 void PttControl::rtsChanged(pc::Ticks now, bool on) {
     rts_ = on;
+    if (on && failed_) tripped_ = true;  // a transmission begun while the link was down
     if (!on && tripped_) {
         tripped_ = false;
         if (!failed_) note(now, "");

@@ -46,7 +46,7 @@ class PttControl : public pc::SerialLine, public pc::EventSource {
     Notes notes_;
     bool rts_ = false;
     bool audioLost_ = false;
-    bool tripped_ = false;  // the watchdog or a failure released it while RTS was on
+    bool tripped_ = false;  // released by the watchdog or a failure: RTS must go off first
     bool failed_ = false;
     bool keyed_ = false;
     pc::Ticks keyedSince_ = 0;

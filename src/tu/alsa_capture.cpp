@@ -16,8 +16,8 @@ namespace {
 constexpr float stopBandDb = 70;
 constexpr std::size_t chunkFrames = 1024;  // read from the device at most at once
 
-AlsaPcm::Request captureRequest() {
-    AlsaPcm::Request request;
+PcmStream::Request captureRequest() {
+    PcmStream::Request request;
     request.rate = modemRate;
     request.bufferMicros = 500'000;  // rides out a stall of the host of half a second
     request.periodMicros = 10'000;
@@ -31,10 +31,12 @@ std::int64_t samplesIn(std::int64_t ns) {
 }  // namespace
 
 AlsaCapture::AlsaCapture(std::string device, std::int64_t leadSamples,
-                         std::shared_ptr<LiveAudioReport> report, MonotonicNs clock)
+                         std::shared_ptr<LiveAudioReport> report, MonotonicNs clock,
+                         PcmOpener opener)
     : device_(std::move(device)),
       report_(std::move(report)),
       clock_(std::move(clock)),
+      opener_(std::move(opener)),
       lead_(leadSamples) {
     const std::string problem = open();
     if (!problem.empty()) throw pc::UserError(problem + " (audio input)");
@@ -46,7 +48,7 @@ AlsaCapture::~AlsaCapture() {
 
 std::string AlsaCapture::open() {
     std::string error;
-    pcm_ = AlsaPcm::open(device_, AlsaPcm::Direction::capture, captureRequest(), error);
+    pcm_ = opener_(device_, PcmStream::Direction::capture, captureRequest(), error);
     if (!pcm_) return error;
     if (pcm_->rate() != rate_) {
         if (resampler_) msresamp_rrrf_destroy(resampler_);
@@ -96,18 +98,18 @@ bool AlsaCapture::refill() {
     }
     deviceSamples_.resize(chunkFrames);
     long got = pcm_->read(deviceSamples_);
-    if (got < 0 && !AlsaPcm::meansGone(static_cast<int>(got))) {
+    if (got < 0 && !meansDeviceGone(static_cast<int>(got))) {
         // An overrun: what came in since the last read is gone.
         ++report_->status().overruns;
         loseInput(lastReadNs_);
         const int result = pcm_->recover(static_cast<int>(got));
         lastReadNs_ = clock_();
         report_->changed();
-        if (result < 0) lose(AlsaPcm::errorText(result), lastReadNs_);
+        if (result < 0) lose(pcmErrorText(result), lastReadNs_);
         return false;
     }
     if (got < 0) {
-        lose(AlsaPcm::errorText(static_cast<int>(got)), lastReadNs_);
+        lose(pcmErrorText(static_cast<int>(got)), lastReadNs_);
         return false;
     }
     if (got == 0) return false;

@@ -26,7 +26,8 @@ class AlsaCapture : public SampleSource {
 
     // Throws pc::UserError when the device cannot be opened at the start.
     AlsaCapture(std::string device, std::int64_t leadSamples,
-                std::shared_ptr<LiveAudioReport> report, MonotonicNs clock = steadyNs);
+                std::shared_ptr<LiveAudioReport> report, MonotonicNs clock = steadyNs,
+                PcmOpener opener = AlsaPcm::open);
     ~AlsaCapture() override;
     AlsaCapture(const AlsaCapture&) = delete;
     AlsaCapture& operator=(const AlsaCapture&) = delete;
@@ -46,7 +47,8 @@ class AlsaCapture : public SampleSource {
     std::string device_;
     std::shared_ptr<LiveAudioReport> report_;
     MonotonicNs clock_;
-    std::unique_ptr<AlsaPcm> pcm_;
+    PcmOpener opener_;
+    std::unique_ptr<PcmStream> pcm_;
     msresamp_rrrf_s* resampler_ = nullptr;
     int rate_ = 0;
     std::int64_t lead_;

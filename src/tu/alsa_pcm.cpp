@@ -99,8 +99,8 @@ void putSample(unsigned char* p, float value, snd_pcm_format_t format) {
 
 }  // namespace
 
-std::unique_ptr<AlsaPcm> AlsaPcm::open(const std::string& device, Direction direction,
-                                       const Request& request, std::string& error) {
+std::unique_ptr<PcmStream> AlsaPcm::open(const std::string& device, Direction direction,
+                                         const Request& request, std::string& error) {
     quietAlsaMessages();
     std::unique_ptr<AlsaPcm> pcm(new AlsaPcm);
     pcm->direction_ = direction;
@@ -118,7 +118,7 @@ std::unique_ptr<AlsaPcm> AlsaPcm::open(const std::string& device, Direction dire
         error = device + ": " + error;
         return nullptr;
     }
-    return pcm;
+    return std::unique_ptr<PcmStream>(pcm.release());
 }
 
 std::string AlsaPcm::setUp(Direction direction, const Request& request) {
@@ -225,12 +225,12 @@ void AlsaPcm::drain() {
     snd_pcm_drain(pcm_);
 }
 
-bool AlsaPcm::meansGone(int error) {
+bool meansDeviceGone(int error) {
     return error == -ENODEV || error == -EBADFD || error == -ENXIO || error == -EIO ||
            error == -ENOENT;
 }
 
-std::string AlsaPcm::errorText(int error) {
+std::string pcmErrorText(int error) {
     return snd_strerror(error);
 }
 

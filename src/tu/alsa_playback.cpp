@@ -14,21 +14,24 @@ constexpr std::int64_t highWaterMicros = 80'000;  // queued beyond this is dropp
 }  // namespace
 
 AlsaPlayback::AlsaPlayback(std::string device, int rate, std::shared_ptr<LiveAudioReport> report,
-                           MonotonicNs clock)
-    : device_(std::move(device)), report_(std::move(report)), clock_(std::move(clock)) {
+                           MonotonicNs clock, PcmOpener opener)
+    : device_(std::move(device)),
+      report_(std::move(report)),
+      clock_(std::move(clock)),
+      opener_(std::move(opener)) {
     const std::string problem = open(rate);
     if (!problem.empty()) throw pc::UserError(problem + " (audio output)");
     rate_ = pcm_->rate();
 }
 
 std::string AlsaPlayback::open(int rate) {
-    AlsaPcm::Request request;
+    PcmStream::Request request;
     request.rate = rate;
     request.bufferMicros = bufferMicros;
     request.periodMicros = 10'000;
     request.startMicros = queuedMicros;
     std::string error;
-    pcm_ = AlsaPcm::open(device_, AlsaPcm::Direction::playback, request, error);
+    pcm_ = opener_(device_, PcmStream::Direction::playback, request, error);
     if (!pcm_) return error;
     if (rate_ != 0 && pcm_->rate() != rate_) {
         pcm_.reset();
@@ -79,15 +82,15 @@ void AlsaPlayback::write(std::span<const float> samples) {
             if (!samples.empty()) status.droppedFrames += static_cast<long>(samples.size());
             return;
         }
-        if (AlsaPcm::meansGone(static_cast<int>(put))) {
-            lose(AlsaPcm::errorText(static_cast<int>(put)));
+        if (meansDeviceGone(static_cast<int>(put))) {
+            lose(pcmErrorText(static_cast<int>(put)));
             return;
         }
         ++status.underruns;  // the host fell behind the device: start again
         const int result = pcm_->recover(static_cast<int>(put));
         report_->changed();
         if (result < 0) {
-            lose(AlsaPcm::errorText(result));
+            lose(pcmErrorText(result));
             return;
         }
     }

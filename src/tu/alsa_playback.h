@@ -24,7 +24,7 @@ class AlsaPlayback : public SampleSink {
 
     // Throws pc::UserError when the device cannot be opened at the start.
     AlsaPlayback(std::string device, int rate, std::shared_ptr<LiveAudioReport> report,
-                 MonotonicNs clock = steadyNs);
+                 MonotonicNs clock = steadyNs, PcmOpener opener = AlsaPcm::open);
 
     int rate() const override { return rate_; }
     void write(std::span<const float> samples) override;
@@ -40,7 +40,8 @@ class AlsaPlayback : public SampleSink {
     std::string device_;
     std::shared_ptr<LiveAudioReport> report_;
     MonotonicNs clock_;
-    std::unique_ptr<AlsaPcm> pcm_;
+    PcmOpener opener_;
+    std::unique_ptr<PcmStream> pcm_;
     int rate_ = 0;
     std::int64_t nextReopenNs_ = 0;
     bool closed_ = false;
