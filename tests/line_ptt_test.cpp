@@ -64,9 +64,11 @@ class LoggedKey : public line::PttKey {
 };
 
 struct Control {
-    explicit Control(pc::Ticks timeout = 600 * second, pc::Ticks releaseDelay = 0)
-        : control(std::make_unique<LoggedKey>(log), timeout, releaseDelay,
-                  [this](pc::Ticks, const std::string& note) { notes.push_back(note); }) {}
+    explicit Control(pc::Ticks timeout = 600 * second, pc::Ticks releaseDelay = 0, bool vox = false)
+        : control(
+              vox ? nullptr : std::make_unique<LoggedKey>(log), timeout, releaseDelay,
+              [this](pc::Ticks, const std::string& note) { notes.push_back(note); },
+              [this](pc::Ticks) { ++silenced; }) {}
     // Runs what falls due up to `time`, as the machine would.
     void runTo(pc::Ticks time) {
         while (control.nextEventTime() <= time)
@@ -74,6 +76,7 @@ struct Control {
     }
     KeyLog log;
     std::vector<std::string> notes;
+    int silenced = 0;  // times the transmitted audio was cut off
     line::PttControl control;
 };
 
@@ -97,6 +100,7 @@ TEST(PttControl, FollowsRtsAndReleasesOnceTheAudioSentHasBeenHeard) {
     EXPECT_TRUE(c.control.keyed());
     EXPECT_EQ(c.log.calls, (Calls{"key", "release", "key"}));
     EXPECT_TRUE(c.notes.empty());
+    EXPECT_EQ(c.silenced, 0);  // RTS ends the audio itself
 }
 
 TEST(PttControl, TheWatchdogReleasesSaysSoAndWaitsForRtsToGoOff) {
@@ -116,6 +120,16 @@ TEST(PttControl, TheWatchdogReleasesSaysSoAndWaitsForRtsToGoOff) {
     c.runTo(111 * second);
     EXPECT_TRUE(c.control.keyed());
     EXPECT_EQ(c.log.calls, (Calls{"key", "release", "key"}));
+    EXPECT_EQ(c.silenced, 1);
+}
+
+TEST(PttControl, WithVoxTheWatchdogSilencesTheAudio) {
+    Control c(10 * second, 0, true);
+    c.control.rtsChanged(0, true);
+    c.runTo(10 * second);
+    EXPECT_EQ(c.silenced, 1);
+    ASSERT_EQ(c.notes.size(), 1u);
+    EXPECT_NE(c.notes[0].find("PTT TIMEOUT"), std::string::npos) << c.notes[0];
 }
 
 TEST(PttControl, TheAudioOutputGoingAwayReleasesAtOnce) {
@@ -129,6 +143,7 @@ TEST(PttControl, TheAudioOutputGoingAwayReleasesAtOnce) {
     c.control.rtsChanged(4 * second, true);
     EXPECT_FALSE(c.control.keyed());
     EXPECT_EQ(c.log.calls, (Calls{"key", "release", "key", "release"}));
+    EXPECT_EQ(c.silenced, 2);
 }
 
 TEST(PttControl, AFailedLinkIsSaidReopenedAndNotKeyedUntilRtsComesAgain) {

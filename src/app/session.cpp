@@ -55,7 +55,8 @@ void Session::bind(SoftwareTuLine& line) {
                           config_.interactive ? nullptr : stderr);
     ptt_ = std::make_unique<line::PttControl>(
         std::move(station.ptt), station.pttTimeout, station.pttReleaseDelay,
-        [this](pc::Ticks now, const std::string& note) { stationNotes_->pttNote(now, note); });
+        [this](pc::Ticks now, const std::string& note) { stationNotes_->pttNote(now, note); },
+        [this](pc::Ticks now) { terminalUnit_->rtsChanged(now, false); });
     ptt_->attach(machine_);
     liveAudio_ = station.liveAudio;
     if (liveAudio_) {

@@ -54,6 +54,9 @@ std::string CatPtt::open() {
         port.pathname[HAMLIB_FILPATHLEN - 1] = '\0';
     }
     if (baud_) port.parm.serial.rate = *baud_;
+    // Opening a serial port raises RTS, which many interfaces wire to the PTT: unless the rig
+    // needs it otherwise, it stays down.
+    if (port.parm.serial.rts_state == RIG_SIGNAL_UNSET) port.parm.serial.rts_state = RIG_SIGNAL_OFF;
     // A model whose PTT Hamlib does not know how to key is keyed by its CAT command: that is
     // what was asked for (the dummy rig is such a one).
     if (rig_->state.pttport.type.ptt == RIG_PTT_NONE) rig_->state.pttport.type.ptt = RIG_PTT_RIG;

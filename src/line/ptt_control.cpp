@@ -6,11 +6,12 @@
 namespace line {
 
 PttControl::PttControl(std::unique_ptr<PttKey> key, pc::Ticks timeout, pc::Ticks releaseDelay,
-                       Notes notes)
+                       Notes notes, Silence silence)
     : key_(std::move(key)),
       timeout_(timeout),
       releaseDelay_(releaseDelay),
-      notes_(std::move(notes)) {}
+      notes_(std::move(notes)),
+      silence_(std::move(silence)) {}
 
 void PttControl::attach(pc::Machine& machine) {
     machine.attachLine(this);
@@ -21,6 +22,12 @@ void PttControl::note(pc::Ticks now, std::string text) {
     if (text == note_) return;
     note_ = std::move(text);
     if (notes_) notes_(now, note_);
+}
+
+void PttControl::cutOff(pc::Ticks now) {
+    const bool wasKeyed = keyed_;
+    setKey(now, false);
+    if (wasKeyed && silence_) silence_(now);
 }
 
 void PttControl::setKey(pc::Ticks now, bool on) {
@@ -34,6 +41,7 @@ void PttControl::setKey(pc::Ticks now, bool on) {
     tripped_ = true;
     retryAt_ = now + retryTicks;
     note(now, "PTT LOST: " + key_->failure());
+    if (rts_ && silence_) silence_(now);
 }
 
 void PttControl::apply(pc::Ticks now) {
@@ -42,7 +50,7 @@ void PttControl::apply(pc::Ticks now) {
         releaseAt_ = pc::never;  // keyed again before a release was due: it stays keyed
         setKey(now, true);
     } else if (keyed_ && (rts_ || audioLost_)) {
-        setKey(now, false);  // the audio went, or the watchdog: at once
+        cutOff(now);  // the audio went, or the watchdog: at once
     } else if (keyed_ && releaseAt_ == pc::never) {
         releaseAt_ = now + releaseDelay_;
         if (releaseDelay_ == 0) setKey(now, false);
@@ -68,7 +76,7 @@ void PttControl::advance(pc::Ticks now) {
     if (releaseAt_ <= now) setKey(now, false);
     if (keyed_ && now - keyedSince_ >= timeout_) {
         tripped_ = true;
-        setKey(now, false);
+        cutOff(now);
         note(now, "PTT TIMEOUT: released after " + std::to_string(timeout_ / pc::ticksPerSecond) +
                       " s; key again to send");
     }

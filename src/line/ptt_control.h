@@ -9,8 +9,9 @@
 namespace line {
 
 // The software terminal unit's PTT, keyed by the program's RTS as a hardware terminal unit
-// would key it. It is released at once, whatever RTS says, while the audio output is away
-// and when it has been keyed for the watchdog's time (each said); then RTS must go off before
+// would key it. It is released at once, whatever RTS says, while the audio output is away,
+// when the link fails and when it has been keyed for the watchdog's time (each said), and the
+// transmitted audio is silenced with it (so that VOX drops too); then RTS must go off before
 // it keys again. A failed link is opened again every second, released. Release after RTS goes
 // off waits for the audio already sent to be heard (`releaseDelay`).
 class PttControl : public pc::SerialLine, public pc::EventSource {
@@ -18,9 +19,12 @@ class PttControl : public pc::SerialLine, public pc::EventSource {
     static constexpr pc::Ticks retryTicks = pc::ticksPerSecond;
     // Told what the panel should say of the PTT: empty while all is well.
     using Notes = std::function<void(pc::Ticks, const std::string&)>;
+    // Silences the transmitted audio until RTS next goes off.
+    using Silence = std::function<void(pc::Ticks)>;
 
     // `key` null: nothing to key (VOX, or none): the control only watches.
-    PttControl(std::unique_ptr<PttKey> key, pc::Ticks timeout, pc::Ticks releaseDelay, Notes notes);
+    PttControl(std::unique_ptr<PttKey> key, pc::Ticks timeout, pc::Ticks releaseDelay, Notes notes,
+               Silence silence = nullptr);
 
     void attach(pc::Machine& machine);
     void rtsChanged(pc::Ticks now, bool on) override;
@@ -38,12 +42,14 @@ class PttControl : public pc::SerialLine, public pc::EventSource {
   private:
     void apply(pc::Ticks now);
     void setKey(pc::Ticks now, bool on);
+    void cutOff(pc::Ticks now);  // released while RTS is on
     void note(pc::Ticks now, std::string text);
 
     std::unique_ptr<PttKey> key_;
     pc::Ticks timeout_;
     pc::Ticks releaseDelay_;
     Notes notes_;
+    Silence silence_;
     bool rts_ = false;
     bool audioLost_ = false;
     bool tripped_ = false;  // released by the watchdog or a failure: RTS must go off first
