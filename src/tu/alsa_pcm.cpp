@@ -4,18 +4,26 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "tu/audio_file_reader.h"
+#include "tu/sample_format.h"
 
 namespace tu {
 
 namespace {
 
 // The sample formats taken, in the order asked for: what sound devices offer natively.
-constexpr snd_pcm_format_t formats[] = {
-    SND_PCM_FORMAT_FLOAT,   SND_PCM_FORMAT_S16, SND_PCM_FORMAT_S32,
-    SND_PCM_FORMAT_S24_3LE, SND_PCM_FORMAT_S24, SND_PCM_FORMAT_U8,
+struct FormatName {
+    snd_pcm_format_t alsa;
+    SampleFormat ours;
+};
+constexpr FormatName formats[] = {
+    {SND_PCM_FORMAT_FLOAT_LE, SampleFormat::float32},
+    {SND_PCM_FORMAT_S16_LE, SampleFormat::s16},
+    {SND_PCM_FORMAT_S32_LE, SampleFormat::s32},
+    {SND_PCM_FORMAT_S24_3LE, SampleFormat::s24in3},
+    {SND_PCM_FORMAT_S24_LE, SampleFormat::s24in4},
+    {SND_PCM_FORMAT_U8, SampleFormat::u8},
 };
 
 // ALSA's library says what went wrong on standard error unless told otherwise; that would
@@ -28,73 +36,6 @@ void quietAlsaMessages() {
         return true;
     }();
     (void)quiet;
-}
-
-float sampleOf(const unsigned char* p, snd_pcm_format_t format) {
-    switch (format) {
-        case SND_PCM_FORMAT_FLOAT: {
-            float f;
-            std::memcpy(&f, p, sizeof f);
-            return f;
-        }
-        case SND_PCM_FORMAT_S16: {
-            std::int16_t s;
-            std::memcpy(&s, p, sizeof s);
-            return static_cast<float>(s) / 32768.0f;
-        }
-        case SND_PCM_FORMAT_S32: {
-            std::int32_t s;
-            std::memcpy(&s, p, sizeof s);
-            return static_cast<float>(s) / 2147483648.0f;
-        }
-        case SND_PCM_FORMAT_S24_3LE: {
-            const std::int32_t s = static_cast<std::int32_t>(
-                (static_cast<std::uint32_t>(p[0]) << 8) | (static_cast<std::uint32_t>(p[1]) << 16) |
-                (static_cast<std::uint32_t>(p[2]) << 24));
-            return static_cast<float>(s) / 2147483648.0f;
-        }
-        case SND_PCM_FORMAT_S24: {  // 24 bits in the low three bytes of 32
-            std::int32_t s;
-            std::memcpy(&s, p, sizeof s);
-            s = static_cast<std::int32_t>(static_cast<std::uint32_t>(s) << 8);
-            return static_cast<float>(s) / 2147483648.0f;
-        }
-        default:  // U8
-            return (static_cast<float>(p[0]) - 128.0f) / 128.0f;
-    }
-}
-
-void putSample(unsigned char* p, float value, snd_pcm_format_t format) {
-    const double v = std::clamp(static_cast<double>(value), -1.0, 1.0);
-    switch (format) {
-        case SND_PCM_FORMAT_FLOAT: {
-            const auto f = static_cast<float>(v);
-            std::memcpy(p, &f, sizeof f);
-            return;
-        }
-        case SND_PCM_FORMAT_S16: {
-            const auto s = static_cast<std::int16_t>(std::min(v * 32768.0, 32767.0));
-            std::memcpy(p, &s, sizeof s);
-            return;
-        }
-        case SND_PCM_FORMAT_S32: {
-            const auto s = static_cast<std::int32_t>(std::min(v * 2147483648.0, 2147483647.0));
-            std::memcpy(p, &s, sizeof s);
-            return;
-        }
-        case SND_PCM_FORMAT_S24_3LE:
-        case SND_PCM_FORMAT_S24: {
-            const auto s = static_cast<std::int32_t>(std::min(v * 8388608.0, 8388607.0));
-            const auto u = static_cast<std::uint32_t>(s);
-            p[0] = static_cast<unsigned char>(u);
-            p[1] = static_cast<unsigned char>(u >> 8);
-            p[2] = static_cast<unsigned char>(u >> 16);
-            if (format == SND_PCM_FORMAT_S24) p[3] = static_cast<unsigned char>(s < 0 ? 0xFF : 0);
-            return;
-        }
-        default:
-            p[0] = static_cast<unsigned char>(std::min(v * 128.0 + 128.0, 255.0));
-    }
 }
 
 }  // namespace
@@ -128,17 +69,17 @@ std::string AlsaPcm::setUp(Direction direction, const Request& request) {
     if (result < 0) return std::string("no usable settings (") + snd_strerror(result) + ")";
     if (snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0)
         return "takes no interleaved samples";
-    format_ = -1;
-    for (const snd_pcm_format_t format : formats) {
-        if (snd_pcm_hw_params_test_format(pcm_, hw, format) == 0) {
-            snd_pcm_hw_params_set_format(pcm_, hw, format);
-            format_ = format;
+    const FormatName* chosen = nullptr;
+    for (const FormatName& format : formats) {
+        if (snd_pcm_hw_params_test_format(pcm_, hw, format.alsa) == 0) {
+            snd_pcm_hw_params_set_format(pcm_, hw, format.alsa);
+            chosen = &format;
             break;
         }
     }
-    if (format_ < 0) return "offers no sample format of 8 to 32 bits";
-    const auto format = static_cast<snd_pcm_format_t>(format_);
-    formatName_ = snd_pcm_format_name(format);
+    if (!chosen) return "offers no sample format of 8 to 32 bits";
+    format_ = chosen->ours;
+    formatName_ = snd_pcm_format_name(chosen->alsa);
     unsigned channels = 1;
     if (snd_pcm_hw_params_set_channels_near(pcm_, hw, &channels) < 0) return "no channel count";
     channels_ = static_cast<int>(channels);
@@ -166,7 +107,7 @@ std::string AlsaPcm::setUp(Direction direction, const Request& request) {
         snd_pcm_sw_params_set_start_threshold(pcm_, sw, start);
     }
     snd_pcm_sw_params(pcm_, sw);
-    frameBytes_ = snd_pcm_format_physical_width(format) / 8 * channels_;
+    frameBytes_ = static_cast<int>(bytesPerSample(format_)) * channels_;
     if (direction == Direction::capture) {
         result = snd_pcm_start(pcm_);
         if (result < 0) return std::string("cannot start (") + snd_strerror(result) + ")";
@@ -183,21 +124,18 @@ long AlsaPcm::read(std::span<float> out) {
     const snd_pcm_sframes_t got = snd_pcm_readi(pcm_, raw_.data(), out.size());
     if (got == -EAGAIN) return 0;
     if (got < 0) return got;
-    const auto format = static_cast<snd_pcm_format_t>(format_);
-    for (snd_pcm_sframes_t i = 0; i < got; ++i)
-        out[static_cast<std::size_t>(i)] = sampleOf(raw_.data() + i * frameBytes_, format);
+    for (snd_pcm_sframes_t i = 0; i < got; ++i)  // the first channel
+        out[static_cast<std::size_t>(i)] = decodeSample(raw_.data() + i * frameBytes_, format_);
     return got;
 }
 
 long AlsaPcm::write(std::span<const float> in) {
     raw_.resize(in.size() * static_cast<std::size_t>(frameBytes_));
-    const auto format = static_cast<snd_pcm_format_t>(format_);
-    const int sampleBytes = frameBytes_ / channels_;
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        for (int c = 0; c < channels_; ++c)  // the same on every channel
-            putSample(raw_.data() + i * static_cast<std::size_t>(frameBytes_) +
-                          static_cast<std::size_t>(c * sampleBytes),
-                      in[i], format);
+    const std::size_t sampleBytes = bytesPerSample(format_);
+    unsigned char* p = raw_.data();
+    for (const float sample : in) {
+        for (int c = 0; c < channels_; ++c, p += sampleBytes)  // the same on every channel
+            encodeSample(p, sample, format_);
     }
     const snd_pcm_sframes_t put = snd_pcm_writei(pcm_, raw_.data(), in.size());
     if (put == -EAGAIN) return 0;

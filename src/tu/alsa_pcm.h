@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tu/pcm_stream.h"
+#include "tu/sample_format.h"
 
 struct _snd_pcm;
 
@@ -40,7 +41,7 @@ class AlsaPcm : public PcmStream {
     Direction direction_ = Direction::capture;
     int rate_ = 0;
     int channels_ = 1;
-    int format_ = 0;  // snd_pcm_format_t
+    SampleFormat format_ = SampleFormat::s16;
     int frameBytes_ = 2;
     std::string formatName_;
     std::vector<unsigned char> raw_;
