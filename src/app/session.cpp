@@ -45,8 +45,14 @@ void Session::bind(DeviceLine& line) {
 }
 
 void Session::bind(SoftwareTuLine& line) {
+    if (config_.interactive && line.input) {
+        auto monitor = std::make_unique<tu::InputMonitor>(std::move(line.input));
+        inputMonitor_ = monitor.get();
+        line.input = std::move(monitor);
+    }
     terminalUnit_ = std::make_unique<tu::AfskTerminalUnit>(line.settings, std::move(line.input),
                                                            std::move(line.output));
+    if (inputMonitor_) tuning_.emplace(*terminalUnit_, *inputMonitor_, line.settings, machine_);
     terminalUnit_->attach(machine_);  // a recording plays from machine time 0
     if (line.endAfterRecording) terminalUnit_->stopAfterRecording(2 * pc::ticksPerSecond);
     StationConfig& station = config_.station;
@@ -89,6 +95,12 @@ SessionEnd Session::run() {
     if (config_.interactive) {
         terminal_.emplace();
         view_.emplace(machine_, panel_);
+        if (tuning_) {
+            view_->addLayer([this](host::Frame& frame, const host::FrameLayout& layout) {
+                host::renderTuningIndicator(
+                    frame, layout, tuning_->snapshot(host::tuningStripBins(frame, layout)));
+            });
+        }
     }
     if (config_.time == TimeBase::hostClock) {
         input_.emplace(

@@ -7,6 +7,7 @@
 #include "app/device_reports.h"
 #include "app/session_config.h"
 #include "app/station_notes.h"
+#include "app/tuning_feed.h"
 #include "host/host_clock.h"
 #include "host/host_input.h"
 #include "host/line_panel.h"
@@ -80,6 +81,9 @@ class Session {
     std::optional<StationNotes> stationNotes_;
     std::unique_ptr<line::PttControl> ptt_;
     std::shared_ptr<tu::LiveAudioReport> liveAudio_;
+    // The tuning indicator's view of the receiver, in the interactive terminal.
+    tu::InputMonitor* inputMonitor_ = nullptr;
+    std::optional<TuningFeed> tuning_;
 
     host::SpeakerBell bell_;
     std::unique_ptr<host::SpeakerSound> sound_;
