@@ -38,16 +38,18 @@ std::int64_t InputMonitor::takeLost() {
 }
 
 double InputMonitor::levelDb(double hz) const {
-    // One bin of the windowed transform, oldest sample first.
-    const double step = 2 * std::numbers::pi * hz / modemRate;
-    double re = 0, im = 0;
+    // Goertzel's recurrence on the tapered window, oldest sample first: one bin of its
+    // transform for a multiply and two adds a sample.
+    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / modemRate);
+    double s1 = 0, s2 = 0;
     for (std::size_t i = 0; i < window; ++i) {
-        const double x = latest_[(next_ + i) % window] * taper_[i];
-        re += x * std::cos(step * static_cast<double>(i));
-        im -= x * std::sin(step * static_cast<double>(i));
+        const double s0 = latest_[(next_ + i) % window] * taper_[i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
     }
+    const double power = std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2);
     // A sine of amplitude A gives A * window / 4 through the Hann taper.
-    const double amplitude = 4 * std::sqrt(re * re + im * im) / window;
+    const double amplitude = 4 * std::sqrt(power) / window;
     return 20 * std::log10(std::max(amplitude, 1e-6));
 }
 
