@@ -76,7 +76,10 @@ void Session::bind(SoftwareTuLine& line) {
 
 // The speaker's tone on the sound card when there is one, else the terminal's bell.
 void Session::addSound() {
-    sound_ = host::SpeakerSound::open();
+    // While the transmitter's audio goes to a sound card, the speaker's beeps do not: they
+    // could go out on the air.
+    const bool cardOnTheAir = liveAudio_ && !liveAudio_->status().outputDevice.empty();
+    if (!cardOnTheAir) sound_ = host::SpeakerSound::open();
     if (sound_) {
         machine_.addObserver(sound_.get());
     } else {
