@@ -208,14 +208,16 @@ TEST(AlsaCapture, AnOverrunLosesWhatCameInSinceTheLastRead) {
     tu::AlsaCapture capture(
         "dev", 0, report, [&] { return now; }, openerOf(script));
     std::vector<float> block(160);
+    EXPECT_EQ(script.recovered, 0);
     EXPECT_EQ(capture.read(block), 160u);
+    EXPECT_EQ(script.recovered, 1);  // what came before the first read is dropped
     now = 700 * ms;
     EXPECT_EQ(capture.read(block), 0u);  // a read never spans the gap
     EXPECT_EQ(capture.takeLost(), 5600);
     EXPECT_EQ(capture.takeLost(), 0);
     EXPECT_EQ(capture.read(block), 160u);
     EXPECT_EQ(report->status().overruns, 1);
-    EXPECT_EQ(script.recovered, 1);
+    EXPECT_EQ(script.recovered, 2);
     EXPECT_EQ(report->status().summary(), "audio 1 xrun");
 }
 

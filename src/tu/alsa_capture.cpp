@@ -131,6 +131,13 @@ bool AlsaCapture::refill() {
 
 std::size_t AlsaCapture::read(std::span<float> out) {
     std::size_t written = 0;
+    if (!reading_ && pcm_) {
+        // What the device took in between the open and the run's first read is not the run's:
+        // it would lengthen the delay to the screen for good.
+        pcm_->recover(-EPIPE);
+        lastReadNs_ = clock_();
+    }
+    reading_ = true;
     if (lead_ > 0) {
         written = static_cast<std::size_t>(
             std::min<std::int64_t>(lead_, static_cast<std::int64_t>(out.size())));

@@ -52,6 +52,7 @@ class AlsaCapture : public SampleSource {
     msresamp_rrrf_s* resampler_ = nullptr;
     int rate_ = 0;
     std::int64_t lead_;
+    bool reading_ = false;  // the run has begun to read
     std::int64_t lost_ = 0;
     std::int64_t lastReadNs_ = 0;  // when the device last gave samples (or was opened)
     std::int64_t lostSinceNs_ = 0;
