@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "app/audio_listing.h"
 #include "app/options.h"
 #include "app/session.h"
 #include "app/session_config_for.h"
@@ -9,6 +10,10 @@ int main(int argc, char** argv) {
     try {
         const auto options = app::parseOptions(argc, argv);
         if (!options) return 0;  // the help or the version was asked for, and given
+        if (options->listAudio) {
+            app::listAudioDevices(stdout);
+            return 0;
+        }
         app::Session session(app::sessionConfigFor(*options));
         const app::SessionEnd end = session.run();
         if (end.run == pc::Machine::RunEnd::fault)

@@ -42,12 +42,27 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     cli.add_option("--tu", tuKind, "The terminal unit on COM1: afsk, the software AFSK modem")
         ->check(CLI::IsMember({"afsk"}));
     cli.add_option("--audio-in", options.audioIn,
-                   "A recording for the software TU to receive (WAV or any format libsndfile "
+                   "What the software TU receives: a sound device (an ALSA name such as "
+                   "'default' or 'plughw:1,0'), or a recording (WAV or any format libsndfile "
                    "reads, 8-48 kHz)")
         ->check(notEmpty);
     cli.add_option("--audio-out", options.audioOut,
-                   "Write the software TU's transmitted audio here, as WAV (RF64 from 4 GiB)")
+                   "Where the software TU's transmitted audio goes: a sound device, or a WAV file "
+                   "(RF64 from 4 GiB)")
         ->check(notEmpty);
+    std::string audio;
+    cli.add_option("--audio", audio, "The sound device for both --audio-in and --audio-out")
+        ->check(notEmpty);
+    cli.add_flag("--list-audio", options.listAudio, "List the sound devices, with their names");
+    cli.add_option("--ptt", options.ptt,
+                   "How the software TU keys the transmitter: none, vox, rts:DEVICE, "
+                   "dtr:DEVICE, cat:MODEL:DEVICE[:BAUD] (Hamlib; cat:2:HOST:PORT for rigctld)")
+        ->check(notEmpty)
+        ->capture_default_str();
+    cli.add_option("--ptt-timeout", options.pttTimeoutSeconds,
+                   "Release the PTT after it has been keyed this many seconds")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     CLI::Option* rate =
         cli.add_option("--rate", options.audioRate, "Sample rate of --audio-out in Hz")
             ->check(CLI::Range(8000, 48000));
@@ -70,6 +85,14 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         throw pc::UserError(e.what());
     }
+    if (options.listAudio) return options;
+    if (!audio.empty()) {
+        if (!options.audioIn.empty() || !options.audioOut.empty())
+            throw pc::UserError(
+                "--audio names the device for both ways; it cannot go with "
+                "--audio-in or --audio-out");
+        options.audioIn = options.audioOut = audio;
+    }
     options.softwareTu = !tuKind.empty() || !options.audioIn.empty() || !options.audioOut.empty();
     if (options.softwareTu && !options.line.empty()) {
         throw pc::UserError(
@@ -78,6 +101,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     }
     if (options.headless && options.script.empty() && options.audioIn.empty())
         throw pc::UserError("--headless needs --script FILE or --audio-in FILE");
+    if (options.ptt != "none" && !options.softwareTu)
+        throw pc::UserError(
+            "--ptt keys the software TU's transmitter: it needs --tu afsk or "
+            "--audio-out (with --line, the device's RTS is the PTT)");
     if (!options.line.empty() && !options.com1)
         throw pc::UserError("--line needs COM1; it cannot go with --no-com1");
     if (options.softwareTu && !options.com1) {

@@ -25,6 +25,11 @@ struct Options {
     double shiftHz = 170;
     bool reverse = false;
     std::optional<int> mode;  // 45, 74 or 110: that key at the first menu
+
+    // A station on a sound card.
+    bool listAudio = false;          // list the sound devices and end
+    std::string ptt = "none";        // how the software TU keys the transmitter
+    double pttTimeoutSeconds = 600;  // the PTT watchdog
 };
 
 // The machine's command line. Gives the options, or nothing once it has printed the help or

@@ -47,15 +47,41 @@ void Session::bind(DeviceLine& line) {
 }
 
 void Session::bind(SoftwareTuLine& line) {
+    if (config_.interactive && line.input) {
+        auto monitor = std::make_unique<tu::InputMonitor>(std::move(line.input));
+        inputMonitor_ = monitor.get();
+        line.input = std::move(monitor);
+    }
     terminalUnit_ = std::make_unique<tu::AfskTerminalUnit>(line.settings, std::move(line.input),
                                                            std::move(line.output));
+    if (inputMonitor_) tuning_.emplace(*terminalUnit_, *inputMonitor_, line.settings, machine_);
     terminalUnit_->attach(machine_);  // a recording plays from machine time 0
     if (line.endAfterRecording) terminalUnit_->stopAfterRecording(2 * pc::ticksPerSecond);
+    StationConfig& station = config_.station;
+    if (!station.ptt && !station.liveAudio) return;
+    stationNotes_.emplace(config_.interactive ? &panel_ : nullptr,
+                          config_.interactive ? nullptr : stderr);
+    ptt_ = std::make_unique<line::PttControl>(
+        std::move(station.ptt), station.pttTimeout, station.pttReleaseDelay,
+        [this](pc::Ticks now, const std::string& note) { stationNotes_->pttNote(now, note); },
+        [this](pc::Ticks now) { terminalUnit_->rtsChanged(now, false); });
+    ptt_->attach(machine_);
+    liveAudio_ = station.liveAudio;
+    if (liveAudio_) {
+        liveAudio_->setListener([this](const tu::LiveAudioStatus& status) {
+            stationNotes_->audioChanged(status);
+            ptt_->setAudioLost(machine_.now(), !status.outputLost.empty());
+        });
+        liveAudio_->changed();
+    }
 }
 
 // The speaker's tone on the sound card when there is one, else the terminal's bell.
 void Session::addSound() {
-    sound_ = host::SpeakerSound::open();
+    // While the transmitter's audio goes to a sound card, the speaker's beeps do not: they
+    // could go out on the air.
+    const bool cardOnTheAir = liveAudio_ && !liveAudio_->status().outputDevice.empty();
+    if (!cardOnTheAir) sound_ = host::SpeakerSound::open();
     if (sound_) {
         machine_.addObserver(sound_.get());
     } else {
@@ -104,6 +130,12 @@ SessionEnd Session::run() {
         view_->addLayer([this](host::Frame& frame, const host::FrameLayout& layout) {
             host::renderTypedKeysNotice(frame, layout, typedKeysNotice_.text());
         });
+        if (tuning_) {
+            view_->addLayer([this](host::Frame& frame, const host::FrameLayout& layout) {
+                host::renderTuningIndicator(
+                    frame, layout, tuning_->snapshot(host::tuningStripBins(frame, layout)));
+            });
+        }
     }
     if (config_.time == TimeBase::hostClock) {
         input_.emplace(

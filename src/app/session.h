@@ -7,6 +7,8 @@
 #include "app/device_reports.h"
 #include "app/session_config.h"
 #include "app/virtual_time_stop.h"
+#include "app/station_notes.h"
+#include "app/tuning_feed.h"
 #include "host/host_clock.h"
 #include "host/host_input.h"
 #include "host/line_panel.h"
@@ -16,6 +18,7 @@
 #include "host/terminal_session.h"
 #include "host/typed_keys_notice.h"
 #include "line/event_log.h"
+#include "line/ptt_control.h"
 #include "line/scripted_tu.h"
 #include "line/serial_device.h"
 #include "line/serial_device_log.h"
@@ -57,6 +60,7 @@ class Session {
 
     pc::Machine& machine() { return machine_; }
     const tu::AfskTerminalUnit* terminalUnit() const { return terminalUnit_.get(); }
+    const line::PttControl* ptt() const { return ptt_.get(); }
 
   private:
     void bind(ScriptedLine&) {}
@@ -80,6 +84,13 @@ class Session {
     std::unique_ptr<line::SerialDevice> device_;
 
     std::unique_ptr<tu::AfskTerminalUnit> terminalUnit_;
+    // A station on the air: its PTT and what it says of it and of its sound devices.
+    std::optional<StationNotes> stationNotes_;
+    std::unique_ptr<line::PttControl> ptt_;
+    std::shared_ptr<tu::LiveAudioReport> liveAudio_;
+    // The tuning indicator's view of the receiver, in the interactive terminal.
+    tu::InputMonitor* inputMonitor_ = nullptr;
+    std::optional<TuningFeed> tuning_;
 
     host::SpeakerBell bell_;
     std::unique_ptr<host::SpeakerSound> sound_;

@@ -6,8 +6,10 @@
 #include <variant>
 
 #include "app/run_outputs.h"
+#include "line/ptt_key.h"
 #include "line/scenario.h"
 #include "tu/audio_file_reader.h"
+#include "tu/live_audio_status.h"
 #include "tu/tu_settings.h"
 #include "tu/wav_writer.h"
 
@@ -41,6 +43,16 @@ struct SoftwareTuLine {
 
 using LineBinding = std::variant<ScriptedLine, DeviceLine, SoftwareTuLine>;
 
+// The software terminal unit on the air: what keys the transmitter (none: VOX, or nothing),
+// its watchdog, how long after RTS goes off the audio sent before is still being heard, and
+// what the sound devices report (null when input and output are files).
+struct StationConfig {
+    std::unique_ptr<line::PttKey> ptt;
+    pc::Ticks pttTimeout = 600 * pc::ticksPerSecond;
+    pc::Ticks pttReleaseDelay = 0;
+    std::shared_ptr<tu::LiveAudioReport> liveAudio;
+};
+
 // A stream the session writes to. An owned one is closed with the session; a borrowed one
 // (standard output, a test's memory stream) is left open.
 using OutputFile = std::shared_ptr<std::FILE>;
@@ -56,6 +68,7 @@ enum class TimeBase {
 struct SessionConfig {
     MachineSettings machine;
     LineBinding line;
+    StationConfig station;  // with the software terminal unit
     // Keys, dumps and the end; with the scripted line, the line's events as well.
     line::Scenario scenario;
     OutputFile log;         // none: no log

@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ptt_options.h"
 #include "app/tu_options.h"
 #include "pc/user_error.h"
+#include "tu/alsa_capture.h"
+#include "tu/alsa_playback.h"
+#include "tu/audio_devices.h"
+#include "tu/live_input_lead.h"
 
 namespace app {
 
@@ -107,13 +112,28 @@ SessionConfig sessionConfigFor(const Options& options) {
                              ? "the software TU (--tu, --audio-in, --audio-out) has COM1's line"
                              : "--line gives COM1 to the device");
     std::optional<SoftwareTuLine> tuLine;
+    const bool liveIn = !options.audioIn.empty() && !tu::namesAudioFile(options.audioIn);
+    const bool liveOut = !options.audioOut.empty() && !tu::namesAudioFile(options.audioOut);
+    const PttChoice ptt = parsePtt(options.ptt);
     if (options.softwareTu) {
         tuLine.emplace();
         tuLine->settings = tuSettingsFor(options);
-        if (!options.audioIn.empty())
+        if (liveIn || liveOut) config.station.liveAudio = std::make_shared<tu::LiveAudioReport>();
+        if (liveIn) {
+            tuLine->input = std::make_unique<tu::AlsaCapture>(
+                options.audioIn, tu::liveInputLead(tuLine->settings), config.station.liveAudio);
+        } else if (!options.audioIn.empty()) {
             tuLine->input = std::make_unique<tu::AudioFileReader>(options.audioIn);
-        tuLine->endAfterRecording = options.headless;
+        }
+        tuLine->endAfterRecording = options.headless && !liveIn;
+        config.station.pttTimeout = static_cast<pc::Ticks>(options.pttTimeoutSeconds *
+                                                           static_cast<double>(pc::ticksPerSecond));
     }
+
+    const std::string lockDirectory =
+        options.lockDirectory.empty() ? defaultLockDirectory() : options.lockDirectory;
+    // The PTT port can be refused (in use, no modem lines): before any output is touched.
+    if (tuLine) config.station.ptt = openPtt(ptt, lockDirectory);
 
     // Everything is in order: the outputs can be set up. The log and the transcript are opened
     // as the run starts; the audio, the last thing that can be refused, now.
@@ -127,7 +147,14 @@ SessionConfig sessionConfigFor(const Options& options) {
     }
     if (!options.transcript.empty())
         config.transcript = config.outputs->add(options.transcript, "transcript");
-    if (tuLine && !options.audioOut.empty()) {
+    if (tuLine && liveOut) {
+        auto playback = std::make_unique<tu::AlsaPlayback>(
+            options.audioOut, tuLine->settings.sampleRate, config.station.liveAudio);
+        // What was sent before RTS went off is heard once the key-up ramp (20 ms), the block
+        // it is written in (20 ms) and the queue have gone by.
+        config.station.pttReleaseDelay = playback->outputDelay() + 2 * pc::ticksPerSecond / 50;
+        tuLine->output = std::move(playback);
+    } else if (tuLine && !options.audioOut.empty()) {
         tuLine->output = std::make_unique<tu::WavWriter>(
             options.audioOut, tuLine->settings.sampleRate, 16,
             [outputs = config.outputs, path = options.audioOut](const std::string& reason) {
@@ -138,18 +165,16 @@ SessionConfig sessionConfigFor(const Options& options) {
     const int columns = interactive && terminalColumns() < 80 ? 40 : 80;
     config.machine = {options.columns.value_or(columns), options.com1, options.traceIo};
     if (!options.line.empty()) {
-        config.line =
-            DeviceLine{options.line, options.lockDirectory.empty() ? defaultLockDirectory()
-                                                                   : options.lockDirectory};
+        config.line = DeviceLine{options.line, lockDirectory};
     } else if (tuLine) {
         config.line = std::move(*tuLine);
     }
     config.interactive = interactive;
     config.sound = interactive && options.sound;
-    // A device and the user's terminal live on the host's clock. Every run can be stopped by
-    // signal, its outputs finished.
-    config.time =
-        interactive || !options.line.empty() ? TimeBase::hostClock : TimeBase::virtualTime;
+    // A device (a serial port, a sound card) and the user's terminal live on the host's clock.
+    // Every run can be stopped by signal, its outputs finished.
+    config.time = interactive || !options.line.empty() || liveIn || liveOut ? TimeBase::hostClock
+                                                                            : TimeBase::virtualTime;
     config.watchStopSignals = true;
     if (options.mode) config.startKeyScanCode = modeScanCode(*options.mode);
     return config;

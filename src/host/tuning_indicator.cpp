@@ -1,0 +1,90 @@
+#include "host/tuning_indicator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace host {
+
+namespace {
+
+constexpr std::array<const char*, 9> blocks = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+constexpr double floorDb = -60;      // the levels' empty glyph; full scale is the full block
+constexpr double stripRangeDb = 40;  // the strip: its strongest bin full, 40 dB below empty
+constexpr double silenceDb = -80;    // a band with nothing stronger is shown empty
+
+const char* blockFor(double db, double top = 0, double range = -floorDb) {
+    const double share = std::clamp((db - (top - range)) / range, 0.0, 1.0);
+    return blocks[static_cast<std::size_t>(std::lround(share * 8))];
+}
+
+std::string hz(double value) {
+    return std::to_string(static_cast<long>(std::lround(value)));
+}
+
+constexpr int stripLabels = 16;  // " tune 1875 " and " 2545"
+
+// Cells a UTF-8 text takes: one a code point.
+int cellsOf(const std::string& text) {
+    return static_cast<int>(std::ranges::count_if(
+        text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+int tuningStripBins(const Frame& frame, const FrameLayout& layout) {
+    if (layout.freeRow >= frame.rows()) return 0;
+    const int bins = std::min(frame.columns(), 80) - stripLabels;
+    return bins >= 16 ? bins : 0;
+}
+
+void renderTuningIndicator(Frame& frame, const FrameLayout& layout, const TuningSnapshot& shown) {
+    if (layout.panelRow >= 0) {
+        std::vector<std::string> parts = {
+            std::string("  M") + blockFor(shown.markDb) + " S" + blockFor(shown.spaceDb),
+            " " + hz(shown.markHz) + "/" + hz(shown.spaceHz)};
+        if (shown.autoMark) {
+            parts.push_back(" AUTO");
+        } else if (shown.afcHz) {
+            char offset[16];
+            std::snprintf(offset, sizeof offset, " AFC%+ld", std::lround(*shown.afcHz));
+            parts.push_back(offset);
+        }
+        parts.push_back(shown.squelchOpen ? " SQ open" : " SQ shut");
+        if (shown.recordingLeft) {
+            parts.push_back(
+                *shown.recordingLeft <= 0
+                    ? " END"
+                    : " end " + std::to_string(std::lround(std::ceil(*shown.recordingLeft))) + "s");
+        }
+        // Each part whole or not at all, in order, as far as the row goes.
+        int column = layout.panelEnd;
+        for (const std::string& part : parts) {
+            if (column + cellsOf(part) > frame.columns()) break;
+            column = frame.write(layout.panelRow, column, part);
+        }
+    }
+    const int bins = static_cast<int>(shown.strip.size());
+    if (bins == 0 || layout.freeRow >= frame.rows()) return;
+    const int row = layout.freeRow;
+    int column = frame.write(row, 0, " tune " + hz(shown.stripLowHz) + " ");
+    const double width = (shown.stripHighHz - shown.stripLowHz) / bins;
+    const auto binOf = [&](double f) {
+        return static_cast<int>(std::floor((f - shown.stripLowHz) / width));
+    };
+    const int markBin = binOf(shown.markHz), spaceBin = binOf(shown.spaceHz);
+    // Scaled to the strongest bin, so that a weak signal stands out of its noise as well.
+    const double top =
+        std::max(*std::ranges::max_element(shown.strip), static_cast<float>(silenceDb));
+    for (int i = 0; i < bins && column < frame.columns(); ++i) {
+        const bool tone = i == markBin || i == spaceBin;
+        const double db = shown.strip[static_cast<std::size_t>(i)];
+        column = frame.write(row, column, top > silenceDb ? blockFor(db, top, stripRangeDb) : " ",
+                             tone ? CellStyle::reverse : CellStyle::normal);
+    }
+    frame.write(row, column, " " + hz(shown.stripHighHz));
+}
+
+}  // namespace host

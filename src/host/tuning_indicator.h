@@ -1,0 +1,33 @@
+#pragma once
+#include <optional>
+#include <vector>
+
+#include "host/frame.h"
+#include "host/screen_composer.h"
+
+namespace host {
+
+// What the tuning indicator shows of the software terminal unit's receiver.
+struct TuningSnapshot {
+    double markHz = 2125, spaceHz = 2295;  // the tones the receiver is on
+    double markDb = -120, spaceDb = -120;  // the input's level at each, dB of full scale
+    std::optional<double> afcHz;           // how far it has followed from the set tones
+    bool autoMark = false;                 // it found the pair itself
+    bool squelchOpen = false;
+    std::optional<double> recordingLeft;  // a recording: seconds until its end (0: ended)
+    // The input's levels (dB of full scale) in equal bins from stripLowHz to stripHighHz.
+    double stripLowHz = 0, stripHighHz = 0;
+    std::vector<float> strip;
+};
+
+// How many bins a strip of the frame's room holds (0: no room for one).
+int tuningStripBins(const Frame& frame, const FrameLayout& layout);
+
+// Draws the indicator into the room the layout leaves: the levels, the tones, the AFC offset,
+// the squelch and the recording's end on the panel's row after the panel, as far as they fit;
+// the strip on the first free row when the terminal has one, as block glyphs (a one-line
+// waterfall, scaled to its strongest bin), the receiver's tones in reverse video, with the
+// band's edges in Hz.
+void renderTuningIndicator(Frame& frame, const FrameLayout& layout, const TuningSnapshot& shown);
+
+}  // namespace host

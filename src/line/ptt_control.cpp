@@ -1,0 +1,101 @@
+#include "line/ptt_control.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace line {
+
+PttControl::PttControl(std::unique_ptr<PttKey> key, pc::Ticks timeout, pc::Ticks releaseDelay,
+                       Notes notes, Silence silence)
+    : key_(std::move(key)),
+      timeout_(timeout),
+      releaseDelay_(releaseDelay),
+      notes_(std::move(notes)),
+      silence_(std::move(silence)) {}
+
+void PttControl::attach(pc::Machine& machine) {
+    machine.attachLine(this);
+    machine.addEventSource(this);
+}
+
+void PttControl::note(pc::Ticks now, std::string text) {
+    if (text == note_) return;
+    note_ = std::move(text);
+    if (notes_) notes_(now, note_);
+}
+
+void PttControl::cutOff(pc::Ticks now) {
+    const bool wasKeyed = keyed_;
+    setKey(now, false);
+    if (wasKeyed && silence_) silence_(now);
+}
+
+void PttControl::setKey(pc::Ticks now, bool on) {
+    releaseAt_ = pc::never;
+    if (on == keyed_) return;
+    keyed_ = on;
+    if (on) keyedSince_ = now;
+    if (!key_ || key_->set(on)) return;
+    keyed_ = false;
+    failed_ = true;
+    tripped_ = true;
+    retryAt_ = now + retryTicks;
+    note(now, "PTT LOST: " + key_->failure());
+    if (rts_ && silence_) silence_(now);
+}
+
+void PttControl::apply(pc::Ticks now) {
+    const bool wanted = rts_ && !tripped_ && !audioLost_ && !failed_;
+    if (wanted) {
+        releaseAt_ = pc::never;  // keyed again before a release was due: it stays keyed
+        setKey(now, true);
+    } else if (keyed_ && (rts_ || audioLost_)) {
+        cutOff(now);  // the audio went, or the watchdog: at once
+    } else if (keyed_ && releaseAt_ == pc::never) {
+        releaseAt_ = now + releaseDelay_;
+        if (releaseDelay_ == 0) setKey(now, false);
+    }
+}
+
+void PttControl::rtsChanged(pc::Ticks now, bool on) {
+    rts_ = on;
+    if (on && failed_) tripped_ = true;  // a transmission begun while the link was down
+    if (!on && tripped_) {
+        tripped_ = false;
+        if (!failed_) note(now, "");
+    }
+    apply(now);
+}
+
+void PttControl::setAudioLost(pc::Ticks now, bool lost) {
+    audioLost_ = lost;
+    apply(now);
+}
+
+void PttControl::advance(pc::Ticks now) {
+    if (releaseAt_ <= now) setKey(now, false);
+    if (keyed_ && now - keyedSince_ >= timeout_) {
+        tripped_ = true;
+        cutOff(now);
+        note(now, "PTT TIMEOUT: released after " + std::to_string(timeout_ / pc::ticksPerSecond) +
+                      " s; key again to send");
+    }
+    if (failed_ && retryAt_ <= now) {
+        if (key_->reopen()) {
+            failed_ = false;
+            retryAt_ = pc::never;
+            note(now, tripped_ ? "PTT back: key again to send" : "");
+            apply(now);
+        } else {
+            retryAt_ = now + retryTicks;
+        }
+    }
+}
+
+pc::Ticks PttControl::nextEventTime() const {
+    pc::Ticks next = std::min(releaseAt_, retryAt_);
+    if (keyed_) next = std::min(next, keyedSince_ + timeout_);
+    return next;
+}
+
+}  // namespace line

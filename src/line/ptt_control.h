@@ -1,0 +1,64 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "line/ptt_key.h"
+#include "pc/machine.h"
+
+namespace line {
+
+// The software terminal unit's PTT, keyed by the program's RTS as a hardware terminal unit
+// would key it. It is released at once, whatever RTS says, while the audio output is away,
+// when the link fails and when it has been keyed for the watchdog's time (each said), and the
+// transmitted audio is silenced with it (so that VOX drops too); then RTS must go off before
+// it keys again. A failed link is opened again every second, released. Release after RTS goes
+// off waits for the audio already sent to be heard (`releaseDelay`).
+class PttControl : public pc::SerialLine, public pc::EventSource {
+  public:
+    static constexpr pc::Ticks retryTicks = pc::ticksPerSecond;
+    // Told what the panel should say of the PTT: empty while all is well.
+    using Notes = std::function<void(pc::Ticks, const std::string&)>;
+    // Silences the transmitted audio until RTS next goes off.
+    using Silence = std::function<void(pc::Ticks)>;
+
+    // `key` null: nothing to key (VOX, or none): the control only watches.
+    PttControl(std::unique_ptr<PttKey> key, pc::Ticks timeout, pc::Ticks releaseDelay, Notes notes,
+               Silence silence = nullptr);
+
+    void attach(pc::Machine& machine);
+    void rtsChanged(pc::Ticks now, bool on) override;
+    // The audio output has gone away (true) or is back.
+    void setAudioLost(pc::Ticks now, bool lost);
+
+    bool keyed() const { return keyed_; }
+    const PttKey* key() const { return key_.get(); }
+
+    // Does what is due at `now`: a release, the watchdog, a reopening.
+    void advance(pc::Ticks now);
+    pc::Ticks nextEventTime() const override;
+    void runEvent(pc::Machine& machine) override { advance(machine.now()); }
+
+  private:
+    void apply(pc::Ticks now);
+    void setKey(pc::Ticks now, bool on);
+    void cutOff(pc::Ticks now);  // released while RTS is on
+    void note(pc::Ticks now, std::string text);
+
+    std::unique_ptr<PttKey> key_;
+    pc::Ticks timeout_;
+    pc::Ticks releaseDelay_;
+    Notes notes_;
+    Silence silence_;
+    bool rts_ = false;
+    bool audioLost_ = false;
+    bool tripped_ = false;  // released by the watchdog or a failure: RTS must go off first
+    bool failed_ = false;
+    bool keyed_ = false;
+    pc::Ticks keyedSince_ = 0;
+    pc::Ticks releaseAt_ = pc::never;
+    pc::Ticks retryAt_ = pc::never;
+    std::string note_;
+};
+
+}  // namespace line

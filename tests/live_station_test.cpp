@@ -1,0 +1,211 @@
+// The real binary as a station on a sound card, through a real ALSA stack (PCMs of the `file`
+// plugin on `null` in an ~/.asoundrc of the test's own; HOME is the test's directory) and with
+// its PTT on Hamlib's dummy rig behind rigctld: a recording played into the input decodes; a
+// typed transmission comes out of the output, keyed, and decodes with minimodem; every ending
+// releases the PTT; the watchdog releases it and says so. These run on the host's clock, as a
+// live station does.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "peer_command.h"
+#include "support/rigctld.h"
+#include "support/test_directory.h"
+#include "tu/audio_file_reader.h"
+#include "tu/wav_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+#define REQUIRE_PEERS()                                                                     \
+    if (!channel::minimodemInstalled() || !testing_support::rigctldInstalled())             \
+    GTEST_SKIP() << "minimodem or rigctld is not installed (Debian packages minimodem and " \
+                    "libhamlib-utils): the station's tests are skipped"
+
+class Station : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::ofstream(path(".asoundrc"))
+            << "pcm.radio_in { type file slave.pcm \"null\" file \"/dev/null\" infile \""
+            << path("in.f32") << "\" format \"raw\" }\n"
+            << "pcm.radio_out { type file slave.pcm \"null\" file \"" << path("out.f32")
+            << "\" format \"raw\" }\n"
+            << "pcm.radio { type asym playback.pcm \"radio_out\" capture.pcm \"radio_in\" }\n";
+    }
+    std::string path(const std::string& name) const { return (directory_.path() / name).string(); }
+
+    // Starts the binary in the test's directory, HOME there, with these arguments.
+    pid_t start(const std::vector<std::string>& arguments) const {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(directory_.path().c_str()) != 0) _exit(126);
+            setenv("HOME", directory_.path().c_str(), 1);
+            std::freopen("stdout.txt", "w", stdout);
+            std::freopen("stderr.txt", "w", stderr);
+            std::vector<char*> argv{const_cast<char*>(RTTY_BINARY)};
+            for (const auto& a : arguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(RTTY_BINARY, argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+    static int wait(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return status;
+    }
+    std::string contents(const std::string& name) const {
+        return testing_support::readFile(directory_.path() / name);
+    }
+    void script(const std::string& text) const { directory_.write("keys.scn", text); }
+
+    // The recording's samples at 8 kHz as the input device gives them.
+    void playIntoTheInput(const std::string& wav) const {
+        tu::AudioFileReader reader(wav);
+        std::vector<float> samples(static_cast<std::size_t>(reader.length()));
+        samples.resize(reader.read(samples));
+        // Silence after it, beyond the end of the run: past its file, the plugin repeats what it
+        // has in its buffer.
+        samples.resize(samples.size() + 30 * 8000, 0.0f);
+        std::ofstream(path("in.f32"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(samples.data()),
+                   static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    }
+    // What came out of the output device, as a WAV file for minimodem.
+    std::string outputAsWav() const {
+        std::ifstream in(path("out.f32"), std::ios::binary);
+        std::vector<float> samples(fs::file_size(path("out.f32")) / sizeof(float));
+        in.read(reinterpret_cast<char*>(samples.data()),
+                static_cast<std::streamsize>(samples.size() * sizeof(float)));
+        tu::WavWriter(path("out.wav"), 8000).write(samples);
+        return path("out.wav");
+    }
+
+    // Waits up to `limit` for the rig to report `state`.
+    static bool pttBecomes(const testing_support::Rigctld& rig, const std::string& state,
+                           std::chrono::milliseconds limit = 3000ms) {
+        for (auto waited = 0ms; waited < limit; waited += 20ms) {
+            if (rig.ptt() == state) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return rig.ptt() == state;
+    }
+
+  private:
+    testing_support::TestDirectory directory_;
+};
+
+std::string trimmed(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        if (c != '\r') out += c;
+    const auto first = out.find_first_not_of(" \n");
+    if (first == std::string::npos) return {};
+    return out.substr(first, out.find_last_not_of(" \n") - first + 1);
+}
+
+TEST_F(Station, ARecordingPlayedIntoTheInputDecodes) {
+    REQUIRE_PEERS();
+    const std::string text = "CQ CQ DE TEST LIVE";
+    std::system(("printf '%s\\n' '" + text +
+                 "' | minimodem --tx -q --baudot --stopbits 1.5 45 -M " + "2125 -S 2295 -f " +
+                 path("peer.wav") + " 2>/dev/null")
+                    .c_str());
+    playIntoTheInput(path("peer.wav"));
+    script("0.1 key F1\n4.5 end\n");
+    const int status = wait(start(
+        {"--headless", "--script", "keys.scn", "--audio-in", "radio_in", "--transcript", "-"}));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << contents("stderr.txt");
+    // minimodem's signal stops dead after its last character, which the receiver may take for
+    // one more, with a framing error, on the next line (it does so from the file as well).
+    const std::string shown = trimmed(contents("stdout.txt"));
+    EXPECT_EQ(shown.substr(0, shown.find('\n')), text) << shown;
+}
+
+TEST_F(Station, ATypedTransmissionIsKeyedComesOutAndDecodesWithMinimodem) {
+    REQUIRE_PEERS();
+    testing_support::Rigctld rig;
+    ASSERT_TRUE(rig.running());
+    const std::string text = "RYRY DE TEST PSE K";
+    tu::WavWriter(path("silence.wav"), 8000).write(std::vector<float>(800, 0.0f));
+    script("0.1 key F1\n0.6 key F5\n1 type " + text + "\\r\n4.5 key F10\n6 end\n");
+    playIntoTheInput(path("silence.wav"));
+    const pid_t pid = start({"--headless", "--script", "keys.scn", "--audio", "radio", "--ptt",
+                             "cat:2:" + rig.address(), "--log", "log.txt"});
+    EXPECT_TRUE(pttBecomes(rig, "1"));
+    EXPECT_TRUE(pttBecomes(rig, "0", 6000ms)) << "F10 released it";
+    const int status = wait(pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << contents("stderr.txt");
+    EXPECT_EQ(rig.ptt(), "0");
+    const std::string heard = channel::commandOutput("minimodem --rx -q -f " + outputAsWav() +
+                                                     " --baudot --stopbits 1.5 45 -M 2125 -S "
+                                                     "2295 2>/dev/null");
+    EXPECT_EQ(trimmed(heard), text);
+}
+
+TEST_F(Station, EveryEndingReleasesThePtt) {
+    REQUIRE_PEERS();
+    testing_support::Rigctld rig;
+    ASSERT_TRUE(rig.running());
+    script("0.1 key F1\n0.3 key F5\n60 end\n");
+    const struct {
+        int signal;
+        bool stops;  // a stop signal ends the run; a fatal one kills the program
+    } endings[] = {{SIGTERM, true}, {SIGHUP, true},   {SIGINT, true},
+                   {SIGQUIT, true}, {SIGSEGV, false}, {SIGABRT, false}};
+    for (const auto& ending : endings) {
+        const pid_t pid = start({"--headless", "--script", "keys.scn", "--audio-out", "radio_out",
+                                 "--ptt", "cat:2:" + rig.address(), "--log", "log.txt"});
+        ASSERT_TRUE(pttBecomes(rig, "1")) << strsignal(ending.signal);
+        kill(pid, ending.signal);
+        const int status = wait(pid);
+        if (ending.stops) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + ending.signal)
+                << strsignal(ending.signal);
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal)
+                << strsignal(ending.signal);
+        }
+        EXPECT_EQ(rig.ptt(), "0") << strsignal(ending.signal);
+    }
+}
+
+TEST_F(Station, TheWatchdogReleasesThePttAndSaysSo) {
+    REQUIRE_PEERS();
+    testing_support::Rigctld rig;
+    ASSERT_TRUE(rig.running());
+    script("0.1 key F1\n0.3 key F5\n3 end\n");
+    const pid_t pid =
+        start({"--headless", "--script", "keys.scn", "--audio-out", "radio_out", "--ptt",
+               "cat:2:" + rig.address(), "--ptt-timeout", "1", "--log", "log.txt"});
+    ASSERT_TRUE(pttBecomes(rig, "1"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(pttBecomes(rig, "0", 1500ms)) << "still keyed after the watchdog's second";
+    wait(pid);
+    EXPECT_NE(contents("stderr.txt").find("PTT TIMEOUT"), std::string::npos)
+        << contents("stderr.txt");
+}
+
+TEST_F(Station, TheUsersOwnPcmsAreListed) {
+    const int status = wait(start({"--list-audio"}));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string listing = contents("stdout.txt");
+    EXPECT_NE(listing.find("radio_in"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("radio_out"), std::string::npos) << listing;
+}
+
+}  // namespace
