@@ -6,9 +6,9 @@
 
 #include "app/device_reports.h"
 #include "app/session_config.h"
-#include "app/virtual_time_stop.h"
 #include "app/station_notes.h"
 #include "app/tuning_feed.h"
+#include "app/virtual_time_stop.h"
 #include "host/host_clock.h"
 #include "host/host_input.h"
 #include "host/line_panel.h"
