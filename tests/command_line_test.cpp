@@ -165,3 +165,18 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStandardOutputAndExitZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommandLine, ACallThatCannotBeKeyedIsRefusedBeforeTheRun) {
+    write("ok.scn", "0.5 key F10\n");
+    EXPECT_EQ(run("--headless --script ok.scn --call w1aw").status, 0);
+    const Outcome outcome = run("--headless --script ok.scn --call 'W1AW!' --log run.log");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "rtty: --call W1AW!: no Morse code for '!' (letters, digits and . , - "
+              "? / can be keyed)\n");
+    EXPECT_FALSE(exists("run.log"));
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/first_keying_notice.h"
 #include "host/frame_output.h"
 #include "host/line_panel.h"
 #include "host/machine_screen_render.h"
@@ -261,6 +262,35 @@ TEST(HostFrame, TheOutputStageRedrawsOnlyTheCellsThatChanged) {
     after.cursor = FramePosition{0, 0};          // the cursor is placed, not redrawn
     EXPECT_EQ(host::changedCells(before, after), (std::vector<FramePosition>{{1, 2}, {2, 9}}));
     EXPECT_EQ(host::changedCells(before, Frame(10, 4)).size(), 40u);  // another size: all
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostFrame, AFirstKeyingNoticeShowsBesideThePanelForTwentySecondsFromTheFirstKeyingOnly) {
+    Screen s;
+    host::FirstKeyingNotice notice("F6 sends URCALL", s.time);
+    s.machine.attachLine(&notice);
+    s.composer.addLayer([&](Frame& frame, const host::FrameLayout& layout) {
+        host::renderPanelNotice(frame, layout, notice.current());
+    });
+    const auto notices = [&] {
+        auto runs = s.frame().reverseRuns(25);
+        std::erase_if(runs, [](const std::string& run) { return run != " F6 sends URCALL "; });
+        return runs.size();
+    };
+    EXPECT_EQ(notices(), 0u) << "not before the transmitter is keyed";
+    s.machine.out(0x3FC, 0x02);  // RTS on
+    EXPECT_EQ(notices(), 1u);
+    s.machine.out(0x3FC, 0x00);
+    s.time.advance(host::FirstKeyingNotice::shownNs - 1);
+    EXPECT_EQ(notices(), 1u);
+    s.time.advance(1);
+    EXPECT_EQ(notices(), 0u);
+    s.machine.out(0x3FC, 0x02);  // keyed again: not again
+    EXPECT_EQ(notices(), 0u);
+    EXPECT_EQ(s.frame(80, 25).rows(), 25) << "no panel row, no notice, nothing drawn off it";
 }
 
 }  // namespace

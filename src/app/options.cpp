@@ -46,6 +46,9 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     cli.add_flag("--reverse", options.reverse, "Swap mark and space");
     cli.add_option("--mode", options.mode, "Press the menu key of this mode at start: 45, 74, 110")
         ->check(CLI::IsMember({45, 74, 110}));
+    cli.add_option("--call", options.call,
+                   "Your call sign, which F6 sends in Morse as \"DE CALL\" (at most 6 "
+                   "characters: letters, digits, . , - ? /)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {

@@ -24,7 +24,8 @@ struct Options {
     std::string mark = "2125";  // Hz, or "auto"
     double shiftHz = 170;
     bool reverse = false;
-    std::optional<int> mode;  // 45, 74 or 110: that key at the first menu
+    std::optional<int> mode;          // 45, 74 or 110: that key at the first menu
+    std::optional<std::string> call;  // the call F6 identifies with; none: the placeholder
 };
 
 // The machine's command line. Gives the options, or nothing once it has printed the help or

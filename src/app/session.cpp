@@ -20,6 +20,10 @@ Session::Session(SessionConfig config)
     // The log sees the line before its back end does, so that what the program asks for is
     // logged before what the back end makes of it.
     if (config_.interactive) machine_.attachLine(&panel_);
+    // An identification with the placeholder call is not legal on the air: the panel says so
+    // the first time the transmitter is keyed.
+    if (config_.interactive && config_.program.cwIdMessage == cwid::cwIdMessage)
+        machine_.attachLine(&placeholderCallNotice_.emplace("F6 sends URCALL: set --call"));
     if (config_.log) {
         log_.emplace(config_.log.get(), config_.machine.traceIo);
         machine_.addObserver(&*log_);
@@ -72,6 +76,11 @@ SessionEnd Session::run() {
     if (config_.interactive) {
         terminal_.emplace();
         view_.emplace(machine_, panel_);
+        if (placeholderCallNotice_) {
+            view_->addLayer([this](host::Frame& frame, const host::FrameLayout& layout) {
+                host::renderPanelNotice(frame, layout, placeholderCallNotice_->current());
+            });
+        }
     }
     if (config_.time == TimeBase::hostClock) {
         input_.emplace(
@@ -92,7 +101,8 @@ SessionEnd Session::run() {
     machine_.addEventSource(&*script_);
 
     SessionEnd end;
-    end.run = machine_.run(control::runProgram);
+    end.run = machine_.run(
+        [this](pc::Machine& machine) { control::runProgramWith(machine, config_.program); });
     // The transmitter is let go before anything else, however the run ended.
     machine_.releaseLine();
     safety::releaseAll();

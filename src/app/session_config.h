@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "control/program.h"
 #include "line/scenario.h"
 #include "tu/audio_file_reader.h"
 #include "tu/tu_settings.h"
@@ -66,6 +67,7 @@ struct SessionConfig {
     TimeBase time = TimeBase::virtualTime;
     bool watchStopSignals = false;      // SIGTERM, SIGHUP, SIGINT, SIGQUIT end the run (host clock)
     std::uint8_t startKeyScanCode = 0;  // a key pressed before the program starts; 0: none
+    control::ProgramData program;       // the program's data, the call patched in (--call)
 };
 
 }  // namespace app

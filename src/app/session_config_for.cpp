@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/call_sign.h"
 #include "app/tu_options.h"
 #include "pc/user_error.h"
 
@@ -63,6 +64,7 @@ SessionConfig sessionConfigFor(const Options& options) {
         throw pc::UserError("--transcript - needs --headless (the screen is in use)");
 
     SessionConfig config;
+    if (options.call) config.program.cwIdMessage = cwIdMessageFor(*options.call);
     if (!options.script.empty()) config.scenario = line::loadScenario(options.script);
     if (!options.line.empty() || options.softwareTu)
         refuseLineEvents(config.scenario, options.script);

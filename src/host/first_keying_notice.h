@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/frame.h"
+#include "host/host_time.h"
+#include "host/screen_composer.h"
+#include "pc/serial_line.h"
+
+namespace host {
+
+// A notice that the panel shows once: from the first time the program keys the transmitter
+// (RTS on) for `shownNs` of the host's clock, then never again in the run.
+class FirstKeyingNotice : public pc::SerialLine {
+  public:
+    static constexpr std::int64_t shownNs = 20'000'000'000;
+
+    explicit FirstKeyingNotice(std::string text, const HostTime& time = steadyHostTime())
+        : text_(std::move(text)), time_(time) {}
+
+    void rtsChanged(pc::Ticks, bool on) override {
+        if (on && !keyedNs_) keyedNs_ = time_.monotonicNs();
+    }
+    // The text while it is shown, else empty.
+    std::string_view current() const {
+        return keyedNs_ && time_.monotonicNs() - *keyedNs_ < shownNs ? std::string_view(text_)
+                                                                     : std::string_view();
+    }
+
+  private:
+    std::string text_;
+    const HostTime& time_;
+    std::optional<std::int64_t> keyedNs_;
+};
+
+// The text in reverse video on the panel's row, a blank after the panel; cut at the right
+// edge, and nothing where the terminal has no panel row.
+void renderPanelNotice(Frame& frame, const FrameLayout& layout, std::string_view text);
+
+}  // namespace host
