@@ -6,6 +6,7 @@
 
 #include "app/last_screen.h"
 #include "control/program.h"
+#include "host/terminal_capabilities.h"
 #include "safety/keying_registry.h"
 
 namespace app {
@@ -76,11 +77,18 @@ SessionEnd Session::run() {
     if (config_.interactive) {
         terminal_.emplace();
         view_.emplace(machine_, panel_);
-        if (placeholderCallNotice_) {
-            view_->addLayer([this](host::Frame& frame, const host::FrameLayout& layout) {
-                host::renderPanelNotice(frame, layout, placeholderCallNotice_->current());
-            });
+        // A locale that cannot show the code page 437 glyphs gets ASCII look-alikes.
+        if (!host::localeIsUtf8()) {
+            view_->useAsciiGlyphs();
+            asciiGlyphsNotice_.emplace("locale not UTF-8: ASCII glyphs").show();
         }
+        view_->addLayer([this](host::Frame& frame, const host::FrameLayout& layout) {
+            const auto current = [](const std::optional<host::PanelNotice>& notice) {
+                return notice ? notice->current() : std::string_view();
+            };
+            host::renderPanelNotices(
+                frame, layout, {current(asciiGlyphsNotice_), current(placeholderCallNotice_)});
+        });
     }
     if (config_.time == TimeBase::hostClock) {
         input_.emplace(

@@ -6,7 +6,7 @@
 
 #include "app/device_reports.h"
 #include "app/session_config.h"
-#include "host/first_keying_notice.h"
+#include "host/panel_notice.h"
 #include "host/host_clock.h"
 #include "host/host_input.h"
 #include "host/line_panel.h"
@@ -64,7 +64,8 @@ class Session {
     SessionConfig config_;
     pc::Machine machine_;
     host::LinePanel panel_;
-    std::optional<host::FirstKeyingNotice> placeholderCallNotice_;
+    std::optional<host::PanelNotice> placeholderCallNotice_;
+    std::optional<host::PanelNotice> asciiGlyphsNotice_;
     std::optional<line::EventLog> log_;
     std::optional<line::Transcript> transcript_;
 

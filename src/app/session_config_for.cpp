@@ -11,6 +11,7 @@
 
 #include "app/call_sign.h"
 #include "app/tu_options.h"
+#include "host/terminal_capabilities.h"
 #include "pc/user_error.h"
 
 namespace app {
@@ -60,6 +61,9 @@ SessionConfig sessionConfigFor(const Options& options) {
     const bool interactive = !options.headless;
     if (interactive && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)))
         throw pc::UserError("the interactive terminal needs a terminal; use --headless");
+    if (interactive) {
+        if (const auto refusal = host::terminalRefusal()) throw pc::UserError(*refusal);
+    }
     if (interactive && options.transcript == "-")
         throw pc::UserError("--transcript - needs --headless (the screen is in use)");
 

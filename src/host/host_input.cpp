@@ -110,8 +110,8 @@ void HostInput::runEvent(pc::Machine& machine) {
             resized_();
             continue;
         }
-        if (const auto key = pcKeyFor(static_cast<int>(c), isKeyCode))
-            machine.keyboard().press(*key);
+        for (const pc::Key& key : functionKeyPrefix_.take(static_cast<int>(c), isKeyCode))
+            machine.keyboard().press(key);
     }
 }
 

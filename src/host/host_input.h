@@ -2,6 +2,7 @@
 #include <csignal>
 #include <functional>
 
+#include "host/function_key_prefix.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -41,6 +42,7 @@ class HostInput : public pc::EventSource {
     bool ready_ = false;
     pc::Ticks readyAt_ = 0;
     int stopSignal_ = 0;
+    FunctionKeyPrefix functionKeyPrefix_;
 };
 
 }  // namespace host
