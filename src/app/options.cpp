@@ -46,6 +46,12 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     cli.add_flag("--reverse", options.reverse, "Swap mark and space");
     cli.add_option("--mode", options.mode, "Press the menu key of this mode at start: 45, 74, 110")
         ->check(CLI::IsMember({45, 74, 110}));
+    cli.add_flag(
+        "--no-usos-safe", [&](std::int64_t) { options.usosSafe = false; },
+        "Software TU: send figures as the program does, without the FIGS after a space that "
+        "keeps them readable to receivers that unshift on space");
+    cli.add_flag("--usos", options.usos,
+                 "Software TU: unshift on space when receiving, for senders that count on it");
     cli.add_option("--call", options.call,
                    "Your call sign, which F6 sends in Morse as \"DE CALL\" (at most 6 "
                    "characters: letters, digits, . , - ? /)");

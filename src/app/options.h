@@ -24,7 +24,9 @@ struct Options {
     std::string mark = "2125";  // Hz, or "auto"
     double shiftHz = 170;
     bool reverse = false;
-    std::optional<int> mode;          // 45, 74 or 110: that key at the first menu
+    std::optional<int> mode;  // 45, 74 or 110: that key at the first menu
+    bool usosSafe = true;     // a FIGS after a space before figures (software TU)
+    bool usos = false;  // an LTRS handed on after each space received in figures (software TU)
     std::optional<std::string> call;  // the call F6 identifies with; none: the placeholder
 };
 

@@ -6,10 +6,10 @@
 
 #include "app/device_reports.h"
 #include "app/session_config.h"
-#include "host/panel_notice.h"
 #include "host/host_clock.h"
 #include "host/host_input.h"
 #include "host/line_panel.h"
+#include "host/panel_notice.h"
 #include "host/screen_view.h"
 #include "host/speaker_bell.h"
 #include "host/speaker_sound.h"

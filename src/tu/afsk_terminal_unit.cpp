@@ -38,6 +38,8 @@ void AfskTerminalUnit::finish(pc::Ticks now) {
 
 void AfskTerminalUnit::settingsChanged(pc::Ticks now, const pc::LineSettings& settings) {
     const Frame frame = Frame::from(settings);
+    frame_ = frame;
+    lettersAfterSpace_.reset();
     if (transmitter_) transmitter_->setFrame(frame);
     if (receiver_) receiver_->setFrame(now, frame);
 }
@@ -55,6 +57,10 @@ void AfskTerminalUnit::rtsChanged(pc::Ticks now, bool on) {
     if (transmitter_) transmitter_->setKeyed(now, on);
 }
 
+bool AfskTerminalUnit::transmitterIdle(pc::Ticks now) {
+    return !transmitter_ || transmitter_->idle(now);
+}
+
 // ---------------------------------------------------------------- the machine's clock
 
 pc::Ticks AfskTerminalUnit::stopTime() const {
@@ -65,6 +71,7 @@ pc::Ticks AfskTerminalUnit::stopTime() const {
 
 pc::Ticks AfskTerminalUnit::nextEventTime() const {
     pc::Ticks next = stopTime();
+    next = std::min(next, ltrsDue_);
     if (receiver_) next = std::min(next, receiver_->nextEventTime());
     if (transmitter_) next = std::min(next, transmitter_->nextEventTime());
     return next;
@@ -72,10 +79,22 @@ pc::Ticks AfskTerminalUnit::nextEventTime() const {
 
 void AfskTerminalUnit::runEvent(pc::Machine& machine) {
     const pc::Ticks now = machine.now();
+    if (ltrsDue_ <= now) {
+        ltrsDue_ = pc::never;
+        if (pc::Uart* uart = machine.uart()) uart->receive(now, murrayLtrs, 0);
+        return;
+    }
     if (receiver_ && receiver_->nextEventTime() <= now) {
         if (const auto c = receiver_->runEvent(now)) {
             if (pc::Uart* uart = machine.uart()) uart->receive(now, c->byte, c->errors);
             ++delivered_;
+            // One bit later, when the program has long taken the space and before the next
+            // character can have ended.
+            if (settings_.ltrsAfterSpace && frame_.dataBits == 5 && c->errors == 0 &&
+                lettersAfterSpace_.ltrsNeededAfter(c->byte)) {
+                ltrsDue_ = now + static_cast<pc::Ticks>(static_cast<double>(pc::ticksPerSecond) /
+                                                        frame_.baud);
+            }
         }
         return;
     }

@@ -30,15 +30,24 @@ SynthesizerSettings synthesizerSettings(const Settings& settings, int rate) {
 AfskTransmitter::AfskTransmitter(const Settings& settings, std::unique_ptr<SampleSink> output)
     : output_(std::move(output)),
       rate_(output_->rate()),
-      synthesizer_(synthesizerSettings(settings, rate_)) {}
+      synthesizer_(synthesizerSettings(settings, rate_)),
+      figsAfterSpace_(settings.figsAfterSpace) {}
 
 void AfskTransmitter::setFrame(const Frame& frame) {
+    figuresAfterSpace_.reset();
     if (frame.decodable()) synthesizer_.setTransitionSeconds(transitionBits / frame.baud);
 }
 
 void AfskTransmitter::characterStarted(pc::Ticks now, std::uint8_t character,
                                        const pc::LineSettings& settings) {
-    if (!finished_) keying_.addCharacter(now, character, settings);
+    if (finished_) return;
+    if (figsAfterSpace_ && settings.wordLength == 5 &&
+        figuresAfterSpace_.figsNeededBefore(character)) {
+        keying_.addCharacter(now, murrayFigs, settings);
+        now += settings.frameTicks();
+    }
+    keying_.addCharacter(now, character, settings);
+    busyUntil_ = now + settings.frameTicks();
 }
 
 void AfskTransmitter::setBreak(pc::Ticks now, bool on) {
@@ -46,6 +55,7 @@ void AfskTransmitter::setBreak(pc::Ticks now, bool on) {
 }
 
 void AfskTransmitter::setKeyed(pc::Ticks now, bool on) {
+    figuresAfterSpace_.reset();  // a receiver's case is not known across a pause
     if (!finished_) keying_.setKeyed(now, on);
 }
 

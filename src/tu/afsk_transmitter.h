@@ -9,6 +9,7 @@
 #include "tu/fsk_synthesizer.h"
 #include "tu/line_keying.h"
 #include "tu/tu_settings.h"
+#include "tu/unshift_on_space.h"
 #include "tu/wav_writer.h"
 
 namespace tu {
@@ -23,7 +24,11 @@ class AfskTransmitter {
 
     // The UART's frame: each change of tone glides over a share of its bit.
     void setFrame(const Frame& frame);
+    // A Murray code that a receiver unshifting on space would read in the wrong case gets a
+    // FIGS before it (unless turned off in the settings); the line is then busy for both.
     void characterStarted(pc::Ticks now, std::uint8_t character, const pc::LineSettings& settings);
+    // Whether what was given has been keyed by `now`, an added FIGS included.
+    bool idle(pc::Ticks now) const { return now >= busyUntil_; }
     void setBreak(pc::Ticks now, bool on);
     void setKeyed(pc::Ticks now, bool on);
 
@@ -44,6 +49,9 @@ class AfskTransmitter {
     std::vector<float> audio_;
     std::int64_t rendered_ = 0;  // samples written
     bool finished_ = false;
+    bool figsAfterSpace_;
+    FiguresAfterSpace figuresAfterSpace_;
+    pc::Ticks busyUntil_ = 0;
 };
 
 }  // namespace tu
