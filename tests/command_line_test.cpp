@@ -180,3 +180,24 @@ TEST_F(CommandLine, ACallThatCannotBeKeyedIsRefusedBeforeTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommandLine, AppendAddsToTheTranscriptAndItsAbsenceReplacesIt) {
+    write("rx.scn", "0.5 key F1\n1 rx 14\n1.2 rx 01\n2 key F10\n2.5 key F10\n");
+    write("t.txt", "earlier\n");
+    ASSERT_EQ(run("--headless --script rx.scn --transcript t.txt --append").status, 0);
+    EXPECT_EQ(contents("t.txt"), "earlier\nHE\n");
+    ASSERT_EQ(run("--headless --script rx.scn --transcript t.txt --transcript-format "
+                  "timestamped --append")
+                  .status,
+              0);
+    const std::string text = contents("t.txt");
+    EXPECT_TRUE(text.starts_with("earlier\nHE\n20")) << text;
+    EXPECT_TRUE(text.ends_with("Z rx HE\n")) << text;
+    ASSERT_EQ(run("--headless --script rx.scn --transcript t.txt").status, 0);
+    EXPECT_EQ(contents("t.txt"), "HE\n");
+    EXPECT_EQ(run("--headless --script rx.scn --transcript-format html").status, 2);
+}
+
+}  // namespace

@@ -18,6 +18,13 @@ std::optional<Options> parseOptions(int argc, char** argv) {
                    "Write the run's log here (headless default: standard output)");
     cli.add_option("--transcript", options.transcript,
                    "Write the text shown in the receive window here ('-': standard output)");
+    cli.add_option("--transcript-format", options.transcriptFormat,
+                   "plain: the window's text as it appeared; timestamped: each line with its "
+                   "UTC time and rx (received), tx (typed) or -- (the program's messages)")
+        ->check(CLI::IsMember({"plain", "timestamped"}))
+        ->capture_default_str();
+    cli.add_flag("--append", options.append,
+                 "Add to the --transcript FILE instead of replacing it");
     cli.add_flag("--trace-io", options.traceIo, "Log every port access of the program");
     cli.add_option("--columns", options.columns, "Width of the PC's display")
         ->check(CLI::IsMember({80, 40}));

@@ -27,7 +27,9 @@ struct Options {
     std::optional<int> mode;  // 45, 74 or 110: that key at the first menu
     bool usosSafe = true;     // a FIGS after a space before figures (software TU)
     bool usos = false;  // an LTRS handed on after each space received in figures (software TU)
-    std::optional<std::string> call;  // the call F6 identifies with; none: the placeholder
+    std::string transcriptFormat = "plain";  // or "timestamped"
+    bool append = false;                     // the transcript added to, not replaced
+    std::optional<std::string> call;         // the call F6 identifies with; none: the placeholder
 };
 
 // The machine's command line. Gives the options, or nothing once it has printed the help or

@@ -30,7 +30,15 @@ Session::Session(SessionConfig config)
         machine_.addObserver(&*log_);
         machine_.attachLine(&*log_);
     }
-    if (config_.transcript) machine_.addObserver(&transcript_.emplace(config_.transcript.get()));
+    if (config_.transcript &&
+        config_.transcriptFormat == SessionConfig::TranscriptFormat::timestamped) {
+        auto& transcript =
+            timestampedTranscript_.emplace(config_.transcript.get(), config_.startUtc);
+        machine_.addObserver(&transcript);
+        machine_.attachLine(&transcript);
+    } else if (config_.transcript) {
+        machine_.addObserver(&transcript_.emplace(config_.transcript.get()));
+    }
     std::visit([this](auto& line) { bind(line); }, config_.line);
     if (config_.startKeyScanCode) machine_.keyboard().press({0, config_.startKeyScanCode});
     if (config_.sound) addSound();
@@ -120,6 +128,7 @@ SessionEnd Session::run() {
     view_.reset();
     terminal_.reset();  // the user's terminal given back
     if (transcript_) transcript_->finish();
+    if (timestampedTranscript_) timestampedTranscript_->finish();
     if (config_.interactive) printLastScreen(machine_.video());
     if (config_.log) std::fflush(config_.log.get());
 

@@ -18,6 +18,7 @@
 #include "line/scripted_tu.h"
 #include "line/serial_device.h"
 #include "line/serial_device_log.h"
+#include "line/timestamped_transcript.h"
 #include "line/transcript.h"
 #include "pc/machine.h"
 #include "tu/afsk_terminal_unit.h"
@@ -68,6 +69,7 @@ class Session {
     std::optional<host::PanelNotice> asciiGlyphsNotice_;
     std::optional<line::EventLog> log_;
     std::optional<line::Transcript> transcript_;
+    std::optional<line::TimestampedTranscript> timestampedTranscript_;
 
     // The serial device and those it reports to.
     std::optional<line::SerialDeviceLog> deviceLog_;

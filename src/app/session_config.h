@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <variant>
@@ -68,6 +69,11 @@ struct SessionConfig {
     bool watchStopSignals = false;      // SIGTERM, SIGHUP, SIGINT, SIGQUIT end the run (host clock)
     std::uint8_t startKeyScanCode = 0;  // a key pressed before the program starts; 0: none
     control::ProgramData program;       // the program's data, the call patched in (--call)
+    // The transcript as the window's text (plain), or as lines with their UTC time and kind,
+    // whose times count from `startUtc` at machine time 0.
+    enum class TranscriptFormat { plain, timestamped };
+    TranscriptFormat transcriptFormat = TranscriptFormat::plain;
+    std::time_t startUtc = 0;
 };
 
 }  // namespace app

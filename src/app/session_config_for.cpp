@@ -46,8 +46,8 @@ void refuseLineEvents(const line::Scenario& scenario, const std::string& fileNam
     }
 }
 
-OutputFile openOutput(const std::string& path, const char* what) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
+OutputFile openOutput(const std::string& path, const char* what, bool append = false) {
+    std::FILE* file = std::fopen(path.c_str(), append ? "a" : "w");
     if (!file) {
         throw pc::UserError(path + ": cannot write the " + what + " (" + std::strerror(errno) +
                             ")");
@@ -92,7 +92,7 @@ SessionConfig sessionConfigFor(const Options& options) {
     if (options.transcript == "-") {
         config.transcript = borrowedFile(stdout);  // which then carries no log
     } else if (!options.transcript.empty()) {
-        config.transcript = openOutput(options.transcript, "transcript");
+        config.transcript = openOutput(options.transcript, "transcript", options.append);
     }
     if (tuLine && !options.audioOut.empty()) {
         tuLine->output =
@@ -114,6 +114,9 @@ SessionConfig sessionConfigFor(const Options& options) {
     config.time =
         interactive || !options.line.empty() ? TimeBase::hostClock : TimeBase::virtualTime;
     config.watchStopSignals = config.time == TimeBase::hostClock;
+    if (options.transcriptFormat == "timestamped")
+        config.transcriptFormat = SessionConfig::TranscriptFormat::timestamped;
+    config.startUtc = std::time(nullptr);
     if (options.mode) config.startKeyScanCode = modeScanCode(*options.mode);
     return config;
 }

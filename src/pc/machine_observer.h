@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "pc/clock.h"
@@ -19,6 +20,8 @@ class MachineObserver {
     virtual void characterWritten(Ticks, std::uint8_t /*row*/, std::uint8_t /*column*/,
                                   std::uint8_t /*character*/) {}
     virtual void scrolled(Ticks, std::uint8_t /*top*/, std::uint8_t /*bottom*/) {}
+    // INT 21h 09h is to print a text (without its "$") from the cursor, on page 0's `row`.
+    virtual void stringPrinted(Ticks, std::uint8_t /*row*/, std::string_view /*text*/) {}
 };
 
 using MachineObservers = std::vector<MachineObserver*>;
