@@ -33,6 +33,7 @@ class CommandLine : public testing::Test {
     bool exists(const std::string& name) const { return testDirectory_.exists(name); }
     void remove(const std::string& name) const { testDirectory_.remove(name); }
     std::string contents(const std::string& name) const { return testDirectory_.contents(name); }
+    std::string directory() const { return directory_.string(); }
 
     Outcome run(const std::string& arguments) const {
         const std::string command = "cd '" + directory_.string() + "' && '" RTTY_BINARY "' " +
@@ -198,6 +199,56 @@ TEST_F(CommandLine, AppendAddsToTheTranscriptAndItsAbsenceReplacesIt) {
     ASSERT_EQ(run("--headless --script rx.scn --transcript t.txt").status, 0);
     EXPECT_EQ(contents("t.txt"), "HE\n");
     EXPECT_EQ(run("--headless --script rx.scn --transcript-format html").status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The number of break changes, which tells the call that F6 keyed.
+int breakChanges(const std::string& log) {
+    int count = 0;
+    for (std::size_t at = log.find(" break "); at != std::string::npos;
+         at = log.find(" break ", at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(CommandLine, TheSettingsFileIsReadFromXdgConfigHomeAndTheCommandLineOverridesIt) {
+    write("id.scn", "0.5 key F5\n1 key F6\n8 key F10\n8.5 key F10\n9 key F10\n");
+    fs::create_directory(directory() + "/rtty");
+    write("rtty/config", "# the station\ncall = \"w1aw\"\nmode = 45\n");
+    write("other.conf", "call = K1\nmode = 45\n");
+    const Outcome plain = run("--headless --script id.scn --mode 45");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const int placeholder = breakChanges(plain.out);  // DE URCALL
+    // The test's directory is the configuration home.
+    struct Case {
+        std::string arguments;
+        int breaks;  // two for each element: DE W1AW has 17, DE K1 12, DE URCALL 24
+    };
+    const Case cases[] = {
+        {"--headless --script id.scn", 34},
+        {"--headless --script id.scn --call K1", 24},
+        {"--headless --script id.scn --config other.conf", 24},
+    };
+    EXPECT_EQ(placeholder, 48);
+    for (const Case& c : cases) {
+        setenv("XDG_CONFIG_HOME", directory().c_str(), 1);
+        const Outcome outcome = run(c.arguments);
+        unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(outcome.status, 0) << c.arguments << outcome.err;
+        EXPECT_EQ(breakChanges(outcome.out), c.breaks) << c.arguments;
+    }
+
+    write("rtty/config", "cal = W1AW\n");
+    setenv("XDG_CONFIG_HOME", directory().c_str(), 1);
+    const Outcome refused = run("--headless --script id.scn");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("rtty/config: "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("cal"), std::string::npos) << refused.err;
+    EXPECT_EQ(run("--headless --script id.scn --config missing.conf").status, 2);
 }
 
 }  // namespace

@@ -1,10 +1,19 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <string>
 
 #include "pc/user_error.h"
 
 namespace app {
+
+std::string defaultConfigPath() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/') return std::string(xdg) + "/rtty/config";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/rtty/config";
+}
 
 std::optional<Options> parseOptions(int argc, char** argv) {
     Options options;
@@ -62,11 +71,23 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     cli.add_option("--call", options.call,
                    "Your call sign, which F6 sends in Morse as \"DE CALL\" (at most 6 "
                    "characters: letters, digits, . , - ? /)");
+    // A station is set up once in the configuration file; the command line overrides it.
+    const std::string configPath = defaultConfigPath();
+    cli.set_config("--config", configPath,
+                   "Settings file: lines of OPTION = VALUE, each a long option without its "
+                   "dashes (call = \"W1AW\", usos = true); read if it exists")
+        ->type_name("FILE");
+    cli.allow_config_extras(CLI::config_extras_mode::error);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
         cli.exit(e);  // the help or the version, on standard output
         return std::nullopt;
+    } catch (const CLI::ConfigError& e) {
+        // CLI11 names the setting but not the file.
+        const CLI::Option* config = cli.get_config_ptr();
+        const std::string file = config->count() ? config->as<std::string>() : configPath;
+        throw pc::UserError(file + ": " + e.what());
     } catch (const CLI::ParseError& e) {
         throw pc::UserError(e.what());
     }

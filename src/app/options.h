@@ -32,6 +32,10 @@ struct Options {
     std::optional<std::string> call;         // the call F6 identifies with; none: the placeholder
 };
 
+// Where the settings file is looked for: $XDG_CONFIG_HOME/rtty/config, else
+// ~/.config/rtty/config.
+std::string defaultConfigPath();
+
 // The machine's command line. Gives the options, or nothing once it has printed the help or
 // the version that was asked for; throws pc::UserError with CLI11's one-line message, or the
 // reason two options cannot go together.
