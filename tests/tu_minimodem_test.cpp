@@ -110,12 +110,16 @@ TEST(Minimodem, FiguresAfterASpaceSurviveItsUnshiftOnSpaceOnlyWithTheAddedFigs) 
     REQUIRE_MINIMODEM();
     const struct {
         bool figsAfterSpace;
+        bool diddle;  // the idle line before and after the text carries shift codes
         const char* heard;
-    } cases[] = {{true, exchange}, {false, "UR RST 599 TOO NR 001 PPQ"}};
+    } cases[] = {{true, false, exchange},
+                 {true, true, exchange},
+                 {false, false, "UR RST 599 TOO NR 001 PPQ"}};
     for (const auto& c : cases) {
         Workspace work;
         tu::Settings settings;
         settings.figsAfterSpace = c.figsAfterSpace;
+        settings.diddle = c.diddle;
         channel::runTerminal(settings, nullptr,
                              std::make_unique<tu::WavWriter>(work / "ours.wav", 8000),
                              std::string("0.5 key F1\n1 key F5\n1.5 type ") + exchange +
@@ -123,7 +127,7 @@ TEST(Minimodem, FiguresAfterASpaceSurviveItsUnshiftOnSpaceOnlyWithTheAddedFigs) 
         const std::string heard =
             channel::commandOutput("minimodem --rx -q -f " + work / "ours.wav" +
                                    " --baudot --stopbits 1.5 45 -M 2125 -S 2295 2>/dev/null");
-        EXPECT_EQ(normalised(heard), c.heard) << c.figsAfterSpace;
+        EXPECT_EQ(normalised(heard), c.heard) << c.figsAfterSpace << c.diddle;
     }
 }
 

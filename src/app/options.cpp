@@ -66,6 +66,9 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         "--no-usos-safe", [&](std::int64_t) { options.usosSafe = false; },
         "Software TU: send figures as the program does, without the FIGS after a space that "
         "keeps them readable to receivers that unshift on space");
+    cli.add_flag("--diddle", options.diddle,
+                 "Software TU: while keyed and idle for more than a character, send the current "
+                 "shift code so that receivers keep their sync");
     cli.add_flag("--usos", options.usos,
                  "Software TU: unshift on space when receiving, for senders that count on it");
     cli.add_option("--call", options.call,

@@ -26,6 +26,7 @@ struct Options {
     bool reverse = false;
     std::optional<int> mode;  // 45, 74 or 110: that key at the first menu
     bool usosSafe = true;     // a FIGS after a space before figures (software TU)
+    bool diddle = false;      // the shift code sent while keyed and idle (software TU)
     bool usos = false;  // an LTRS handed on after each space received in figures (software TU)
     std::string transcriptFormat = "plain";  // or "timestamped"
     bool append = false;                     // the transcript added to, not replaced

@@ -23,6 +23,7 @@ tu::Settings tuSettingsFor(const Options& options) {
     settings.sampleRate = options.audioRate;
     settings.figsAfterSpace = options.usosSafe;
     settings.ltrsAfterSpace = options.usos;
+    settings.diddle = options.diddle;
     tu::validateSettings(settings);
     return settings;
 }

@@ -40,7 +40,10 @@ void AfskTerminalUnit::settingsChanged(pc::Ticks now, const pc::LineSettings& se
     const Frame frame = Frame::from(settings);
     frame_ = frame;
     lettersAfterSpace_.reset();
-    if (transmitter_) transmitter_->setFrame(frame);
+    if (transmitter_) {
+        transmitter_->setFrame(frame);
+        transmitter_->setLineSettings(settings);
+    }
     if (receiver_) receiver_->setFrame(now, frame);
 }
 

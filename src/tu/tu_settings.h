@@ -15,6 +15,9 @@ struct Settings {
     // case, for senders that count on it.
     bool figsAfterSpace = true;
     bool ltrsAfterSpace = false;
+    // While keyed and idle for more than a character, the current shift code is sent, so that
+    // receivers keep their sync (Murray code only).
+    bool diddle = false;
 
     // The demodulator's parts, each of which can be left out to measure what it brings.
     Timing timing = Timing::bestFit;

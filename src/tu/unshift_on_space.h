@@ -15,6 +15,7 @@ class FiguresAfterSpace {
   public:
     bool figsNeededBefore(std::uint8_t code);
     void reset() { *this = {}; }
+    bool figures() const { return figures_; }  // the case of the last shift sent
 
   private:
     bool figures_ = false;
