@@ -252,3 +252,31 @@ TEST_F(CommandLine, TheSettingsFileIsReadFromXdgConfigHomeAndTheCommandLineOverr
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommandLine, MacrosAndTheAdifLogAreCheckedBeforeTheRun) {
+    write("ok.scn", "0.5 key F10\n");
+    write("m.txt", "shift-F1 CQ = {F5}CQ DE {MYCALL}{CR}{F10}\n");
+    write("bad.txt", "shift-F1 = {QTH}\n");
+    struct Case {
+        std::string arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"--macros m.txt", "rtty: m.txt uses {MYCALL}: give your call with --call\n"},
+        {"--macros bad.txt --call W1AW", "rtty: bad.txt:1: unknown field {QTH}"},
+        {"--macros none.txt", "rtty: none.txt: cannot read the macros\n"},
+        {"--adif no/such/dir/log.adi", "rtty: no/such/dir/log.adi: cannot write the ADIF log"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run("--headless --script ok.scn " + c.arguments);
+        EXPECT_EQ(outcome.status, 2) << c.arguments;
+        EXPECT_EQ(outcome.err.find(c.error), 0u) << outcome.err;
+    }
+    EXPECT_EQ(run("--headless --script ok.scn --macros m.txt --call W1AW --adif log.adi").status,
+              0);
+    EXPECT_TRUE(contents("log.adi").ends_with("<EOH>\n"));
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "host/frame_output.h"
 #include "host/line_panel.h"
 #include "host/machine_screen_render.h"
+#include "host/macro_bank_render.h"
 #include "host/panel_notice.h"
 #include "host/screen_composer.h"
 #include "host_fake_time.h"
@@ -337,6 +338,26 @@ TEST(HostFrame, AsciiGlyphsShowEachCodeAsALookAlikeTheMarkerAsAStar) {
             EXPECT_EQ(c, code);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostFrame, TheMacroBankFillsTheRowsBelowThePanelAsFarAsTheyGo) {
+    std::string file;
+    for (int n = 1; n <= 10; ++n)
+        file += "shift-F" + std::to_string(n) + " EXCHANGE" + std::to_string(n) + " = X\n";
+    const auto bank = host::MacroBank::parse(file + "alt-F1 = TU 73\n", "m");
+    Frame frame(60, 28);
+    host::renderMacroBank(frame, {25, 40, 26}, bank);
+    // Whole entries only: a row ends where the next would not fit.
+    EXPECT_EQ(frame.rowText(26), " S-F1 EXCHANGE1   S-F2 EXCHANGE2   S-F3 EXCHANGE3");
+    EXPECT_EQ(frame.reverseRuns(26), (std::vector<std::string>{" S-F1 ", " S-F2 ", " S-F3 "}));
+    EXPECT_EQ(frame.rowText(27), " S-F4 EXCHANGE4   S-F5 EXCHANGE5   S-F6 EXCHANGE6");
+    Frame none(60, 26);
+    host::renderMacroBank(none, {25, 40, 26}, bank);  // no row below the panel: nothing
+    EXPECT_EQ(none.rowText(25), "");
 }
 
 }  // namespace

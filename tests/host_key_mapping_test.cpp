@@ -155,13 +155,14 @@ TEST(HostKeyMapping, KeyCodesWithoutAPcKeyGiveNothing) {
 
 namespace {
 
-// Each case is what the terminal sends, one get_wch result a character ("\x1D" Ctrl+], "@5"
-// the key code KEY_F(5)), and the PC keys that come of it by name.
+// Each case is what the user types, a PC key a character ("\x1D" Ctrl+], "@5" F5), and the
+// PC keys and the command that come of it by name.
 TEST(FunctionKeyPrefix, CtrlBracketAndADigitIsAFunctionKeyAndNothingElseIsLost) {
     struct PrefixCase {
         const char* what;
         std::string typed;
         std::vector<std::string> keys;
+        std::string commands;
     };
     const PrefixCase cases[] = {
         {"digits 1 to 9 and 0",
@@ -169,42 +170,58 @@ TEST(FunctionKeyPrefix, CtrlBracketAndADigitIsAFunctionKeyAndNothingElseIsLost) 
          "1\x1D"
          "9\x1D"
          "0",
-         {"F1", "F9", "F10"}},
+         {"F1", "F9", "F10"},
+         ""},
         {"F10 twice, to leave",
          "\x1D"
          "0\x1D"
          "0",
-         {"F10", "F10"}},
+         {"F10", "F10"},
+         ""},
         {"the prefix twice types it",
          "\x1D\x1D"
          "5",
-         {"^]", "5"}},
+         {"^]", "5"},
+         ""},
         {"before another key both",
          "\x1D"
          "a",
-         {"^]", "a"}},
-        {"before a key code both", "\x1D@5", {"^]", "F5"}},
-        {"a digit alone is a digit", "1", {"1"}},
+         {"^]", "a"},
+         ""},
+        {"before an extended key both", "\x1D@5", {"^]", "F5"}, ""},
+        {"a digit alone is a digit", "1", {"1"}, ""},
         {"Esc is typed as Esc",
          "\x1B"
          "1",
-         {"Esc", "1"}},
-        {"the prefix waits", "\x1D", {}},
+         {"Esc", "1"},
+         ""},
+        {"L and C are commands",
+         "\x1D"
+         "L\x1D"
+         "c\x1D"
+         "l",
+         {},
+         "lcl"},
+        {"the prefix waits", "\x1D", {}, ""},
     };
     for (const PrefixCase& c : cases) {
         host::FunctionKeyPrefix prefix;
         std::vector<std::optional<Key>> got;
+        std::string commands;
         for (std::size_t i = 0; i < c.typed.size(); ++i) {
-            const bool isKeyCode = c.typed[i] == '@';
-            const int code = isKeyCode ? KEY_F(c.typed[++i] - '0') : c.typed[i];
-            for (const Key& key : prefix.take(code, isKeyCode))
-                got.push_back(key);
+            const Key key = c.typed[i] == '@'
+                                ? *pc::keyByName(std::string("F") + c.typed[++i])
+                                : pc::keyForCharacter(static_cast<std::uint8_t>(c.typed[i]));
+            const auto outcome = prefix.take(key);
+            got.insert(got.end(), outcome.keys.begin(), outcome.keys.end());
+            if (outcome.command) commands += outcome.command;
         }
         std::vector<std::optional<Key>> expected;
         for (const std::string& name : c.keys)
             expected.push_back(name == "^]" ? pc::keyForCharacter(0x1D) : pc::keyByName(name));
         EXPECT_EQ(got, expected) << c.what;
-        EXPECT_EQ(prefix.waiting(), c.keys.empty()) << c.what;
+        EXPECT_EQ(commands, c.commands) << c.what;
+        EXPECT_EQ(prefix.waiting(), std::string(c.what) == "the prefix waits") << c.what;
     }
 }
 

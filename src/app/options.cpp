@@ -74,6 +74,14 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     cli.add_option("--call", options.call,
                    "Your call sign, which F6 sends in Morse as \"DE CALL\" (at most 6 "
                    "characters: letters, digits, . , - ? /)");
+    cli.add_option("--macros", options.macros,
+                   "Macros FILE: texts on Shift, Ctrl and Alt with F1-F10, lines of KEY [LABEL] = "
+                   "TEXT with {MYCALL} {CALL} {NR} {RST} {UTC} {LOG} {CR} {F1}-{F10}")
+        ->type_name("FILE");
+    cli.add_option("--adif", options.adif,
+                   "Add each contact logged (Ctrl+] L, or {LOG} in a macro) to this ADIF FILE")
+        ->type_name("FILE");
+    cli.add_option("--rst", options.rst, "The report that {RST} sends")->capture_default_str();
     // A station is set up once in the configuration file; the command line overrides it.
     const std::string configPath = defaultConfigPath();
     cli.set_config("--config", configPath,

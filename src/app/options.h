@@ -30,6 +30,9 @@ struct Options {
     bool usos = false;  // an LTRS handed on after each space received in figures (software TU)
     std::string transcriptFormat = "plain";  // or "timestamped"
     bool append = false;                     // the transcript added to, not replaced
+    std::string macros;                      // a file of macros; empty: none
+    std::string adif;                        // the ADIF log of contacts; empty: none
+    std::string rst = "599";                 // the report that {RST} sends
     std::optional<std::string> call;         // the call F6 identifies with; none: the placeholder
 };
 

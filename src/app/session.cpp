@@ -43,6 +43,17 @@ Session::Session(SessionConfig config)
     if (config_.startKeyScanCode) machine_.keyboard().press({0, config_.startKeyScanCode});
     if (config_.sound) addSound();
     script_.emplace(std::move(config_.scenario), [this](pc::Machine&) { dumpScreen(); });
+    // The operator's keys, from the scenario or the user's terminal, pass the prefix, the
+    // macros and rtty's commands on their way to the PC.
+    machine_.addObserver(&heard_);
+    machine_.attachLine(&heard_);
+    operatorKeys_.emplace(config_.station, std::move(config_.macros), config_.adif.get(), &heard_,
+                          [this](pc::Ticks time) {
+                              return config_.startUtc +
+                                     static_cast<std::time_t>(time / pc::ticksPerSecond);
+                          });
+    script_->setKeyHandler(
+        [this](pc::Machine& machine, pc::Key key) { operatorKeys_->keyTyped(machine, key); });
 }
 
 void Session::bind(DeviceLine& line) {
@@ -94,8 +105,11 @@ SessionEnd Session::run() {
             const auto current = [](const std::optional<host::PanelNotice>& notice) {
                 return notice ? notice->current() : std::string_view();
             };
-            host::renderPanelNotices(
-                frame, layout, {current(asciiGlyphsNotice_), current(placeholderCallNotice_)});
+            host::renderPanelNotices(frame, layout,
+                                     {operatorKeys_->panelText(), current(asciiGlyphsNotice_),
+                                      current(placeholderCallNotice_)});
+            if (operatorKeys_->macros())
+                host::renderMacroBank(frame, layout, *operatorKeys_->macros());
         });
     }
     if (config_.time == TimeBase::hostClock) {
@@ -104,6 +118,8 @@ SessionEnd Session::run() {
                 if (view_) view_->resized();
             },
             config_.interactive);
+        input_->setKeyHandler(
+            [this](pc::Machine& machine, pc::Key key) { operatorKeys_->keyTyped(machine, key); });
         if (device_) {
             input_->watchDevice([this] { return device_->descriptor(); },
                                 [this](pc::Ticks now) { device_->inputReady(now); });

@@ -9,6 +9,7 @@
 #include "host/host_clock.h"
 #include "host/host_input.h"
 #include "host/line_panel.h"
+#include "host/macro_bank_render.h"
 #include "host/panel_notice.h"
 #include "host/screen_view.h"
 #include "host/speaker_bell.h"
@@ -67,6 +68,8 @@ class Session {
     host::LinePanel panel_;
     std::optional<host::PanelNotice> placeholderCallNotice_;
     std::optional<host::PanelNotice> asciiGlyphsNotice_;
+    line::ReceivedExchange heard_;
+    std::optional<OperatorKeys> operatorKeys_;
     std::optional<line::EventLog> log_;
     std::optional<line::Transcript> transcript_;
     std::optional<line::TimestampedTranscript> timestampedTranscript_;

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
+#include "app/operator_keys.h"
 #include "control/program.h"
 #include "line/scenario.h"
 #include "tu/audio_file_reader.h"
@@ -74,6 +76,10 @@ struct SessionConfig {
     enum class TranscriptFormat { plain, timestamped };
     TranscriptFormat transcriptFormat = TranscriptFormat::plain;
     std::time_t startUtc = 0;
+    // The operator's station, macros and contact log (each may be missing).
+    Station station;
+    std::optional<host::MacroBank> macros;
+    std::shared_ptr<line::AdifLog> adif;
 };
 
 }  // namespace app

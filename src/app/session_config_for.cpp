@@ -69,6 +69,17 @@ SessionConfig sessionConfigFor(const Options& options) {
 
     SessionConfig config;
     if (options.call) config.program.cwIdMessage = cwIdMessageFor(*options.call);
+    if (options.call) {
+        config.station.myCall = *options.call;
+        for (char& c : config.station.myCall)
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    config.station.rst = options.rst;
+    if (!options.macros.empty()) {
+        config.macros = host::MacroBank::load(options.macros);
+        if (!options.call && config.macros->uses(host::MacroField::myCall))
+            throw pc::UserError(options.macros + " uses {MYCALL}: give your call with --call");
+    }
     if (!options.script.empty()) config.scenario = line::loadScenario(options.script);
     if (!options.line.empty() || options.softwareTu)
         refuseLineEvents(config.scenario, options.script);
@@ -82,6 +93,7 @@ SessionConfig sessionConfigFor(const Options& options) {
     }
 
     // Everything is in order: the outputs can be opened.
+    if (!options.adif.empty()) config.adif = std::make_shared<line::AdifLog>(options.adif);
     if (!options.log.empty()) {
         config.log = openOutput(options.log, "log");
         // Nothing is lost if an interactive run crashes.

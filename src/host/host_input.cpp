@@ -110,8 +110,14 @@ void HostInput::runEvent(pc::Machine& machine) {
             resized_();
             continue;
         }
-        for (const pc::Key& key : functionKeyPrefix_.take(static_cast<int>(c), isKeyCode))
-            machine.keyboard().press(key);
+        const auto key = pcKeyFor(static_cast<int>(c), isKeyCode);
+        if (!key) continue;
+        if (keyHandler_) {
+            keyHandler_(machine, *key);
+        } else {
+            for (const pc::Key& each : functionKeyPrefix_.take(*key).keys)
+                machine.keyboard().press(each);
+        }
     }
 }
 

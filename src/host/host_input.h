@@ -32,6 +32,11 @@ class HostInput : public pc::EventSource {
 
     int stopSignal() const { return stopSignal_; }
 
+    // Where each key of the user's goes; by default through the function-key prefix into the
+    // machine's keyboard.
+    using KeyHandler = std::function<void(pc::Machine&, pc::Key)>;
+    void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
+
     static void installSignalHandlers();
 
   private:
@@ -43,6 +48,7 @@ class HostInput : public pc::EventSource {
     pc::Ticks readyAt_ = 0;
     int stopSignal_ = 0;
     FunctionKeyPrefix functionKeyPrefix_;
+    KeyHandler keyHandler_;
 };
 
 }  // namespace host

@@ -17,8 +17,13 @@ void ScriptedTerminalUnit::runEvent(pc::Machine& machine) {
     pc::Uart* uart = machine.uart();
     switch (event.kind) {
         case EventKind::keys:
-            for (const pc::Key& key : event.keys)
-                machine.keyboard().press(key);
+            for (const pc::Key& key : event.keys) {
+                if (keyHandler_) {
+                    keyHandler_(machine, key);
+                } else {
+                    machine.keyboard().press(key);
+                }
+            }
             break;
         case EventKind::receive:
             if (uart) uart->receive(machine.now(), event.byte, event.lineErrors);

@@ -12,6 +12,10 @@ class ScriptedTerminalUnit : public pc::EventSource {
   public:
     ScriptedTerminalUnit(Scenario scenario, std::function<void(pc::Machine&)> dump);
 
+    // Where the scenario's keys go; by default into the machine's keyboard.
+    using KeyHandler = std::function<void(pc::Machine&, pc::Key)>;
+    void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
+
     pc::Ticks nextEventTime() const override;
     void runEvent(pc::Machine& machine) override;
 
@@ -20,6 +24,7 @@ class ScriptedTerminalUnit : public pc::EventSource {
     std::size_t next_ = 0;
     pc::ModemInputs inputs_;  // DSR on, CTS and DCD off until the scenario says otherwise
     std::function<void(pc::Machine&)> dump_;
+    KeyHandler keyHandler_;
 };
 
 }  // namespace line
