@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "pc/user_error.h"
 
@@ -89,6 +90,28 @@ std::optional<Options> parseOptions(int argc, char** argv) {
                    "dashes (call = \"W1AW\", usos = true); read if it exists")
         ->type_name("FILE");
     cli.allow_config_extras(CLI::config_extras_mode::error);
+    // Arguments that are files or directories say so in the help.
+    for (const auto& [name, kind] :
+         {std::pair{"--script", "FILE"}, std::pair{"--log", "FILE"},
+          std::pair{"--transcript", "FILE"}, std::pair{"--audio-in", "FILE"},
+          std::pair{"--audio-out", "FILE"}, std::pair{"--line", "DEVICE"},
+          std::pair{"--lock-dir", "DIR"}, std::pair{"--call", "CALLSIGN"}}) {
+        if (CLI::Option* option = cli.get_option_no_throw(name)) option->type_name(kind);
+    }
+    cli.footer(
+        "Keys: at the menu F1 45 baud, F2 74 baud, F3 ASCII 110 baud, F10 ends; in the terminal "
+        "F5 transmits, F6 sends the Morse ID, F10 returns to receiving, and F10 again to the "
+        "menu, where F10 ends rtty (so F10 three times from transmitting). Ctrl+C is a key for "
+        "the PC, not a way out.\n"
+        "Where the terminal does not send F1-F10, or keeps some: Ctrl+] then 1-9 or 0 is F1-F10 "
+        "(Ctrl+] twice types Ctrl+]). Ctrl+] L logs the contact, Ctrl+] C enters the other "
+        "station's call.\n"
+        "The software TU is chosen by --tu afsk and implied by --audio-in and --audio-out; "
+        "--mark, --shift, --reverse, --rate, --usos, --no-usos-safe and --diddle act on it "
+        "only.\n"
+        "The panel below the PC's screen (a terminal of 26 rows or more) shows the mode and "
+        "frame and the lights DTR, PTT (RTS), BRK, DSR, RX and TX; the macro bank below it.\n"
+        "Scenario files, the settings file and the macro file: see rtty(1).");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
