@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/session.h"
+#include "pc/key_names.h"
 #include "station_text.h"
 #include "support/test_directory.h"
 
@@ -92,6 +93,36 @@ namespace {
 TEST(OperatorKeys, WithNoCallToLogNothingIsWritten) {
     const Outcome r = run("RYRYRY\n", "3 type \\x1Dl\n4 key F10\n");
     EXPECT_EQ(r.adif, "ADIF log of rtty\n<ADIF_VER:5>3.1.4 <PROGRAMID:4>rtty <EOH>\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OperatorKeys, ThePanelShowsThePrefixWaitingTheCallBeingEnteredAndWhatALogDid) {
+    pc::Machine machine;
+    line::ReceivedExchange heard;
+    app::OperatorKeys keys({"W1AW", "599"}, std::nullopt, nullptr, &heard,
+                           [](pc::Ticks) { return std::time_t{0}; });
+    const auto typed = [&](std::string_view text) {
+        for (const char c : text)
+            keys.keyTyped(machine, pc::keyForCharacter(static_cast<std::uint8_t>(c)));
+    };
+    EXPECT_EQ(keys.panelText(0), "");
+    typed("\x1D");
+    EXPECT_EQ(keys.panelText(0), "Ctrl+] 1-9 0: F1-F10, L: log, C: call");
+    typed("cg4");
+    EXPECT_EQ(keys.panelText(0), "CALL? G4_  (Enter, Esc)");
+    typed("\x1B");
+    EXPECT_EQ(keys.panelText(0), "") << "Esc drops the entry";
+    typed(
+        "\x1D"
+        "cg4xyz\r");
+    EXPECT_EQ(keys.panelText(0), "CALL G4XYZ");
+    typed("\x1Dl");
+    EXPECT_EQ(keys.panelText(0), "no log: --adif FILE");
+    EXPECT_EQ(keys.panelText(10 * pc::ticksPerSecond), "CALL G4XYZ");
+    EXPECT_FALSE(machine.keyboard().hasKey()) << "none of it reached the PC";
 }
 
 }  // namespace

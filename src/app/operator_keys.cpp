@@ -40,9 +40,18 @@ std::string OperatorKeys::serialText(int nr) {
     return text;
 }
 
-std::string OperatorKeys::panelText() const {
+std::string OperatorKeys::panelText(pc::Ticks now) const {
+    if (prefix_.waiting()) return "Ctrl+] 1-9 0: F1-F10, L: log, C: call";
     if (callEntry_) return "CALL? " + *callEntry_ + "_  (Enter, Esc)";
-    return message_;
+    if (!message_.empty() && now - messageTime_ < 10 * pc::ticksPerSecond) return message_;
+    // The call that {CALL} gives; a word still coming in is not taken for it here.
+    const std::string call = !enteredCall_.empty() ? enteredCall_ : heard_ ? heard_->call() : "";
+    return call.empty() ? std::string() : "CALL " + call;
+}
+
+void OperatorKeys::say(pc::Ticks now, std::string message) {
+    message_ = std::move(message);
+    messageTime_ = now;
 }
 
 void OperatorKeys::keyTyped(pc::Machine& machine, pc::Key key) {
@@ -120,7 +129,6 @@ void OperatorKeys::enterCall(pc::Key key) {
     const std::uint8_t c = key.character;
     if (c == enter) {
         enteredCall_ = *callEntry_;
-        message_ = enteredCall_.empty() ? "" : "CALL " + enteredCall_;
         callEntry_.reset();
     } else if (c == escape) {
         callEntry_.reset();
@@ -135,13 +143,13 @@ void OperatorKeys::enterCall(pc::Key key) {
 
 void OperatorKeys::logContact(pc::Machine& machine) {
     if (!adif_) {
-        message_ = "no log: --adif FILE";
+        say(machine.now(), "no log: --adif FILE");
         return;
     }
     line::QsoRecord record;
     record.call = otherCall();
     if (record.call.empty()) {
-        message_ = "not logged: no call (Ctrl+] C)";
+        say(machine.now(), "not logged: no call (Ctrl+] C)");
         return;
     }
     record.stationCall = station_.myCall;
@@ -153,7 +161,7 @@ void OperatorKeys::logContact(pc::Machine& machine) {
     }
     record.serialSent = lastSerialSent_;
     adif_->write(record);
-    message_ = "logged " + record.call;
+    say(machine.now(), "logged " + record.call);
     // The next contact starts afresh.
     enteredCall_.clear();
     lastSerialSent_.clear();

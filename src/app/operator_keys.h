@@ -33,8 +33,9 @@ class OperatorKeys {
     // The other station's call as {CALL} gives it: entered, else the last "DE <call>" heard.
     std::string otherCall() const;
     int serialNumber() const { return nr_; }
-    // What the panel shows: the call being entered, or what the last command did.
-    std::string panelText() const;
+    // What the panel shows at machine time `now`: that the prefix waits for its key, the call
+    // being entered, for ten seconds what the last command did, else the other station's call.
+    std::string panelText(pc::Ticks now) const;
     const std::optional<host::MacroBank>& macros() const { return macros_; }
 
   private:
@@ -54,7 +55,10 @@ class OperatorKeys {
     std::string enteredCall_;
     int nr_ = 1;
     std::string lastSerialSent_;
+    void say(pc::Ticks now, std::string message);
+
     std::string message_;
+    pc::Ticks messageTime_ = 0;
 };
 
 }  // namespace app

@@ -105,9 +105,10 @@ SessionEnd Session::run() {
             const auto current = [](const std::optional<host::PanelNotice>& notice) {
                 return notice ? notice->current() : std::string_view();
             };
-            host::renderPanelNotices(frame, layout,
-                                     {operatorKeys_->panelText(), current(asciiGlyphsNotice_),
-                                      current(placeholderCallNotice_)});
+            host::renderPanelNotices(
+                frame, layout,
+                {operatorKeys_->panelText(machine_.now()), current(asciiGlyphsNotice_),
+                 current(placeholderCallNotice_)});
             if (operatorKeys_->macros())
                 host::renderMacroBank(frame, layout, *operatorKeys_->macros());
         });

@@ -68,8 +68,8 @@ SessionConfig sessionConfigFor(const Options& options) {
         throw pc::UserError("--transcript - needs --headless (the screen is in use)");
 
     SessionConfig config;
-    if (options.call) config.program.cwIdMessage = cwIdMessageFor(*options.call);
     if (options.call) {
+        config.program.cwIdMessage = cwIdMessageFor(*options.call);
         config.station.myCall = *options.call;
         for (char& c : config.station.myCall)
             c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
