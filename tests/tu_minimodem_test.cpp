@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "machine_decode.h"
 #include "peer_command.h"
@@ -152,6 +153,43 @@ TEST(Minimodem, ItsFiguresAfterASpaceReachTheProgramAsSentOnlyWithUsos) {
         const auto run = channel::runTerminal(settings, std::make_unique<tu::SampleBuffer>(audio),
                                               nullptr, "0.5 key F1\n");
         EXPECT_EQ(normalised(run.transcript), c.shown) << c.ltrsAfterSpace;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Minimodem, NoUsosSafeAndUsosOnTheCommandLineReachTheTerminalUnit) {
+    REQUIRE_MINIMODEM();
+    Workspace work;
+    std::ofstream(work / "keys.scn")
+        << "0.5 key F1\n1 key F5\n1.5 type " << exchange << "\\r\n12 key F10\n13 end\n";
+    const struct {
+        const char* option;
+        const char* heard;
+    } sending[] = {{"", exchange}, {"--no-usos-safe", "UR RST 599 TOO NR 001 PPQ"}};
+    for (const auto& c : sending) {
+        ASSERT_EQ(
+            std::system((std::string(RTTY_BINARY) + " --headless --script " + work / "keys.scn" +
+                         " --log /dev/null --audio-out " + work / "ours.wav " + c.option)
+                            .c_str()),
+            0);
+        EXPECT_EQ(normalised(channel::commandOutput(
+                      "minimodem --rx -q -f " + work / "ours.wav" +
+                      " --baudot --stopbits 1.5 45 -M 2125 -S 2295 2>/dev/null")),
+                  c.heard)
+            << c.option;
+    }
+    // The file last written has no FIGS after its spaces: our own receiver, which keeps the
+    // case across a space, reads it as typed, and with --usos as minimodem does.
+    for (const auto& [option, shown] :
+         {std::pair{"", exchange}, std::pair{"--usos", "UR RST 599 TOO NR 001 PPQ"}}) {
+        EXPECT_EQ(normalised(channel::commandOutput(std::string(RTTY_BINARY) +
+                                                    " --headless --mode 45 --transcript - " +
+                                                    option + " --audio-in " + work / "ours.wav")),
+                  shown)
+            << option;
     }
 }
 
