@@ -37,6 +37,7 @@ class CommandLine : public testing::Test {
     bool exists(const std::string& name) const { return testDirectory_.exists(name); }
     void remove(const std::string& name) const { testDirectory_.remove(name); }
     std::string contents(const std::string& name) const { return testDirectory_.contents(name); }
+    std::string directory() const { return directory_.string(); }
 
     // `shell` goes ahead of the binary in the same shell (limits, traps).
     Outcome run(const std::string& arguments, const std::string& shell = "") const {
@@ -49,8 +50,6 @@ class CommandLine : public testing::Test {
         outcome.err = contents("stderr.txt");
         return outcome;
     }
-
-    const fs::path& directory() const { return directory_; }
 
   private:
     testing_support::TestDirectory testDirectory_;
@@ -200,7 +199,7 @@ TEST_F(CommandLine, RefusedRunsLeaveTheirInputsWhole) {
         SCOPED_TRACE(c.arguments);
         write("keys.scn", "0.5 key F1\n");
         remove("linked.scn");
-        fs::create_hard_link(directory() / "keys.scn", directory() / "linked.scn");
+        fs::create_hard_link(directory() + "/keys.scn", directory() + "/linked.scn");
         write("rec.wav", recording);
         const Outcome outcome = run(std::string("--headless ") + c.arguments);
         EXPECT_EQ(outcome.status, 2);
@@ -354,6 +353,123 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStandardOutputAndExitZero) {
         EXPECT_NE(outcome.out.find(c.shown), std::string::npos) << outcome.out;
         EXPECT_EQ(outcome.err, "");
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommandLine, ACallThatCannotBeKeyedIsRefusedBeforeTheRun) {
+    write("ok.scn", "0.5 key F10\n");
+    EXPECT_EQ(run("--headless --script ok.scn --call w1aw").status, 0);
+    const Outcome outcome = run("--headless --script ok.scn --call 'W1AW!' --log run.log");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "rtty: --call W1AW!: no Morse code for '!' (letters, digits and . , - "
+              "? / can be keyed)\n");
+    EXPECT_FALSE(exists("run.log"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommandLine, AppendAddsToTheTranscriptAndItsAbsenceReplacesIt) {
+    write("rx.scn", "0.5 key F1\n1 rx 14\n1.2 rx 01\n2 key F10\n2.5 key F10\n");
+    write("t.txt", "earlier\n");
+    ASSERT_EQ(run("--headless --script rx.scn --transcript t.txt --append").status, 0);
+    EXPECT_EQ(contents("t.txt"), "earlier\nHE\n");
+    ASSERT_EQ(run("--headless --script rx.scn --transcript t.txt --transcript-format "
+                  "timestamped --append")
+                  .status,
+              0);
+    const std::string text = contents("t.txt");
+    EXPECT_TRUE(text.starts_with("earlier\nHE\n20")) << text;
+    EXPECT_TRUE(text.ends_with("Z rx HE\n")) << text;
+    ASSERT_EQ(run("--headless --script rx.scn --transcript t.txt").status, 0);
+    EXPECT_EQ(contents("t.txt"), "HE\n");
+    EXPECT_EQ(run("--headless --script rx.scn --transcript-format html").status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The number of break changes, which tells the call that F6 keyed.
+int breakChanges(const std::string& log) {
+    int count = 0;
+    for (std::size_t at = log.find(" break "); at != std::string::npos;
+         at = log.find(" break ", at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(CommandLine, TheSettingsFileIsReadFromXdgConfigHomeAndTheCommandLineOverridesIt) {
+    write("id.scn", "0.5 key F5\n1 key F6\n8 key F10\n8.5 key F10\n9 key F10\n");
+    fs::create_directory(directory() + "/rtty");
+    write("rtty/config", "# the station\ncall = \"w1aw\"\nmode = 45\n");
+    write("other.conf", "call = K1\nmode = 45\n");
+    write("station.conf", "call = W1AW\nmode = 45\nmark = 1275\nshift = 200\nusos = true\n");
+    const Outcome plain = run("--headless --script id.scn --mode 45");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const int placeholder = breakChanges(plain.out);  // DE URCALL
+    // The test's directory is the configuration home.
+    struct Case {
+        std::string arguments;
+        int breaks;  // two for each element: DE W1AW has 17, DE K1 12, DE URCALL 24
+    };
+    const Case cases[] = {
+        {"--headless --script id.scn", 34},
+        {"--headless --script id.scn --call K1", 24},
+        {"--headless --script id.scn --config other.conf", 24},
+        // The station's TU settings stay in the file for the runs that use the TU.
+        {"--headless --script id.scn --config station.conf", 34},
+    };
+    EXPECT_EQ(placeholder, 48);
+    for (const Case& c : cases) {
+        setenv("XDG_CONFIG_HOME", directory().c_str(), 1);
+        const Outcome outcome = run(c.arguments);
+        unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(outcome.status, 0) << c.arguments << outcome.err;
+        EXPECT_EQ(breakChanges(outcome.out), c.breaks) << c.arguments;
+    }
+
+    write("rtty/config", "cal = W1AW\n");
+    setenv("XDG_CONFIG_HOME", directory().c_str(), 1);
+    const Outcome refused = run("--headless --script id.scn");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("rtty/config: "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("cal"), std::string::npos) << refused.err;
+    EXPECT_EQ(run("--headless --script id.scn --config missing.conf").status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommandLine, MacrosAndTheAdifLogAreCheckedBeforeTheRun) {
+    write("ok.scn", "0.5 key F10\n");
+    write("m.txt", "shift-F1 CQ = {F5}CQ DE {MYCALL}{CR}{F10}\n");
+    write("bad.txt", "shift-F1 = {QTH}\n");
+    struct Case {
+        std::string arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"--macros m.txt", "rtty: m.txt uses {MYCALL}: give your call with --call\n"},
+        {"--macros bad.txt --call W1AW", "rtty: bad.txt:1: unknown field {QTH}"},
+        {"--macros none.txt", "rtty: none.txt: cannot read the macros\n"},
+        {"--adif no/such/dir/log.adi", "rtty: no/such/dir/log.adi: cannot write the ADIF log"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run("--headless --script ok.scn " + c.arguments);
+        EXPECT_EQ(outcome.status, 2) << c.arguments;
+        EXPECT_EQ(outcome.err.find(c.error), 0u) << outcome.err;
+    }
+    EXPECT_EQ(run("--headless --script ok.scn --macros m.txt --call W1AW --adif log.adi").status,
+              0);
+    EXPECT_TRUE(contents("log.adi").ends_with("<EOH>\n"));
 }
 
 }  // namespace

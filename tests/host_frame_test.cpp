@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "host/ascii_look_alikes.h"
 #include "host/frame_output.h"
 #include "host/line_panel.h"
 #include "host/machine_screen_render.h"
+#include "host/macro_bank_render.h"
+#include "host/panel_notice.h"
 #include "host/screen_composer.h"
 #include "host_fake_time.h"
 #include "pc/cp437.h"
@@ -199,6 +202,7 @@ TEST(HostFrame, ATerminalTooSmallShowsTheNoticeAloneInItsMiddleRow) {
     for (const Case& c : cases) {
         Screen s(c.machineColumns);
         put(s.machine.video(), 0, 0, "MENU");
+        put(s.machine.video(), 23, 0, "ROW 23");  // a 24-row terminal needs row 23 blank
         const Frame frame = s.frame(c.columns, c.rows);
         ASSERT_EQ(frame.columns(), c.columns);
         ASSERT_EQ(frame.rows(), c.rows);
@@ -265,6 +269,102 @@ TEST(HostFrame, TheOutputStageRedrawsOnlyTheCellsThatChanged) {
     after.cursor = FramePosition{0, 0};          // the cursor is placed, not redrawn
     EXPECT_EQ(host::changedCells(before, after), (std::vector<FramePosition>{{1, 2}, {2, 9}}));
     EXPECT_EQ(host::changedCells(before, Frame(10, 4)).size(), 40u);  // another size: all
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostFrame, APanelNoticeShowsBesideThePanelForTwentySecondsFromTheFirstKeyingOnly) {
+    Screen s;
+    host::PanelNotice notice("F6 sends URCALL", s.time);
+    s.machine.attachLine(&notice);
+    s.composer.addLayer([&](Frame& frame, host::FrameLayout& layout) {
+        host::renderPanelNotices(frame, layout, {notice.current()});
+    });
+    const auto notices = [&] {
+        auto runs = s.frame().reverseRuns(25);
+        std::erase_if(runs, [](const std::string& run) { return run != " F6 sends URCALL "; });
+        return runs.size();
+    };
+    EXPECT_EQ(notices(), 0u) << "not before the transmitter is keyed";
+    s.machine.out(0x3FC, 0x02);  // RTS on
+    EXPECT_EQ(notices(), 1u);
+    s.machine.out(0x3FC, 0x00);
+    s.time.advance(host::PanelNotice::shownNs - 1);
+    EXPECT_EQ(notices(), 1u);
+    s.time.advance(1);
+    EXPECT_EQ(notices(), 0u);
+    s.machine.out(0x3FC, 0x02);  // keyed again: not again
+    EXPECT_EQ(notices(), 0u);
+    EXPECT_EQ(s.frame(80, 25).rows(), 25) << "no panel row, no notice, nothing drawn off it";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostFrame, ATerminalOfTwentyFourRowsLeavesOutRow23WhileItIsBlank) {
+    Screen s;
+    pc::Video& video = s.machine.video();
+    put(video, 21, 0, "LAST WINDOW ROW");
+    put(video, 24, 0, "F2=SHIFT");
+    video.setCursor(0, 24, 3);
+    Frame frame = s.frame(80, 24);
+    ASSERT_EQ(frame.rows(), 24);
+    EXPECT_EQ(frame.rowText(21), "LAST WINDOW ROW");
+    EXPECT_EQ(frame.rowText(22), "");
+    EXPECT_EQ(frame.rowText(23), "F2=SHIFT");
+    EXPECT_EQ(frame.cursor, (FramePosition{23, 3}));
+
+    // Anything on row 23, its cursor included, needs all 25 rows.
+    video.setCursor(0, 23, 0);
+    EXPECT_EQ(s.frame(80, 24).rowText(12).find("needs a terminal of at least 80x25"), 5u);
+    put(video, 23, 0, "X");
+    EXPECT_NE(s.frame(80, 24).rowText(12).find("80x25"), std::string::npos);
+    put(video, 23, 0, " ");
+    video.setCursor(0, 5, 0);
+    frame = s.frame(80, 24);
+    EXPECT_EQ(frame.rowText(23), "F2=SHIFT");
+    EXPECT_EQ(frame.cursor, (FramePosition{5, 0}));
+    EXPECT_EQ(s.frame(80, 25).rowText(24), "F2=SHIFT") << "25 rows show the page whole";
+}
+
+TEST(HostFrame, AsciiGlyphsShowEachCodeAsALookAlikeTheMarkerAsAStar) {
+    Screen s;
+    s.composer.useAsciiGlyphs();
+    put(s.machine.video(), 0, 0, "A\x0F\x82\xC9\xCD\xBB\x01\xB1 z");
+    EXPECT_EQ(s.frame().rowText(0), "A*e+=+o# z");
+    for (int code = 0; code < 256; ++code) {
+        const char c = host::asciiLookAlike(static_cast<std::uint8_t>(code));
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << code;
+        if (code > 0x20 && code < 0x7F) {
+            EXPECT_EQ(c, code);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostFrame, TheMacroBankFillsTheRowsBelowThePanelAsFarAsTheyGo) {
+    std::string file;
+    for (int n = 1; n <= 10; ++n)
+        file += "shift-F" + std::to_string(n) + " EXCHANGE" + std::to_string(n) + " = X\n";
+    const auto bank = host::MacroBank::parse(file + "alt-F1 = TU 73\n", "m");
+    Frame frame(60, 28);
+    host::FrameLayout room{25, 40, 26};
+    host::renderMacroBank(frame, room, bank);
+    EXPECT_EQ(room.freeRow, 28) << "the rows it took";
+    // Whole entries only: a row ends where the next would not fit.
+    EXPECT_EQ(frame.rowText(26), " S-F1 EXCHANGE1   S-F2 EXCHANGE2   S-F3 EXCHANGE3");
+    EXPECT_EQ(frame.reverseRuns(26), (std::vector<std::string>{" S-F1 ", " S-F2 ", " S-F3 "}));
+    EXPECT_EQ(frame.rowText(27), " S-F4 EXCHANGE4   S-F5 EXCHANGE5   S-F6 EXCHANGE6");
+    Frame none(60, 26);
+    host::FrameLayout noRoom{25, 40, 26};
+    host::renderMacroBank(none, noRoom, bank);  // no row below the panel: nothing
+    EXPECT_EQ(none.rowText(25), "");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "host/function_key_prefix.h"
 #include "host/key_mapping.h"
 #include "pc/key_names.h"
 
@@ -147,6 +149,80 @@ TEST(HostKeyMapping, KeyCodesWithoutAPcKeyGiveNothing) {
     };
     for (const Case& c : cases)
         expectMapping(c);
+}
+
+}  // namespace
+
+namespace {
+
+// Each case is what the user types, a PC key a character ("\x1D" Ctrl+], "@5" F5), and the
+// PC keys and the command that come of it by name.
+TEST(FunctionKeyPrefix, CtrlBracketAndADigitIsAFunctionKeyAndNothingElseIsLost) {
+    struct PrefixCase {
+        const char* what;
+        std::string typed;
+        std::vector<std::string> keys;
+        std::string commands;
+    };
+    const PrefixCase cases[] = {
+        {"digits 1 to 9 and 0",
+         "\x1D"
+         "1\x1D"
+         "9\x1D"
+         "0",
+         {"F1", "F9", "F10"},
+         ""},
+        {"F10 twice, to leave",
+         "\x1D"
+         "0\x1D"
+         "0",
+         {"F10", "F10"},
+         ""},
+        {"the prefix twice types it",
+         "\x1D\x1D"
+         "5",
+         {"^]", "5"},
+         ""},
+        {"before another key both",
+         "\x1D"
+         "a",
+         {"^]", "a"},
+         ""},
+        {"before an extended key both", "\x1D@5", {"^]", "F5"}, ""},
+        {"a digit alone is a digit", "1", {"1"}, ""},
+        {"Esc is typed as Esc",
+         "\x1B"
+         "1",
+         {"Esc", "1"},
+         ""},
+        {"L and C are commands",
+         "\x1D"
+         "L\x1D"
+         "c\x1D"
+         "l",
+         {},
+         "lcl"},
+        {"the prefix waits", "\x1D", {}, ""},
+    };
+    for (const PrefixCase& c : cases) {
+        host::FunctionKeyPrefix prefix;
+        std::vector<std::optional<Key>> got;
+        std::string commands;
+        for (std::size_t i = 0; i < c.typed.size(); ++i) {
+            const Key key = c.typed[i] == '@'
+                                ? *pc::keyByName(std::string("F") + c.typed[++i])
+                                : pc::keyForCharacter(static_cast<std::uint8_t>(c.typed[i]));
+            const auto outcome = prefix.take(key);
+            got.insert(got.end(), outcome.keys.begin(), outcome.keys.end());
+            if (outcome.command) commands += outcome.command;
+        }
+        std::vector<std::optional<Key>> expected;
+        for (const std::string& name : c.keys)
+            expected.push_back(name == "^]" ? pc::keyForCharacter(0x1D) : pc::keyByName(name));
+        EXPECT_EQ(got, expected) << c.what;
+        EXPECT_EQ(commands, c.commands) << c.what;
+        EXPECT_EQ(prefix.waiting(), std::string(c.what) == "the prefix waits") << c.what;
+    }
 }
 
 }  // namespace

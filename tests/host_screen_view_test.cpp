@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host_clock.h"
+#include "host/panel_notice.h"
 #include "host/typed_keys_notice.h"
 #include "host_fake_time.h"
 #include "pc/machine.h"
@@ -130,8 +131,8 @@ TEST(HostScreenView, TypedKeysRefusedOrDroppedAreSaidBesideThePanelForTenSeconds
     ViewFixture f;
     host::TypedKeysNotice notice{f.time};
     f.machine.addObserver(&notice);
-    f.view.addLayer([&](Frame& frame, const host::FrameLayout& layout) {
-        host::renderTypedKeysNotice(frame, layout, notice.text());
+    f.view.addLayer([&](Frame& frame, host::FrameLayout& layout) {
+        host::renderPanelNotices(frame, layout, {notice.text()});
     });
     const auto panelNotice = [&] {
         f.view.update();

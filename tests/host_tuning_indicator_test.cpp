@@ -22,6 +22,11 @@ host::TuningSnapshot receiving() {
     return s;
 }
 
+// The room a layer is given, which it moves past what it drew.
+host::FrameLayout& room(host::FrameLayout&& layout) {
+    return layout;
+}
+
 host::FrameLayout layout(int rows, int panelEnd = 49) {
     return {25, panelEnd, rows > 26 ? 26 : rows};
 }
@@ -39,7 +44,7 @@ TEST(TuningIndicator, ThePanelRowHoldsWhatFitsEachPartWhole) {
     };
     for (const auto& c : cases) {
         host::Frame frame(c.columns, 26);
-        host::renderTuningIndicator(frame, layout(26, c.panelEnd), receiving());
+        host::renderTuningIndicator(frame, room(layout(26, c.panelEnd)), receiving());
         const std::string row = frame.rowText(25);  // blank up to the panel's end
         EXPECT_EQ(row.substr(std::min<std::size_t>(row.size(), c.panelEnd)), c.shown)
             << c.columns << " " << c.panelEnd;
@@ -53,7 +58,7 @@ TEST(TuningIndicator, AutoMarkAndARecordingsEnd) {
     s.squelchOpen = false;
     s.recordingLeft = 0;
     host::Frame frame(100, 26);
-    host::renderTuningIndicator(frame, layout(26), s);
+    host::renderTuningIndicator(frame, room(layout(26)), s);
     EXPECT_EQ(frame.rowText(25).substr(49), "  M█ S  2128/2298 AUTO SQ shut END");
 }
 
@@ -63,7 +68,7 @@ TEST(TuningIndicator, TheStripShowsASignalOffTheTonesWithTheTonesMarked) {
     s.strip[20] = -30;  // a signal at 2211 Hz, between the receiver's tones
     host::Frame frame(80, 27);
     EXPECT_EQ(host::tuningStripBins(frame, layout(27)), 64);
-    host::renderTuningIndicator(frame, layout(27), s);
+    host::renderTuningIndicator(frame, room(layout(27)), s);
     const std::string row = frame.rowText(26);
     EXPECT_EQ(row.substr(0, 11), " tune 1875 ");
     EXPECT_EQ(frame.cell(26, 11 + 20).glyph, U'█');
@@ -83,7 +88,7 @@ TEST(TuningIndicator, NoStripWithoutARowOrSignal) {
     host::TuningSnapshot s = receiving();
     s.strip.assign(40, -100.0f);
     host::Frame frame(80, 27);
-    host::renderTuningIndicator(frame, layout(27), s);
+    host::renderTuningIndicator(frame, room(layout(27)), s);
     EXPECT_EQ(frame.rowText(26), " tune 1875" + std::string(41, ' ') + " 2545");
 }
 

@@ -144,8 +144,11 @@ class InteractiveTerminal : public testing::Test {
     std::string contents(const std::string& name) const { return testDirectory_.contents(name); }
     ScenarioRun log() const { return ScenarioRun{contents("log"), {}}; }
 
-    std::unique_ptr<TmuxSession> start(int columns, int rows, const std::string& arguments) {
+    // `environment`: variables set for rtty alone, as "TERM=vt100".
+    std::unique_ptr<TmuxSession> start(int columns, int rows, const std::string& arguments,
+                                       const std::string& environment = "") {
         const std::string command = "printf 'before rtty\\n'; read go; " +
+                                    (environment.empty() ? "" : "env " + environment + " ") +
                                     shellQuoted(RTTY_BINARY) + " --no-sound " + arguments +
                                     "; echo \"" + exitLine + "$?\"; exec sleep 3600";
         auto session = std::make_unique<TmuxSession>(columns, rows, directory_.string(), command);
@@ -403,6 +406,36 @@ TEST_F(InteractiveTerminal, ATooSmallWindowShowsANoticeAndTheScreenReturnsWithou
                rows[25].find("45.00 5N1.5") != std::string::npos;
     })) << pane->picture();
     EXPECT_FALSE(pane->showsText("rtty needs a terminal")) << pane->picture();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InteractiveTerminal, OnAVt100Of80x24CtrlBracketAndDigitsGiveTheFunctionKeys) {
+    auto pane = start(80, 24, "", "TERM=vt100 LC_ALL=C");
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    pane->sendKeys({"C-]", "1"});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto rows = pane->rows();
+        return rows.size() == 24 && trimmed(rows[23]) == functionKeyLine;
+    })) << "the function-key line on the last of 24 rows\n"
+        << pane->picture();
+    // F5 and F10 as xterm sends them, which the vt100 entry does not name, are known too.
+    pane->sendKeys({"F5"});
+    ASSERT_TRUE(pane->waitForText("Transmitting...")) << pane->picture();
+    pane->sendKeys({"F10"});
+    ASSERT_TRUE(pane->waitForText("Receiving...")) << pane->picture();
+    pane->sendKeys({"C-]", "0"});
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    pane->sendKeys({"C-]", "0"});
+    EXPECT_EQ(exitStatus(*pane), 0) << pane->picture();
+}
+
+TEST_F(InteractiveTerminal, ADumbTerminalIsRefusedWithItsReason) {
+    auto pane = start(80, 26, "", "TERM=dumb");
+    EXPECT_EQ(exitStatus(*pane), 2) << pane->picture();
+    EXPECT_TRUE(pane->showsText("cannot place the cursor")) << pane->picture();
 }
 
 }  // namespace

@@ -149,4 +149,19 @@ TEST(TypeAhead, AnF10ReadInTimeDropsNothing) {
     EXPECT_TRUE(reports.dropped.empty());
 }
 
+// A macro's own {F10} comes after the text it sends: it waits in order and drops nothing.
+TEST(TypeAhead, AnF10TypedInOrderKeepsItsPlaceBehindTheKeysBeforeIt) {
+    pc::Machine machine;
+    KeyReports reports;
+    machine.addObserver(&reports);
+    std::vector<Key> macro = keys(0, 40);
+    macro.push_back(TypeAhead::stopKey);
+    machine.typeInOrder(macro);
+    EXPECT_EQ(machine.typeAhead().nextEventTime(), pc::never);
+    for (int n = 0; n < 40; ++n)
+        EXPECT_EQ(machine.keyboard().take(), keyNumber(n)) << n;
+    EXPECT_EQ(machine.keyboard().take(), TypeAhead::stopKey);
+    EXPECT_TRUE(reports.dropped.empty());
+}
+
 }  // namespace

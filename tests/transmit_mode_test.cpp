@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/call_sign.h"
 #include "line/event_log.h"
 #include "pc/clock.h"
 #include "support/scenario_run.h"
@@ -271,6 +272,28 @@ TEST(CwIdentification, F6KeysDeUrcallWithTheBreakAndHoldsRtsThroughout) {
     // No key is read while it is keyed: the E is echoed only afterwards.
     EXPECT_EQ(topRows(run, 0, 5)[4], "");
     EXPECT_EQ(topRows(run, 1, 5)[4], "E");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CwIdentification, F6KeysTheCallPatchedIntoTheProgramsData) {
+    control::ProgramData program;
+    program.cwIdMessage = app::cwIdMessageFor("w1aw");
+    const ScenarioRun run =
+        runScenario("0.5 key F1\n1 key F5\n1.5 key F6\n8 key F10\n", {}, program);
+    std::vector<int> measured;
+    std::int64_t last = 1'500'000;
+    for (const auto& event : run.eventsNamed({"break"})) {
+        measured.push_back(unitsOf(microsOf(event) - last));
+        last = microsOf(event);
+    }
+    std::vector<int> expected = {10};
+    for (const int units : keyingOf({"-..", ".", " ", ".--", ".----", ".-", ".--"}))
+        expected.push_back(units);
+    expected.pop_back();  // the last key-up is not a break change
+    EXPECT_EQ(measured, expected);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "machine_decode.h"
 #include "pc/uart.h"
@@ -172,6 +173,101 @@ TEST(Minimodem, DISABLED_OurTerminalUnitDecodesItsTransmitterAtEachStopLength) {
         const auto run = channel::runTerminal({}, std::make_unique<tu::SampleBuffer>(audio),
                                               nullptr, "0.5 key F1\n");
         EXPECT_EQ(normalised(run.transcript), stationLine) << stopBits;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// minimodem unshifts on space and sends figures without a FIGS after a space: with the FIGS
+// our unit adds after a space, our figures reach it as typed, and with --usos its figures
+// reach the program as sent. Without either, the fault shows as it would on the air.
+constexpr const char* exchange = "UR RST 599 599 NR 001 001";
+
+TEST(Minimodem, FiguresAfterASpaceSurviveItsUnshiftOnSpaceOnlyWithTheAddedFigs) {
+    REQUIRE_MINIMODEM();
+    const struct {
+        bool figsAfterSpace;
+        bool diddle;  // the idle line before and after the text carries shift codes
+        const char* heard;
+    } cases[] = {{true, false, exchange},
+                 {true, true, exchange},
+                 {false, false, "UR RST 599 TOO NR 001 PPQ"}};
+    for (const auto& c : cases) {
+        Workspace work;
+        tu::Settings settings;
+        settings.figsAfterSpace = c.figsAfterSpace;
+        settings.diddle = c.diddle;
+        channel::runTerminal(settings, nullptr,
+                             std::make_unique<tu::WavWriter>(work / "ours.wav", 8000),
+                             std::string("0.5 key F1\n1 key F5\n1.5 type ") + exchange +
+                                 "\\r\n12 key F10\n13 end\n");
+        const std::string heard =
+            channel::commandOutput("minimodem --rx -q -f " + work / "ours.wav" +
+                                   " --baudot --stopbits 1.5 45 -M 2125 -S 2295 2>/dev/null");
+        EXPECT_EQ(normalised(heard), c.heard) << c.figsAfterSpace << c.diddle;
+    }
+}
+
+TEST(Minimodem, ItsFiguresAfterASpaceReachTheProgramAsSentOnlyWithUsos) {
+    REQUIRE_MINIMODEM();
+    Workspace work;
+    std::ofstream(work / "text.txt") << exchange << "\r\n";
+    ASSERT_EQ(std::system(("minimodem --tx -q -f " + work / "theirs.wav" +
+                           " rtty -M 2125 -S 2295 < " + work / "text.txt")
+                              .c_str()),
+              0);
+    tu::AudioFileReader reader(work / "theirs.wav");
+    std::vector<float> audio(8000 + static_cast<std::size_t>(reader.length()), 0.0f);
+    reader.read(std::span<float>(audio).subspan(8000));
+    const struct {
+        bool ltrsAfterSpace;
+        const char* shown;
+    } cases[] = {{true, exchange}, {false, "UR RST 599 599 ,4 001 001"}};
+    for (const auto& c : cases) {
+        tu::Settings settings;
+        settings.ltrsAfterSpace = c.ltrsAfterSpace;
+        const auto run = channel::runTerminal(settings, std::make_unique<tu::SampleBuffer>(audio),
+                                              nullptr, "0.5 key F1\n");
+        EXPECT_EQ(normalised(run.transcript), c.shown) << c.ltrsAfterSpace;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Minimodem, NoUsosSafeAndUsosOnTheCommandLineReachTheTerminalUnit) {
+    REQUIRE_MINIMODEM();
+    Workspace work;
+    std::ofstream(work / "keys.scn")
+        << "0.5 key F1\n1 key F5\n1.5 type " << exchange << "\\r\n12 key F10\n13 end\n";
+    const struct {
+        const char* option;
+        const char* heard;
+    } sending[] = {{"", exchange}, {"--no-usos-safe", "UR RST 599 TOO NR 001 PPQ"}};
+    for (const auto& c : sending) {
+        ASSERT_EQ(
+            std::system((std::string(RTTY_BINARY) + " --headless --script " + work / "keys.scn" +
+                         " --log /dev/null --audio-out " + work / "ours.wav " + c.option)
+                            .c_str()),
+            0);
+        EXPECT_EQ(normalised(channel::commandOutput(
+                      "minimodem --rx -q -f " + work / "ours.wav" +
+                      " --baudot --stopbits 1.5 45 -M 2125 -S 2295 2>/dev/null")),
+                  c.heard)
+            << c.option;
+    }
+    // The file last written has no FIGS after its spaces: our own receiver, which keeps the
+    // case across a space, reads it as typed, and with --usos as minimodem does.
+    for (const auto& [option, shown] :
+         {std::pair{"", exchange}, std::pair{"--usos", "UR RST 599 TOO NR 001 PPQ"}}) {
+        EXPECT_EQ(normalised(channel::commandOutput(std::string(RTTY_BINARY) +
+                                                    " --headless --mode 45 --transcript - " +
+                                                    option + " --audio-in " + work / "ours.wav")),
+                  shown)
+            << option;
     }
 }
 

@@ -126,3 +126,61 @@ TEST(Transmitter, RendersRtsTheBreakAndACharacterAtTheSinksRateAndReleasesAtTheE
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Transmitter, DiddlesTheShiftCodeWhileKeyedAndIdleForMoreThanACharacter) {
+    const pc::LineSettings murray45 = pc::lineSettingsFrom(2560, 0x04);
+    const pc::Ticks bit = murray45.bitTicks(), frame = murray45.frameTicks();
+    for (const bool diddle : {true, false}) {
+        tu::Settings settings;
+        settings.diddle = diddle;
+        std::vector<float> audio;
+        bool closed = false;
+        tu::AfskTransmitter transmitter(settings,
+                                        std::make_unique<MemorySink>(8000, audio, closed));
+        transmitter.setFrame(tu::Frame::from(murray45));
+        transmitter.setLineSettings(murray45);
+        const auto runUntil = [&](pc::Ticks time) {
+            while (transmitter.nextEventTime() <= time)
+                transmitter.renderUntil(transmitter.nextEventTime());
+        };
+        transmitter.setKeyed(0, true);
+        const pc::Ticks e = 100 * ms;
+        runUntil(e);
+        transmitter.characterStarted(e, 0x01, murray45);  // E
+        EXPECT_FALSE(transmitter.idle(e + frame - 1));
+        EXPECT_TRUE(transmitter.idle(e + frame)) << "the UART waits for no diddle";
+        // A typed character while a diddle goes out follows it.
+        const pc::Ticks typed = e + 4 * frame + bit;
+        runUntil(typed);
+        transmitter.characterStarted(typed, 0x01, murray45);
+        const pc::Ticks sent = diddle ? e + 5 * frame : typed;
+        EXPECT_FALSE(transmitter.idle(sent + frame - 1)) << diddle;
+        EXPECT_TRUE(transmitter.idle(sent + frame)) << diddle;
+        runUntil(2000 * ms);
+        transmitter.setBreak(2000 * ms, true);
+        runUntil(2100 * ms);
+        transmitter.setBreak(2100 * ms, false);
+        runUntil(3500 * ms);
+        transmitter.finish(3500 * ms);
+
+        const auto at = [&](pc::Ticks time) { return heardAt(audio, 8000, 2125, 2295, time); };
+        // Idle for a character after the E, then LTRS (start bit, five marks) back to back.
+        EXPECT_EQ(at(e + frame + frame / 2), Heard::mark);
+        for (int n = 2; n <= 3; ++n) {
+            EXPECT_EQ(at(e + n * frame + bit / 2), diddle ? Heard::space : Heard::mark) << n;
+            EXPECT_EQ(at(e + n * frame + 3 * bit), Heard::mark) << n;
+        }
+        // The typed E, a frame late behind the diddle under way.
+        EXPECT_EQ(at(sent + bit / 2), Heard::space);
+        EXPECT_EQ(at(sent + 3 * bit / 2), Heard::mark);
+        EXPECT_EQ(at(sent + 5 * bit / 2), Heard::space);
+        // Quiet mark for a second after the break, as between a Morse identification's words.
+        for (pc::Ticks t = 2110 * ms; t < 3090 * ms; t += 10 * ms)
+            ASSERT_EQ(at(t), Heard::mark) << diddle << " at " << t / ms << " ms";
+        EXPECT_EQ(at(3100 * ms + bit / 2), diddle ? Heard::space : Heard::mark);
+    }
+}
+
+}  // namespace

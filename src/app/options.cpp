@@ -1,10 +1,21 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "pc/user_error.h"
 
 namespace app {
+
+std::string defaultConfigPath() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/') return std::string(xdg) + "/rtty/config";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/rtty/config";
+}
 
 std::optional<Options> parseOptions(int argc, char** argv) {
     Options options;
@@ -25,6 +36,13 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     cli.add_option("--transcript", options.transcript,
                    "Write the text shown in the receive window here ('-': standard output)")
         ->check(notEmpty);
+    cli.add_option("--transcript-format", options.transcriptFormat,
+                   "plain: the window's text as it appeared; timestamped: each line with its "
+                   "UTC time and rx (received), tx (typed) or -- (the program's messages)")
+        ->check(CLI::IsMember({"plain", "timestamped"}))
+        ->capture_default_str();
+    cli.add_flag("--append", options.append,
+                 "Add to the --transcript FILE instead of replacing it");
     cli.add_flag("--trace-io", options.traceIo, "Log every port access of the program");
     cli.add_option("--columns", options.columns, "Width of the PC's display")
         ->check(CLI::IsMember({80, 40}));
@@ -77,11 +95,67 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         "Swap mark and space within the pair: mark at --mark + shift, space at --mark");
     cli.add_option("--mode", options.mode, "Press the menu key of this mode at start: 45, 74, 110")
         ->check(CLI::IsMember({45, 74, 110}));
+    CLI::Option* noUsosSafe = cli.add_flag(
+        "--no-usos-safe", [&](std::int64_t) { options.usosSafe = false; },
+        "Software TU: send figures as the program does, without the FIGS after a space that "
+        "keeps them readable to receivers that unshift on space");
+    CLI::Option* diddle = cli.add_flag(
+        "--diddle", options.diddle,
+        "Software TU: while keyed and idle for more than a character, send the current "
+        "shift code so that receivers keep their sync");
+    CLI::Option* usos =
+        cli.add_flag("--usos", options.usos,
+                     "Software TU: unshift on space when receiving, for senders that count on it");
+    cli.add_option("--call", options.call,
+                   "Your call sign, which F6 sends in Morse as \"DE CALL\" (at most 6 "
+                   "characters: letters, digits, . , - ? /)");
+    cli.add_option("--macros", options.macros,
+                   "Macros FILE: texts on Shift, Ctrl and Alt with F1-F10, lines of KEY [LABEL] = "
+                   "TEXT with {MYCALL} {CALL} {NR} {RST} {UTC} {LOG} {CR} {F1}-{F10}")
+        ->type_name("FILE");
+    cli.add_option("--adif", options.adif,
+                   "Add each contact logged (Ctrl+] L, or {LOG} in a macro) to this ADIF FILE")
+        ->type_name("FILE");
+    cli.add_option("--rst", options.rst, "The report that {RST} sends")->capture_default_str();
+    // A station is set up once in the configuration file; the command line overrides it.
+    const std::string configPath = defaultConfigPath();
+    cli.set_config("--config", configPath,
+                   "Settings file: lines of OPTION = VALUE, each a long option without its "
+                   "dashes (call = \"W1AW\", usos = true); read if it exists")
+        ->type_name("FILE");
+    cli.allow_config_extras(CLI::config_extras_mode::error);
+    // Arguments that are files or directories say so in the help.
+    for (const auto& [name, kind] :
+         {std::pair{"--script", "FILE"}, std::pair{"--log", "FILE"},
+          std::pair{"--transcript", "FILE"}, std::pair{"--audio-in", "FILE"},
+          std::pair{"--audio-out", "FILE"}, std::pair{"--line", "DEVICE"},
+          std::pair{"--lock-dir", "DIR"}, std::pair{"--call", "CALLSIGN"}}) {
+        if (CLI::Option* option = cli.get_option_no_throw(name)) option->type_name(kind);
+    }
+    cli.footer(
+        "Keys: at the menu F1 45 baud, F2 74 baud, F3 ASCII 110 baud, F10 ends; in the terminal "
+        "F5 transmits, F6 sends the Morse ID, F10 returns to receiving, and F10 again to the "
+        "menu, where F10 ends rtty (so F10 three times from transmitting). Ctrl+C is a key for "
+        "the PC, not a way out.\n"
+        "Where the terminal does not send F1-F10, or keeps some: Ctrl+] then 1-9 or 0 is F1-F10 "
+        "(Ctrl+] twice types Ctrl+]). Ctrl+] L logs the contact, Ctrl+] C enters the other "
+        "station's call.\n"
+        "The software TU is chosen by --tu afsk and implied by --audio-in, --audio-out and "
+        "--audio; --mark, --shift, --reverse, --rate, --usos, --no-usos-safe, --diddle, --ptt and "
+        "--ptt-timeout act on it only.\n"
+        "The panel below the PC's screen (a terminal of 26 rows or more) shows the mode and "
+        "frame and the lights DTR, PTT (RTS), BRK, DSR, RX and TX; the macro bank below it.\n"
+        "Scenario files, the settings file and the macro file: see rtty(1).");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
         cli.exit(e);  // the help or the version, on standard output
         return std::nullopt;
+    } catch (const CLI::ConfigError& e) {
+        // CLI11 names the setting but not the file.
+        const CLI::Option* config = cli.get_config_ptr();
+        const std::string file = config->count() ? config->as<std::string>() : configPath;
+        throw pc::UserError(file + ": " + e.what());
     } catch (const CLI::ParseError& e) {
         throw pc::UserError(e.what());
     }
@@ -101,7 +175,16 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     }
     if (options.headless && options.script.empty() && options.audioIn.empty())
         throw pc::UserError("--headless needs --script FILE or --audio-in FILE");
-    if (options.ptt != "none" && !options.softwareTu)
+    // A setting of the software TU given without it is a mistake on the command line; in the
+    // settings file it is the station's setting, for the runs that use the TU.
+    const auto onCommandLine = [&](const std::string& name) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view argument = argv[i];
+            if (argument == name || argument.starts_with(name + "=")) return true;
+        }
+        return false;
+    };
+    if (options.ptt != "none" && !options.softwareTu && onCommandLine("--ptt"))
         throw pc::UserError(
             "--ptt keys the software TU's transmitter: it needs --tu afsk or "
             "--audio-out (with --line, the device's RTS is the PTT)");
@@ -113,8 +196,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             "--no-com1");
     }
     // The TU's tones and rate would be silently ignored without it.
-    for (const CLI::Option* tuOption : {mark, shift, reverse, rate}) {
-        if (tuOption->count() > 0 && !options.softwareTu) {
+    for (const CLI::Option* tuOption : {mark, shift, reverse, rate, usos, diddle, noUsosSafe}) {
+        if (tuOption->count() > 0 && !options.softwareTu && onCommandLine(tuOption->get_name())) {
             throw pc::UserError(tuOption->get_name() +
                                 " sets the software TU; give --tu afsk, --audio-in or --audio-out");
         }

@@ -30,7 +30,20 @@ struct Options {
     bool listAudio = false;          // list the sound devices and end
     std::string ptt = "none";        // how the software TU keys the transmitter
     double pttTimeoutSeconds = 600;  // the PTT watchdog
+    bool usosSafe = true;            // a FIGS after a space before figures (software TU)
+    bool diddle = false;             // the shift code sent while keyed and idle (software TU)
+    bool usos = false;  // an LTRS handed on after each space received in figures (software TU)
+    std::string transcriptFormat = "plain";  // or "timestamped"
+    bool append = false;                     // the transcript added to, not replaced
+    std::string macros;                      // a file of macros; empty: none
+    std::string adif;                        // the ADIF log of contacts; empty: none
+    std::string rst = "599";                 // the report that {RST} sends
+    std::optional<std::string> call;         // the call F6 identifies with; none: the placeholder
 };
+
+// Where the settings file is looked for: $XDG_CONFIG_HOME/rtty/config, else
+// ~/.config/rtty/config.
+std::string defaultConfigPath();
 
 // The machine's command line. Gives the options, or nothing once it has printed the help or
 // the version that was asked for; throws pc::UserError with CLI11's one-line message, or the

@@ -19,6 +19,7 @@ struct RunOutputs::Output {
     std::string path;  // "-": standard output
     std::string what;
     int fd = -1;
+    bool append = false;
     bool failed = false;
     std::string pending;  // written before the file was opened
 
@@ -77,7 +78,7 @@ int closeOutput(void* cookie) {
 
 }  // namespace
 
-std::shared_ptr<std::FILE> RunOutputs::add(const std::string& path, std::string what) {
+std::shared_ptr<std::FILE> RunOutputs::add(const std::string& path, std::string what, bool append) {
     if (path != "-") {
         struct stat status {};
         if (::stat(path.c_str(), &status) == 0) {
@@ -91,7 +92,7 @@ std::shared_ptr<std::FILE> RunOutputs::add(const std::string& path, std::string 
             cannotWrite(path, what, errno);
         }
     }
-    auto* output = new Output{shared_from_this(), path, what, -1, false, {}};
+    auto* output = new Output{shared_from_this(), path, what, -1, append, false, {}};
     if (output->standardOutput()) output->fd = STDOUT_FILENO;
     std::FILE* stream = fopencookie(output, "w", {nullptr, writeOutput, nullptr, closeOutput});
     if (!stream) {
@@ -106,7 +107,8 @@ std::shared_ptr<std::FILE> RunOutputs::add(const std::string& path, std::string 
 void RunOutputs::open() {
     for (Output* output : outputs_) {
         if (output->fd >= 0) continue;
-        output->fd = ::open(output->path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int keep = output->append ? O_APPEND : O_TRUNC;
+        output->fd = ::open(output->path.c_str(), O_WRONLY | O_CREAT | keep | O_CLOEXEC, 0666);
         if (output->fd < 0) cannotWrite(output->path, output->what, errno);
         const std::string pending = std::exchange(output->pending, {});
         output->writeAll(pending.data(), pending.size());

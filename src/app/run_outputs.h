@@ -18,8 +18,9 @@ namespace app {
 class RunOutputs : public std::enable_shared_from_this<RunOutputs> {
   public:
     // A stream for `path` ("-": standard output, left open), `what` naming it in messages
-    // ("log"). Throws pc::UserError when the file plainly cannot be written.
-    std::shared_ptr<std::FILE> add(const std::string& path, std::string what);
+    // ("log"); `append` adds to the file instead of emptying it. Throws pc::UserError when the
+    // file plainly cannot be written.
+    std::shared_ptr<std::FILE> add(const std::string& path, std::string what, bool append = false);
 
     // Opens every file added: throws pc::UserError when one cannot be written after all.
     void open();

@@ -6,6 +6,7 @@
 
 #include "app/last_screen.h"
 #include "control/program.h"
+#include "host/terminal_capabilities.h"
 #include "safety/keying_registry.h"
 
 namespace app {
@@ -22,16 +23,40 @@ Session::Session(SessionConfig config)
     // logged before what the back end makes of it.
     if (config_.interactive) machine_.attachLine(&panel_);
     if (config_.interactive) machine_.addObserver(&typedKeysNotice_);
+    // An identification with the placeholder call is not legal on the air: the panel says so
+    // the first time the transmitter is keyed.
+    if (config_.interactive && config_.program.cwIdMessage == cwid::cwIdMessage)
+        machine_.attachLine(&placeholderCallNotice_.emplace("F6 sends URCALL: set --call"));
     if (config_.log) {
         log_.emplace(config_.log.get(), config_.machine.traceIo);
         machine_.addObserver(&*log_);
         machine_.attachLine(&*log_);
     }
-    if (config_.transcript) machine_.addObserver(&transcript_.emplace(config_.transcript.get()));
+    if (config_.transcript &&
+        config_.transcriptFormat == SessionConfig::TranscriptFormat::timestamped) {
+        auto& transcript =
+            timestampedTranscript_.emplace(config_.transcript.get(), config_.startUtc);
+        machine_.addObserver(&transcript);
+        machine_.attachLine(&transcript);
+    } else if (config_.transcript) {
+        machine_.addObserver(&transcript_.emplace(config_.transcript.get()));
+    }
     std::visit([this](auto& line) { bind(line); }, config_.line);
     if (config_.startKeyScanCode) machine_.keyboard().press({0, config_.startKeyScanCode});
     if (config_.sound) addSound();
     script_.emplace(std::move(config_.scenario), [this](pc::Machine&) { dumpScreen(); });
+    // The operator's keys, from the scenario or the user's terminal, pass the prefix, the
+    // macros and rtty's commands on their way to the PC.
+    machine_.addObserver(&heard_);
+    machine_.attachLine(&heard_);
+    operatorKeys_.emplace(config_.operatorStation, std::move(config_.macros), config_.adif.get(),
+                          &heard_, [this](pc::Ticks time) {
+                              return config_.startUtc +
+                                     static_cast<std::time_t>(time / pc::ticksPerSecond);
+                          });
+    script_->setKeyHandler([this](pc::Machine& machine, std::span<const pc::Key> keys) {
+        operatorKeys_->keysTyped(machine, keys);
+    });
 }
 
 void Session::bind(DeviceLine& line) {
@@ -127,15 +152,32 @@ SessionEnd Session::run() {
     if (config_.interactive) {
         terminal_.emplace();
         view_.emplace(machine_, panel_);
-        view_->addLayer([this](host::Frame& frame, const host::FrameLayout& layout) {
-            host::renderTypedKeysNotice(frame, layout, typedKeysNotice_.text());
+        // A locale that cannot show the code page 437 glyphs gets ASCII look-alikes.
+        if (!host::localeIsUtf8()) {
+            view_->useAsciiGlyphs();
+            asciiGlyphsNotice_.emplace("locale not UTF-8: ASCII glyphs").show();
+        }
+        // Each layer takes the room it draws in: the notices first, then the tuning
+        // indicator, then the macro bank below.
+        view_->addLayer([this](host::Frame& frame, host::FrameLayout& layout) {
+            const auto current = [](const std::optional<host::PanelNotice>& notice) {
+                return notice ? notice->current() : std::string_view();
+            };
+            host::renderPanelNotices(
+                frame, layout,
+                {typedKeysNotice_.text(), operatorKeys_->panelText(machine_.now()),
+                 current(asciiGlyphsNotice_), current(placeholderCallNotice_)});
         });
         if (tuning_) {
-            view_->addLayer([this](host::Frame& frame, const host::FrameLayout& layout) {
+            view_->addLayer([this](host::Frame& frame, host::FrameLayout& layout) {
                 host::renderTuningIndicator(
                     frame, layout, tuning_->snapshot(host::tuningStripBins(frame, layout)));
             });
         }
+        view_->addLayer([this](host::Frame& frame, host::FrameLayout& layout) {
+            if (operatorKeys_->macros())
+                host::renderMacroBank(frame, layout, *operatorKeys_->macros());
+        });
     }
     if (config_.time == TimeBase::hostClock) {
         input_.emplace(
@@ -143,6 +185,9 @@ SessionEnd Session::run() {
                 if (view_) view_->resized();
             },
             config_.interactive);
+        input_->setKeyHandler([this](pc::Machine& machine, std::span<const pc::Key> keys) {
+            operatorKeys_->keysTyped(machine, keys);
+        });
         if (device_) {
             input_->watchDevice([this] { return device_->descriptor(); },
                                 [this](pc::Ticks now) { device_->inputReady(now); });
@@ -156,7 +201,8 @@ SessionEnd Session::run() {
     machine_.addEventSource(&*script_);
 
     SessionEnd end;
-    end.run = machine_.run(control::runProgram);
+    end.run = machine_.run(
+        [this](pc::Machine& machine) { control::runProgramWith(machine, config_.program); });
     // The transmitter is let go before anything else, however the run ended.
     machine_.releaseLine();
     safety::releaseAll();
@@ -166,6 +212,7 @@ SessionEnd Session::run() {
     view_.reset();
     terminal_.reset();  // the user's terminal given back
     if (transcript_) transcript_->finish();
+    if (timestampedTranscript_) timestampedTranscript_->finish();
     if (config_.transcript) std::fflush(config_.transcript.get());
     if (config_.interactive) printLastScreen(machine_.video());
     if (config_.log) std::fflush(config_.log.get());

@@ -12,6 +12,8 @@
 #include "host/host_clock.h"
 #include "host/host_input.h"
 #include "host/line_panel.h"
+#include "host/macro_bank_render.h"
+#include "host/panel_notice.h"
 #include "host/screen_view.h"
 #include "host/speaker_bell.h"
 #include "host/speaker_sound.h"
@@ -22,6 +24,7 @@
 #include "line/scripted_tu.h"
 #include "line/serial_device.h"
 #include "line/serial_device_log.h"
+#include "line/timestamped_transcript.h"
 #include "line/transcript.h"
 #include "pc/machine.h"
 #include "tu/afsk_terminal_unit.h"
@@ -74,8 +77,13 @@ class Session {
     pc::Machine machine_;
     host::LinePanel panel_;
     host::TypedKeysNotice typedKeysNotice_;  // beside the panel
+    std::optional<host::PanelNotice> placeholderCallNotice_;
+    std::optional<host::PanelNotice> asciiGlyphsNotice_;
+    line::ReceivedExchange heard_;
+    std::optional<OperatorKeys> operatorKeys_;
     std::optional<line::EventLog> log_;
     std::optional<line::Transcript> transcript_;
+    std::optional<line::TimestampedTranscript> timestampedTranscript_;
 
     // The serial device and those it reports to.
     std::optional<line::SerialDeviceLog> deviceLog_;

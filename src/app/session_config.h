@@ -1,11 +1,15 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
+#include "app/operator_keys.h"
 #include "app/run_outputs.h"
+#include "control/program.h"
 #include "line/ptt_key.h"
 #include "line/scenario.h"
 #include "tu/audio_file_reader.h"
@@ -83,6 +87,16 @@ struct SessionConfig {
     TimeBase time = TimeBase::virtualTime;
     bool watchStopSignals = false;      // SIGTERM, SIGHUP, SIGINT, SIGQUIT end the run
     std::uint8_t startKeyScanCode = 0;  // a key pressed before the program starts; 0: none
+    control::ProgramData program;       // the program's data, the call patched in (--call)
+    // The transcript as the window's text (plain), or as lines with their UTC time and kind,
+    // whose times count from `startUtc` at machine time 0.
+    enum class TranscriptFormat { plain, timestamped };
+    TranscriptFormat transcriptFormat = TranscriptFormat::plain;
+    std::time_t startUtc = 0;
+    // The operator's station, macros and contact log (each may be missing).
+    Station operatorStation;
+    std::optional<host::MacroBank> macros;
+    std::shared_ptr<line::AdifLog> adif;
 };
 
 }  // namespace app

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/call_sign.h"
 #include "app/ptt_options.h"
 #include "app/tu_options.h"
+#include "host/terminal_capabilities.h"
 #include "pc/user_error.h"
 #include "tu/alsa_capture.h"
 #include "tu/alsa_playback.h"
@@ -63,7 +65,7 @@ void refuseClobbering(const Options& options) {
     std::vector<NamedFile> outputs;
     for (const NamedFile& output :
          {NamedFile{"--log", options.log}, NamedFile{"--transcript", options.transcript},
-          NamedFile{"--audio-out", options.audioOut}}) {
+          NamedFile{"--audio-out", options.audioOut}, NamedFile{"--adif", options.adif}}) {
         if (!output.path.empty() && output.path != "-") outputs.push_back(output);
     }
     const auto isDevice = [](const std::string& path) {
@@ -98,6 +100,9 @@ SessionConfig sessionConfigFor(const Options& options) {
     const bool interactive = !options.headless;
     if (interactive && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)))
         throw pc::UserError("the interactive terminal needs a terminal; use --headless");
+    if (interactive) {
+        if (const auto refusal = host::terminalRefusal()) throw pc::UserError(*refusal);
+    }
     if (interactive && options.transcript == "-")
         throw pc::UserError("--transcript - needs --headless (the screen is in use)");
     if (interactive && options.log == "-")
@@ -105,6 +110,18 @@ SessionConfig sessionConfigFor(const Options& options) {
     refuseClobbering(options);
 
     SessionConfig config;
+    if (options.call) {
+        config.program.cwIdMessage = cwIdMessageFor(*options.call);
+        config.operatorStation.myCall = *options.call;
+        for (char& c : config.operatorStation.myCall)
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    config.operatorStation.rst = options.rst;
+    if (!options.macros.empty()) {
+        config.macros = host::MacroBank::load(options.macros);
+        if (!options.call && config.macros->uses(host::MacroField::myCall))
+            throw pc::UserError(options.macros + " uses {MYCALL}: give your call with --call");
+    }
     if (!options.script.empty()) config.scenario = line::loadScenario(options.script);
     if (!options.line.empty() || options.softwareTu)
         refuseLineEvents(config.scenario, options.script,
@@ -146,7 +163,7 @@ SessionConfig sessionConfigFor(const Options& options) {
         config.log = config.outputs->add("-", "log");
     }
     if (!options.transcript.empty())
-        config.transcript = config.outputs->add(options.transcript, "transcript");
+        config.transcript = config.outputs->add(options.transcript, "transcript", options.append);
     if (tuLine && liveOut) {
         auto playback = std::make_unique<tu::AlsaPlayback>(
             options.audioOut, tuLine->settings.sampleRate, config.station.liveAudio);
@@ -162,6 +179,9 @@ SessionConfig sessionConfigFor(const Options& options) {
             });
     }
 
+    // The contact log last: it keeps what earlier runs wrote, and opening it adds a header.
+    if (!options.adif.empty()) config.adif = std::make_shared<line::AdifLog>(options.adif);
+
     const int columns = interactive && terminalColumns() < 80 ? 40 : 80;
     config.machine = {options.columns.value_or(columns), options.com1, options.traceIo};
     if (!options.line.empty()) {
@@ -176,6 +196,9 @@ SessionConfig sessionConfigFor(const Options& options) {
     config.time = interactive || !options.line.empty() || liveIn || liveOut ? TimeBase::hostClock
                                                                             : TimeBase::virtualTime;
     config.watchStopSignals = true;
+    if (options.transcriptFormat == "timestamped")
+        config.transcriptFormat = SessionConfig::TranscriptFormat::timestamped;
+    config.startUtc = std::time(nullptr);
     if (options.mode) config.startKeyScanCode = modeScanCode(*options.mode);
     return config;
 }

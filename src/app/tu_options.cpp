@@ -21,6 +21,9 @@ tu::Settings tuSettingsFor(const Options& options) {
     settings.shiftHz = options.shiftHz;
     settings.reverse = options.reverse;
     settings.sampleRate = options.audioRate;
+    settings.figsAfterSpace = options.usosSafe;
+    settings.ltrsAfterSpace = options.usos;
+    settings.diddle = options.diddle;
     tu::validateSettings(settings);
     return settings;
 }

@@ -1,23 +1,34 @@
 #pragma once
 #include "console/receive_window.h"
+#include "cwid/cw_identifier.h"
 #include "murray/terminal_flags.h"
 #include "pc/machine.h"
 #include "serial/adapter.h"
 
 namespace control {
 
+// The program's data that an operator may replace before a run, as bytes are patched in a
+// copy of a program file: the identification text. The program itself never writes it.
+struct ProgramData {
+    cwid::CwIdMessage cwIdMessage = cwid::cwIdMessage;
+};
+
 // All of the program's state, created fresh for each run.
 struct Program {
-    explicit Program(pc::Machine& machine) : adapter(machine) {}
+    explicit Program(pc::Machine& machine, const ProgramData& programData = {})
+        : adapter(machine), data(programData) {}
     pc::Machine& pc() { return adapter.pc; }
 
     serial::Adapter adapter;  // portBase and the receive ring
+    const ProgramData data;
     murray::TerminalFlags flags;
     console::WindowFlags window;
 };
 
 // The program's entry: start-up checks, the DSR handshake, the menu and the terminal until F10
-// at the menu. Every ending is a return from here.
+// at the menu. Every ending is a return from here. runProgramWith runs it on data as an
+// operator patched it.
 void runProgram(pc::Machine& machine);
+void runProgramWith(pc::Machine& machine, const ProgramData& data);
 
 }  // namespace control

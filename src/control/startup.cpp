@@ -81,7 +81,11 @@ void shutdown(Program& program) {
 }
 
 void runProgram(pc::Machine& machine) {
-    Program program(machine);
+    runProgramWith(machine, ProgramData{});
+}
+
+void runProgramWith(pc::Machine& machine, const ProgramData& data) {
+    Program program(machine, data);
     if (console::getVideoMode(machine) != 80) {
         console::printDollarString(machine, displayMessage);
         return;

@@ -38,7 +38,7 @@ void transmitModeKey(Program& program, std::uint8_t key) {
 void transmitModeFunctionKey(Program& program, int number) {
     switch (number) {
         case 6:
-            cwid::sendCwId(program.adapter);
+            cwid::sendCwId(program.adapter, program.data.cwIdMessage);
             break;
         case 10:
             leaveTransmit(program);

@@ -7,7 +7,10 @@
 
 namespace cwid {
 
-inline constexpr std::string_view cwIdMessage = "DE URCALL$";
+// The identification text as it stands in the program's data: ten bytes, the text ending at
+// the first "$". An operator puts their call in by replacing these bytes in a copy of the data.
+using CwIdMessage = std::array<char, 10>;
+inline constexpr CwIdMessage cwIdMessage{'D', 'E', ' ', 'U', 'R', 'C', 'A', 'L', 'L', '$'};
 inline constexpr std::uint16_t cwUnitCount = 16000;  // loop iterations in one Morse unit
 
 // One character's Morse elements in sending order: high nibble key-down units (1 dot, 3
@@ -62,10 +65,19 @@ constexpr bool everyRecordEnds() {
 }
 static_assert(everyRecordEnds(), "each record has its last element, key-up 2");
 
+// Whether the table holds a record for the character, byte for byte.
+constexpr bool hasMorseRecord(char character) {
+    for (const auto& entry : morseTable.entries) {
+        if (entry.character == static_cast<std::uint8_t>(character)) return true;
+    }
+    return false;
+}
+
 void cwDelay(serial::Adapter& adapter, std::uint8_t units);  // 2 waits 3 units
 
 // Keys a "$"-terminated text in Morse with the line's break condition, after a 10-unit lead-in.
 void sendMorseText(serial::Adapter& adapter, std::string_view text);
-void sendCwId(serial::Adapter& adapter);
+// Keys the identification text held in `message`, the program's data.
+void sendCwId(serial::Adapter& adapter, const CwIdMessage& message);
 
 }  // namespace cwid

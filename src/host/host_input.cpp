@@ -113,9 +113,20 @@ void HostInput::runEvent(pc::Machine& machine) {
             resized_();
             continue;
         }
-        if (const auto key = pcKeyFor(static_cast<int>(c), isKeyCode)) keys.push_back(*key);
+        const auto key = pcKeyFor(static_cast<int>(c), isKeyCode);
+        if (!key) continue;
+        if (keyHandler_) {
+            keys.push_back(*key);
+        } else {
+            for (const pc::Key& each : functionKeyPrefix_.take(*key).keys)
+                keys.push_back(each);
+        }
     }
-    machine.type(keys);
+    if (keyHandler_) {
+        keyHandler_(machine, keys);
+    } else {
+        machine.type(keys);
+    }
 }
 
 }  // namespace host

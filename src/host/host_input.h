@@ -1,7 +1,9 @@
 #pragma once
 #include <csignal>
 #include <functional>
+#include <span>
 
+#include "host/function_key_prefix.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -31,6 +33,12 @@ class HostInput : public pc::EventSource {
 
     int stopSignal() const { return stopSignal_; }
 
+    // Where each key of the user's goes; by default through the function-key prefix into the
+    // machine's keyboard.
+    // Keys typed together (one read of the terminal, one scenario event).
+    using KeyHandler = std::function<void(pc::Machine&, std::span<const pc::Key>)>;
+    void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
+
     static void installSignalHandlers();
 
   private:
@@ -41,6 +49,8 @@ class HostInput : public pc::EventSource {
     bool ready_ = false;
     pc::Ticks readyAt_ = 0;
     int stopSignal_ = 0;
+    FunctionKeyPrefix functionKeyPrefix_;
+    KeyHandler keyHandler_;
 };
 
 }  // namespace host

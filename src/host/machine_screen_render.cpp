@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "host/ascii_look_alikes.h"
 #include "pc/cp437.h"
 
 namespace host {
@@ -28,21 +29,39 @@ char32_t glyphOfCharacter(std::uint8_t character) {
     return glyphs[character];
 }
 
-void renderMachineScreen(Frame& frame, const pc::Video& video) {
+void renderMachineScreen(Frame& frame, const pc::Video& video, const ScreenRendering& how) {
+    const auto frameRow = [&](int row) {
+        return how.leftOutRow >= 0 && row > how.leftOutRow ? row - 1 : row;
+    };
     for (int row = 0; row < pc::Video::rows; ++row) {
+        if (row == how.leftOutRow) continue;
         for (int column = 0; column < video.columns(); ++column) {
-            if (!frame.contains(row, column)) continue;
+            if (!frame.contains(frameRow(row), column)) continue;
             const pc::Cell& cell = video.cell(0, row, column);
-            frame.cell(row, column) = {glyphOfCharacter(cell.character),
-                                       styleOfAttribute(cell.attribute)};
+            const char32_t glyph = how.asciiGlyphs
+                                       ? static_cast<char32_t>(asciiLookAlike(cell.character))
+                                       : glyphOfCharacter(cell.character);
+            frame.cell(frameRow(row), column) = {glyph, styleOfAttribute(cell.attribute)};
         }
     }
     const pc::CursorPosition at = video.cursor(0);
     frame.cursor.reset();
-    if (at.row < pc::Video::rows && at.column < video.columns() &&
-        frame.contains(at.row, at.column)) {
-        frame.cursor = FramePosition{at.row, at.column};
+    if (at.row < pc::Video::rows && at.row != how.leftOutRow && at.column < video.columns() &&
+        frame.contains(frameRow(at.row), at.column)) {
+        frame.cursor = FramePosition{frameRow(at.row), at.column};
     }
+}
+
+bool rowIsBlank(const pc::Video& video, int row) {
+    const pc::CursorPosition at = video.cursor(0);
+    if (at.row == row && at.column < video.columns()) return false;
+    for (int column = 0; column < video.columns(); ++column) {
+        const pc::Cell& cell = video.cell(0, row, column);
+        if ((cell.character != 0x00 && cell.character != 0x20) ||
+            styleOfAttribute(cell.attribute) != CellStyle::normal)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace host

@@ -13,8 +13,18 @@ std::uint8_t styleOfAttribute(std::uint8_t attribute);
 // The code point of the glyph that code page 437 shows for a character code.
 char32_t glyphOfCharacter(std::uint8_t character);
 
+// How the page is drawn: its glyphs as ASCII look-alikes (a terminal that cannot show code page
+// 437), and a row of the page left out, the rows below it one higher (-1: none).
+struct ScreenRendering {
+    bool asciiGlyphs = false;
+    int leftOutRow = -1;
+};
+
 // The machine's page 0 into the frame's top left corner, each cell as its glyph, and the
-// cursor where the machine's is (hidden when it is off the page).
-void renderMachineScreen(Frame& frame, const pc::Video& video);
+// cursor where the machine's is (hidden when it is off the page or on a row left out).
+void renderMachineScreen(Frame& frame, const pc::Video& video, const ScreenRendering& how = {});
+
+// Whether a row of page 0 shows nothing: blanks in normal style, and not the cursor's row.
+bool rowIsBlank(const pc::Video& video, int row);
 
 }  // namespace host

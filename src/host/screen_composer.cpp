@@ -1,7 +1,6 @@
 #include "host/screen_composer.h"
 
 #include "host/line_panel_render.h"
-#include "host/machine_screen_render.h"
 #include "host/too_small_notice.h"
 
 namespace host {
@@ -9,13 +8,20 @@ namespace host {
 ScreenComposer::ScreenComposer(pc::Machine& machine, LinePanel& panel)
     : machine_(machine), panel_(panel) {}
 
+int ScreenComposer::leftOutRow(int rows) const {
+    return rows == pc::Video::rows - 1 && rowIsBlank(machine_.video(), rowLeftOutWhenShort)
+               ? rowLeftOutWhenShort
+               : -1;
+}
+
 bool ScreenComposer::fits(int columns, int rows) const {
-    return rows >= pc::Video::rows && columns >= machine_.video().columns();
+    return (rows >= pc::Video::rows || leftOutRow(rows) >= 0) &&
+           columns >= machine_.video().columns();
 }
 
 Frame ScreenComposer::compose(int columns, int rows) {
     const bool fitting = fits(columns, rows);
-    Shown now{columns, rows, machine_.video().generation(), {}, 0};
+    Shown now{columns, rows, machine_.video().generation(), {}, 0, leftOutRow(rows)};
     LinePanel::Indicators indicators{};
     if (fitting && rows > pc::Video::rows) {
         now.mode = panel_.modeText();
@@ -26,8 +32,9 @@ Frame ScreenComposer::compose(int columns, int rows) {
     if (now != shown_) renderBase(now, indicators);
     Frame frame = base_;
     if (fitting) {
+        FrameLayout room = layout_;
         for (const auto& layer : layers_)
-            layer(frame, layout_);
+            layer(frame, room);
     }
     return frame;
 }
@@ -40,7 +47,8 @@ void ScreenComposer::renderBase(const Shown& shown, const LinePanel::Indicators&
         renderTooSmallNotice(base_, machine_.video().columns(), pc::Video::rows);
         return;
     }
-    renderMachineScreen(base_, machine_.video());
+    rendering_.leftOutRow = shown.leftOutRow;
+    renderMachineScreen(base_, machine_.video(), rendering_);
     layout_.freeRow = pc::Video::rows;
     if (shown.rows > pc::Video::rows) {
         layout_.panelRow = pc::Video::rows;

@@ -6,6 +6,7 @@
 
 #include "host/frame.h"
 #include "host/line_panel.h"
+#include "host/machine_screen_render.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -18,12 +19,15 @@ struct FrameLayout {
     int freeRow = 0;
 };
 
-// A further indicator, drawn over the screen and the panel into the room that the layout gives.
-using FrameLayer = std::function<void(Frame&, const FrameLayout&)>;
+// A further indicator, drawn over the screen and the panel into the room that the layout gives;
+// it moves the layout past what it drew, so that the layers after it find the room left.
+using FrameLayer = std::function<void(Frame&, FrameLayout&)>;
 
 // The frame of a terminal of a given size: the machine's page 0 at the top left, the line
 // panel on the row below it when there is one, then the added layers in order; a terminal too
-// small for the page gets the notice alone.
+// small for the page gets the notice alone. A terminal one row short (24 rows, the common
+// default) is shown the page without its row 23 while that row is blank, as it is whenever
+// the terminal runs: the function-key line then sits on the terminal's last row.
 class ScreenComposer {
   public:
     ScreenComposer(pc::Machine& machine, LinePanel& panel);
@@ -31,6 +35,13 @@ class ScreenComposer {
     bool fits(int columns, int rows) const;
     Frame compose(int columns, int rows);
     void addLayer(FrameLayer layer) { layers_.push_back(std::move(layer)); }
+    // The page's glyphs as ASCII look-alikes from now on.
+    void useAsciiGlyphs() {
+        rendering_.asciiGlyphs = true;
+        shown_ = {};
+    }
+
+    static constexpr int rowLeftOutWhenShort = 23;
 
   private:
     // What the screen and the panel show; while it stays the same, so does their rendering,
@@ -40,6 +51,7 @@ class ScreenComposer {
         std::uint64_t generation = 0;
         std::string mode;
         unsigned lights = 0;
+        int leftOutRow = -1;
         friend bool operator==(const Shown&, const Shown&) = default;
     };
     void renderBase(const Shown& shown, const LinePanel::Indicators& indicators);
@@ -47,6 +59,9 @@ class ScreenComposer {
     pc::Machine& machine_;
     LinePanel& panel_;
     std::vector<FrameLayer> layers_;
+    int leftOutRow(int rows) const;
+
+    ScreenRendering rendering_;
     Shown shown_;
     Frame base_;
     FrameLayout layout_;

@@ -33,6 +33,7 @@ class ScreenView {
 
     // A further indicator, composed after the screen and the panel.
     void addLayer(FrameLayer layer) { composer_.addLayer(std::move(layer)); }
+    void useAsciiGlyphs() { composer_.useAsciiGlyphs(); }
     const Frame& lastFrame() const { return last_; }
 
   private:

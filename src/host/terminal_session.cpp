@@ -6,6 +6,7 @@
 
 #include <clocale>
 
+#include "host/terminal_capabilities.h"
 #include "safety/crash_handlers.h"
 
 namespace host {
@@ -39,6 +40,7 @@ TerminalSession::TerminalSession() {
     noecho();
     nonl();
     keypad(stdscr, TRUE);
+    addCommonFunctionKeySequences();
     nodelay(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     active = true;

@@ -40,7 +40,7 @@ int tuningStripBins(const Frame& frame, const FrameLayout& layout) {
     return bins >= 16 ? bins : 0;
 }
 
-void renderTuningIndicator(Frame& frame, const FrameLayout& layout, const TuningSnapshot& shown) {
+void renderTuningIndicator(Frame& frame, FrameLayout& layout, const TuningSnapshot& shown) {
     if (layout.panelRow >= 0) {
         std::vector<std::string> parts = {
             std::string("  M") + blockFor(shown.markDb) + " S" + blockFor(shown.spaceDb),
@@ -65,6 +65,7 @@ void renderTuningIndicator(Frame& frame, const FrameLayout& layout, const Tuning
             if (column + cellsOf(part) > frame.columns()) break;
             column = frame.write(layout.panelRow, column, part);
         }
+        layout.panelEnd = column;
     }
     const int bins = static_cast<int>(shown.strip.size());
     if (bins == 0 || layout.freeRow >= frame.rows()) return;
@@ -85,6 +86,7 @@ void renderTuningIndicator(Frame& frame, const FrameLayout& layout, const Tuning
                              tone ? CellStyle::reverse : CellStyle::normal);
     }
     frame.write(row, column, " " + hz(shown.stripHighHz));
+    layout.freeRow = row + 1;
 }
 
 }  // namespace host

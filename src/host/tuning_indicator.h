@@ -28,6 +28,6 @@ int tuningStripBins(const Frame& frame, const FrameLayout& layout);
 // the strip on the first free row when the terminal has one, as block glyphs (a one-line
 // waterfall, scaled to its strongest bin), the receiver's tones in reverse video, with the
 // band's edges in Hz.
-void renderTuningIndicator(Frame& frame, const FrameLayout& layout, const TuningSnapshot& shown);
+void renderTuningIndicator(Frame& frame, FrameLayout& layout, const TuningSnapshot& shown);
 
 }  // namespace host

@@ -30,9 +30,4 @@ std::string TypedKeysNotice::text() const {
     return refused + " keys refused, " + dropped + " dropped";
 }
 
-void renderTypedKeysNotice(Frame& frame, const FrameLayout& layout, const std::string& text) {
-    if (layout.panelRow < 0 || text.empty()) return;
-    frame.write(layout.panelRow, layout.panelEnd + 1, " " + text + " ", CellStyle::reverse);
-}
-
 }  // namespace host

@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/frame.h"
 #include "host/host_time.h"
-#include "host/screen_composer.h"
 #include "pc/machine_observer.h"
 
 namespace host {
@@ -36,8 +34,5 @@ class TypedKeysNotice : public pc::MachineObserver {
     std::size_t dropped_ = 0;
     std::int64_t toldNs_ = 0;
 };
-
-// The notice on the panel's row, after the lights, in reverse video; nothing without a panel.
-void renderTypedKeysNotice(Frame& frame, const FrameLayout& layout, const std::string& text);
 
 }  // namespace host

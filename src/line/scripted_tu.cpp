@@ -17,7 +17,11 @@ void ScriptedTerminalUnit::runEvent(pc::Machine& machine) {
     pc::Uart* uart = machine.uart();
     switch (event.kind) {
         case EventKind::keys:
-            machine.type(event.keys);
+            if (keyHandler_) {
+                keyHandler_(machine, event.keys);
+            } else {
+                machine.type(event.keys);
+            }
             break;
         case EventKind::receive:
             if (uart) uart->receive(machine.now(), event.byte, event.lineErrors);

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <span>
 
 #include "line/scenario.h"
 #include "pc/machine.h"
@@ -12,6 +13,11 @@ class ScriptedTerminalUnit : public pc::EventSource {
   public:
     ScriptedTerminalUnit(Scenario scenario, std::function<void(pc::Machine&)> dump);
 
+    // Where the scenario's keys go; by default into the machine's keyboard.
+    // Keys typed together (one read of the terminal, one scenario event).
+    using KeyHandler = std::function<void(pc::Machine&, std::span<const pc::Key>)>;
+    void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
+
     pc::Ticks nextEventTime() const override;
     void runEvent(pc::Machine& machine) override;
 
@@ -20,6 +26,7 @@ class ScriptedTerminalUnit : public pc::EventSource {
     std::size_t next_ = 0;
     pc::ModemInputs inputs_;  // DSR on, CTS and DCD off until the scenario says otherwise
     std::function<void(pc::Machine&)> dump_;
+    KeyHandler keyHandler_;
 };
 
 }  // namespace line

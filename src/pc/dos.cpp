@@ -10,6 +10,9 @@ namespace pc {
 
 void Dos::printString(std::string_view text) {
     scheduler_.service(cycles(serviceCallCycles));
+    const auto end = text.find('$');
+    for (auto* o : observers_)
+        o->stringPrinted(scheduler_.now(), video_.cursor(0).row, text.substr(0, end));
     for (const char c : text) {
         if (c == '$') break;
         scheduler_.service(cycles(characterOutputCycles));

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "pc/machine_observer.h"
 #include "pc/memory.h"
 
 namespace pc {
@@ -17,8 +18,13 @@ class Video;
 // service boundary; a read waits for its key.
 class Dos {
   public:
-    Dos(Scheduler& scheduler, Processor& processor, Video& video, Keyboard& keyboard)
-        : scheduler_(scheduler), processor_(processor), video_(video), keyboard_(keyboard) {}
+    Dos(Scheduler& scheduler, Processor& processor, Video& video, Keyboard& keyboard,
+        const MachineObservers& observers)
+        : scheduler_(scheduler),
+          processor_(processor),
+          video_(video),
+          keyboard_(keyboard),
+          observers_(observers) {}
 
     void printString(std::string_view text);                  // 09h: up to the first "$"
     std::uint8_t inputStatus();                               // 0Bh: FFh when a key waits
@@ -36,6 +42,7 @@ class Dos {
     Processor& processor_;
     Video& video_;
     Keyboard& keyboard_;
+    const MachineObservers& observers_;
     std::optional<std::uint8_t> pendingScanCode_;  // an extended key comes in two reads
 };
 

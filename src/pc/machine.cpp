@@ -22,7 +22,7 @@ Machine::Machine(const MachineConfig& config)
       processor_(memory_, pic_, scheduler_),
       bus_(scheduler_, processor_, {pic_, speaker_, uart_.get(), com1Base}, observers_),
       biosVideo_(scheduler_, processor_, video_, observers_),
-      dos_(scheduler_, processor_, video_, keyboard_) {
+      dos_(scheduler_, processor_, video_, keyboard_, observers_) {
     installBios(config.com1);
     scheduler_.addEventSource(&typeAhead_);
 }

@@ -77,6 +77,7 @@ class Machine {
     // The typist: keys typed together, fed to the BIOS buffer as it has room.
     TypeAhead& typeAhead() { return typeAhead_; }
     void type(std::span<const Key> keys) { typeAhead_.type(now(), keys); }
+    void typeInOrder(std::span<const Key> keys) { typeAhead_.typeInOrder(now(), keys); }
     Pic& pic() { return pic_; }
     Speaker& speaker() { return speaker_; }
     Uart* uart() { return uart_.get(); }  // null without COM1

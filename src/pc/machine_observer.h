@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "pc/clock.h"
@@ -24,6 +25,8 @@ class MachineObserver {
     // dropped because F10 went ahead of them.
     virtual void typedKeysRefused(Ticks, std::size_t /*count*/) {}
     virtual void typedKeysDropped(Ticks, std::size_t /*count*/) {}
+    // INT 21h 09h is to print a text (without its "$") from the cursor, on page 0's `row`.
+    virtual void stringPrinted(Ticks, std::uint8_t /*row*/, std::string_view /*text*/) {}
 };
 
 using MachineObservers = std::vector<MachineObserver*>;

@@ -19,7 +19,7 @@ void TypeAhead::enqueue(Key key) {
     if (!waiting_.empty() || !keyboard_.press(key)) waiting_.push_back(key);
 }
 
-void TypeAhead::type(Ticks now, std::span<const Key> keys) {
+void TypeAhead::type(Ticks now, std::span<const Key> keys, bool stopGoesAhead) {
     std::size_t refused = 0;
     for (const Key& key : keys) {
         // F10 may go one past the limit, so that a full type-ahead cannot keep it out.
@@ -28,7 +28,7 @@ void TypeAhead::type(Ticks now, std::span<const Key> keys) {
             ++refused;
             continue;
         }
-        if (key == stopKey) stops_.push_back({now + stopGrace, unread()});
+        if (key == stopKey && stopGoesAhead) stops_.push_back({now + stopGrace, unread()});
         enqueue(key);
     }
     if (refused == 0) return;

@@ -30,7 +30,9 @@ class TypeAhead : public EventSource {
 
     // Keys typed together at `now` (one scenario event, one read of the terminal). Those that
     // find `limit` keys waiting are refused, F10 excepted, and the observers told how many.
-    void type(Ticks now, std::span<const Key> keys);
+    void type(Ticks now, std::span<const Key> keys) { type(now, keys, true); }
+    // Keys whose F10 keeps its place behind them (a macro's own {F10} comes after its text).
+    void typeInOrder(Ticks now, std::span<const Key> keys) { type(now, keys, false); }
     std::size_t waiting() const { return waiting_.size(); }
 
     // When the grace of the oldest F10 not yet read ends.
@@ -38,6 +40,8 @@ class TypeAhead : public EventSource {
     void runEvent(Machine& machine) override;
 
   private:
+    void type(Ticks now, std::span<const Key> keys, bool stopGoesAhead);
+
     // An F10 typed and not yet read, and how many unread keys are ahead of it.
     struct PendingStop {
         Ticks deadline;

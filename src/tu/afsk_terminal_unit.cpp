@@ -40,7 +40,12 @@ void AfskTerminalUnit::finish(pc::Ticks now) {
 
 void AfskTerminalUnit::settingsChanged(pc::Ticks now, const pc::LineSettings& settings) {
     const Frame frame = Frame::from(settings);
-    if (transmitter_) transmitter_->setFrame(frame);
+    frame_ = frame;
+    lettersAfterSpace_.reset();
+    if (transmitter_) {
+        transmitter_->setFrame(frame);
+        transmitter_->setLineSettings(settings);
+    }
     if (receiver_) receiver_->setFrame(now, frame);
 }
 
@@ -57,6 +62,10 @@ void AfskTerminalUnit::rtsChanged(pc::Ticks now, bool on) {
     if (transmitter_) transmitter_->setKeyed(now, on);
 }
 
+bool AfskTerminalUnit::transmitterIdle(pc::Ticks now) {
+    return !transmitter_ || transmitter_->idle(now);
+}
+
 // ---------------------------------------------------------------- the machine's clock
 
 pc::Ticks AfskTerminalUnit::stopTime() const {
@@ -67,6 +76,7 @@ pc::Ticks AfskTerminalUnit::stopTime() const {
 
 pc::Ticks AfskTerminalUnit::nextWakingEventTime() const {
     pc::Ticks next = stopTime();
+    next = std::min(next, ltrsDue_);
     if (receiver_) next = std::min(next, receiver_->nextEventTime());
     return next;
 }
@@ -79,10 +89,22 @@ pc::Ticks AfskTerminalUnit::nextEventTime() const {
 
 void AfskTerminalUnit::runEvent(pc::Machine& machine) {
     const pc::Ticks now = machine.now();
+    if (ltrsDue_ <= now) {
+        ltrsDue_ = pc::never;
+        if (pc::Uart* uart = machine.uart()) uart->receive(now, murrayLtrs, 0);
+        return;
+    }
     if (receiver_ && receiver_->nextEventTime() <= now) {
         if (const auto c = receiver_->runEvent(now)) {
             if (pc::Uart* uart = machine.uart()) uart->receive(now, c->byte, c->errors);
             ++delivered_;
+            // One bit later, when the program has long taken the space and before the next
+            // character can have ended.
+            if (settings_.ltrsAfterSpace && frame_.dataBits == 5 && c->errors == 0 &&
+                lettersAfterSpace_.ltrsNeededAfter(c->byte)) {
+                ltrsDue_ = now + static_cast<pc::Ticks>(static_cast<double>(pc::ticksPerSecond) /
+                                                        frame_.baud);
+            }
         }
         return;
     }

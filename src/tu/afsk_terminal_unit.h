@@ -9,6 +9,7 @@
 #include "tu/audio_file_reader.h"
 #include "tu/sample_source.h"
 #include "tu/tu_settings.h"
+#include "tu/unshift_on_space.h"
 #include "tu/wav_writer.h"
 
 namespace tu {
@@ -17,7 +18,9 @@ namespace tu {
 // played from machine time 0, into characters that reach the UART at the times the line
 // delivered them, and a transmitter that renders what the UART sends (RTS keys it, the break
 // holds space) as AFSK. Both take their frame from the UART; DSR stays on, as the machine has
-// it.
+// it. Unshift on space is handled here, around the program: the transmitter may add a FIGS
+// after a space (and holds the UART's shift register for it), and the receiver may hand on an
+// LTRS after a space (Settings::figsAfterSpace, ltrsAfterSpace).
 class AfskTerminalUnit : public pc::SerialLine, public pc::EventSource {
   public:
     // Either side may be missing: no recording, or no audio written.
@@ -47,6 +50,7 @@ class AfskTerminalUnit : public pc::SerialLine, public pc::EventSource {
                          const pc::LineSettings& settings) override;
     void breakChanged(pc::Ticks now, bool on) override;
     void rtsChanged(pc::Ticks now, bool on) override;
+    bool transmitterIdle(pc::Ticks now) override;
 
     pc::Ticks nextEventTime() const override;
     // The receiver and the stop after the recording; the audio written is no reason to wait.
@@ -62,6 +66,11 @@ class AfskTerminalUnit : public pc::SerialLine, public pc::EventSource {
     std::uint64_t delivered_ = 0;
     std::optional<pc::Ticks> stopAfter_;
     bool stopped_ = false;
+
+    // An LTRS to hand to the UART after a space decoded in figures case (ltrsAfterSpace).
+    LettersAfterSpace lettersAfterSpace_;
+    Frame frame_;
+    pc::Ticks ltrsDue_ = pc::never;
 };
 
 }  // namespace tu

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "pc/clock.h"
@@ -9,6 +10,7 @@
 #include "tu/fsk_synthesizer.h"
 #include "tu/line_keying.h"
 #include "tu/tu_settings.h"
+#include "tu/unshift_on_space.h"
 #include "tu/wav_writer.h"
 
 namespace tu {
@@ -23,7 +25,13 @@ class AfskTransmitter {
 
     // The UART's frame: each change of tone glides over a share of its bit.
     void setFrame(const Frame& frame);
+    void setLineSettings(const pc::LineSettings& settings);
+    // A Murray code that a receiver unshifting on space would read in the wrong case gets a
+    // FIGS before it (unless turned off in the settings); the line is then busy for both.
     void characterStarted(pc::Ticks now, std::uint8_t character, const pc::LineSettings& settings);
+    // Whether what was given has been keyed by `now`, an added FIGS included (diddles, which
+    // nothing gave, are not waited for).
+    bool idle(pc::Ticks now) const { return now >= paceUntil_; }
     void setBreak(pc::Ticks now, bool on);
     void setKeyed(pc::Ticks now, bool on);
 
@@ -44,6 +52,18 @@ class AfskTransmitter {
     std::vector<float> audio_;
     std::int64_t rendered_ = 0;  // samples written
     bool finished_ = false;
+    bool figsAfterSpace_;
+    FiguresAfterSpace figuresAfterSpace_;
+    void addDiddlesBefore(pc::Ticks end);
+
+    pc::Ticks busyUntil_ = 0;  // the line, diddles included
+    pc::Ticks paceUntil_ = 0;  // what the UART gave
+    bool diddle_;
+    bool diddling_ = false;
+    bool keyed_ = false;
+    bool breakOn_ = false;
+    pc::Ticks lastBreakChange_ = -pc::ticksPerSecond * 3600;  // long before
+    std::optional<pc::LineSettings> lineSettings_;
 };
 
 }  // namespace tu

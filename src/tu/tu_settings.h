@@ -10,6 +10,14 @@ struct Settings {
     bool reverse = false;   // mark and space swap places within the pair (see tone_pair.h)
     bool autoMark = false;  // find the strongest mark/space pair and follow it
     int sampleRate = 8000;  // of the audio written
+    // Unshift on space: a FIGS sent after a space before a figures-case code, for receivers that
+    // fall back to letters at a space; an LTRS handed on after each space decoded in figures
+    // case, for senders that count on it.
+    bool figsAfterSpace = true;
+    bool ltrsAfterSpace = false;
+    // While keyed and idle for more than a character, the current shift code is sent, so that
+    // receivers keep their sync (Murray code only).
+    bool diddle = false;
 
     // The demodulator's parts, each of which can be left out to measure what it brings.
     Timing timing = Timing::bestFit;

@@ -10,7 +10,8 @@
 
 namespace testing_support {
 
-ScenarioRun runScenario(std::string_view scenario, app::MachineSettings settings) {
+ScenarioRun runScenario(std::string_view scenario, app::MachineSettings settings,
+                        const control::ProgramData& program) {
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&buffer, &size);
@@ -19,6 +20,7 @@ ScenarioRun runScenario(std::string_view scenario, app::MachineSettings settings
     {
         app::SessionConfig config;
         config.machine = settings;
+        config.program = program;
         config.scenario = line::parseScenario(scenario, "test.scn");
         config.log = app::borrowedFile(out);
         end = app::Session(std::move(config)).run().run;

@@ -24,7 +24,9 @@ struct ScenarioRun {
 };
 
 // Runs a scenario given as text through a session on the scripted line, on virtual time.
-ScenarioRun runScenario(std::string_view scenario, app::MachineSettings settings = {});
+// The program's data, as --call patches it, can be given.
+ScenarioRun runScenario(std::string_view scenario, app::MachineSettings settings = {},
+                        const control::ProgramData& program = {});
 
 // Seconds of a log line's time field, and the same as whole microseconds, exactly.
 double timeOf(const std::string& line);

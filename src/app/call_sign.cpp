@@ -1,0 +1,51 @@
+#include "app/call_sign.h"
+
+#include <cstdio>
+#include <string>
+
+#include "pc/user_error.h"
+
+namespace app {
+
+namespace {
+
+std::string shown(char c) {
+    if (c == ' ') return "space";
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "byte %02Xh", static_cast<unsigned char>(c));
+        return hex;
+    }
+    return std::string("'") + c + "'";
+}
+
+}  // namespace
+
+cwid::CwIdMessage cwIdMessageFor(std::string_view call) {
+    if (call.empty()) throw pc::UserError("--call: the call sign is empty");
+    std::string upper;
+    std::string refused;
+    for (const char c : call) {
+        const char u = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        upper += u;
+        if (!cwid::hasMorseRecord(u) && refused.find(shown(u)) == std::string::npos)
+            refused += (refused.empty() ? "" : ", ") + shown(u);
+    }
+    if (!refused.empty()) {
+        throw pc::UserError("--call " + std::string(call) + ": no Morse code for " + refused +
+                            " (letters, digits and . , - ? / can be keyed)");
+    }
+    if (upper.size() > longestCall) {
+        throw pc::UserError("--call " + std::string(call) + ": " + std::to_string(upper.size()) +
+                            " characters; the identification \"DE <call>\" holds at most " +
+                            std::to_string(longestCall));
+    }
+    // Written over the built-in text from its start; what stays after the "$" is never read.
+    cwid::CwIdMessage message = cwid::cwIdMessage;
+    const std::string text = "DE " + upper + "$";
+    for (std::size_t i = 0; i < text.size(); ++i)
+        message[i] = text[i];
+    return message;
+}
+
+}  // namespace app

@@ -1,0 +1,188 @@
+#include "app/operator_keys.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "pc/key_names.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::uint8_t enter = 0x0D, backspace = 0x08, escape = 0x1B;
+
+void type(std::vector<pc::Key>& keys, std::string_view text) {
+    for (const char c : text)
+        keys.push_back(pc::keyForCharacter(static_cast<std::uint8_t>(c)));
+}
+
+}  // namespace
+
+OperatorKeys::OperatorKeys(Station station, std::optional<host::MacroBank> macros,
+                           line::AdifLog* adif, line::ReceivedExchange* heard,
+                           std::function<std::time_t(pc::Ticks)> utc)
+    : station_(std::move(station)),
+      macros_(std::move(macros)),
+      adif_(adif),
+      heard_(heard),
+      utc_(std::move(utc)) {}
+
+std::string OperatorKeys::otherCall() const {
+    if (!enteredCall_.empty()) return enteredCall_;
+    if (!heard_) return {};
+    heard_->endWord();
+    return heard_->call();
+}
+
+std::string OperatorKeys::serialText(int nr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d", nr);
+    return text;
+}
+
+std::string OperatorKeys::panelText(pc::Ticks now) const {
+    if (prefix_.waiting()) return "Ctrl+] 1-9 0: F1-F10, L: log, C: call";
+    if (callEntry_) return "CALL? " + *callEntry_ + "_  (Enter, Esc)";
+    if (!message_.empty() && now - messageTime_ < 10 * pc::ticksPerSecond) return message_;
+    // The call that {CALL} gives; a word still coming in is not taken for it here.
+    const std::string call = !enteredCall_.empty() ? enteredCall_ : heard_ ? heard_->call() : "";
+    return call.empty() ? std::string() : "CALL " + call;
+}
+
+void OperatorKeys::say(pc::Ticks now, std::string message) {
+    message_ = std::move(message);
+    messageTime_ = now;
+}
+
+void OperatorKeys::keysTyped(pc::Machine& machine, std::span<const pc::Key> keys) {
+    // The operator's own keys go to the PC typed together, so that their F10 gets ahead of
+    // what was typed before it; a macro's keys keep their order, its {F10} included.
+    std::vector<pc::Key> plain;
+    const auto typePlain = [&] {
+        if (!plain.empty()) machine.type(plain);
+        plain.clear();
+    };
+    for (const pc::Key key : keys) {
+        if (callEntry_) {
+            enterCall(key);
+            continue;
+        }
+        const host::FunctionKeyPrefix::Outcome outcome = prefix_.take(key);
+        if (outcome.command) {
+            typePlain();
+            command(machine, outcome.command);
+        }
+        for (const pc::Key& each : outcome.keys) {
+            const host::Macro* macro = macros_ ? macros_->find(each) : nullptr;
+            if (macro) {
+                typePlain();
+                runMacro(machine, *macro);
+            } else {
+                plain.push_back(each);
+            }
+        }
+    }
+    typePlain();
+}
+
+void OperatorKeys::runMacro(pc::Machine& machine, const host::Macro& macro) {
+    std::vector<pc::Key> typed;
+    bool sentSerial = false;
+    for (const host::MacroPart& part : macro.parts) {
+        switch (part.kind) {
+            case host::MacroPart::Kind::text:
+                type(typed, part.text);
+                break;
+            case host::MacroPart::Kind::key:
+                typed.push_back(part.key);
+                break;
+            case host::MacroPart::Kind::field:
+                switch (part.field) {
+                    case host::MacroField::myCall:
+                        type(typed, station_.myCall);
+                        break;
+                    case host::MacroField::call:
+                        type(typed, otherCall());
+                        break;
+                    case host::MacroField::nr:
+                        lastSerialSent_ = serialText(nr_);
+                        type(typed, lastSerialSent_);
+                        sentSerial = true;
+                        break;
+                    case host::MacroField::rst:
+                        type(typed, station_.rst);
+                        break;
+                    case host::MacroField::utc: {
+                        const std::time_t now = utc_(machine.now());
+                        std::tm utc{};
+                        gmtime_r(&now, &utc);
+                        char text[8];
+                        std::strftime(text, sizeof text, "%H%M", &utc);
+                        type(typed, text);
+                        break;
+                    }
+                    case host::MacroField::log:
+                        logContact(machine);
+                        break;
+                }
+                break;
+        }
+    }
+    machine.typeInOrder(typed);
+    // The number goes up once the macro has sent it, however often it stands in the text.
+    if (sentSerial) ++nr_;
+}
+
+void OperatorKeys::command(pc::Machine& machine, char which) {
+    if (which == 'c') {
+        callEntry_ = std::string();
+    } else if (which == 'l') {
+        logContact(machine);
+    }
+}
+
+void OperatorKeys::enterCall(pc::Key key) {
+    const std::uint8_t c = key.character;
+    if (c == enter) {
+        enteredCall_ = *callEntry_;
+        callEntry_.reset();
+    } else if (c == escape) {
+        callEntry_.reset();
+    } else if (c == backspace) {
+        if (!callEntry_->empty()) callEntry_->pop_back();
+    } else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '/') {
+        *callEntry_ += static_cast<char>(c);
+    } else if (c >= 'a' && c <= 'z') {
+        *callEntry_ += static_cast<char>(c - 'a' + 'A');
+    }
+}
+
+void OperatorKeys::logContact(pc::Machine& machine) {
+    if (!adif_) {
+        say(machine.now(), "no log: --adif FILE");
+        return;
+    }
+    line::QsoRecord record;
+    record.call = otherCall();
+    if (record.call.empty()) {
+        say(machine.now(), "not logged: no call (Ctrl+] C)");
+        return;
+    }
+    record.stationCall = station_.myCall;
+    record.utc = utc_(machine.now());
+    record.rstSent = station_.rst;
+    if (heard_) {
+        record.rstReceived = heard_->rst();
+        record.serialReceived = heard_->serial();
+    }
+    record.serialSent = lastSerialSent_;
+    adif_->write(record);
+    say(machine.now(), "logged " + record.call);
+    // The next contact starts afresh.
+    enteredCall_.clear();
+    lastSerialSent_.clear();
+    if (heard_) heard_->clear();
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace line {
+
+// One contact as the log keeps it; empty fields are left out of the record.
+struct QsoRecord {
+    std::string call;         // the other station
+    std::string stationCall;  // ours
+    std::time_t utc = 0;      // when it was logged
+    std::string rstSent, rstReceived;
+    std::string serialSent, serialReceived;
+};
+
+// A log of contacts in ADIF, the format logging programs read: a header when the file is new,
+// then a record a line, each flushed as it is written. The file is added to, never replaced.
+class AdifLog {
+  public:
+    // Throws pc::UserError when the file cannot be opened for adding to.
+    explicit AdifLog(const std::string& path);
+    ~AdifLog();
+    AdifLog(const AdifLog&) = delete;
+    AdifLog& operator=(const AdifLog&) = delete;
+
+    void write(const QsoRecord& record);
+
+    // The record as one line: "<CALL:4>W1AW <QSO_DATE:8>20261222 ... <EOR>".
+    static std::string recordText(const QsoRecord& record);
+
+  private:
+    std::FILE* file_;
+};
+
+}  // namespace line

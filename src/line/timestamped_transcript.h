@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "pc/machine.h"
+
+namespace line {
+
+// The receive window's text as a log: one line for each line of text, each starting with its
+// UTC time and what it is: "rx" received text, "tx" the echo of typed text (the transmitter
+// keyed), "--" a line of text that the program printed in the window: its status messages.
+// Lines with no text are left out. The time of a line is `startUtc` plus the machine time at
+// which its first character came, so a headless run gives the same transcript each time.
+//   2026-12-22T08:30:01Z rx CQ CQ DE W1AW
+class TimestampedTranscript : public pc::MachineObserver, public pc::SerialLine {
+  public:
+    static constexpr int windowBottomRow = 21;
+
+    TimestampedTranscript(std::FILE* out, std::time_t startUtc) : out_(out), start_(startUtc) {}
+    ~TimestampedTranscript() override { finish(); }
+
+    void characterWritten(pc::Ticks now, std::uint8_t row, std::uint8_t column,
+                          std::uint8_t character) override;
+    void scrolled(pc::Ticks, std::uint8_t top, std::uint8_t bottom) override;
+    void stringPrinted(pc::Ticks now, std::uint8_t row, std::string_view text) override;
+    void rtsChanged(pc::Ticks, bool on) override { keyed_ = on; }
+    void finish();  // writes an unfinished last line
+
+  private:
+    void writeLine(pc::Ticks time, std::string_view kind, std::string_view text);
+    void endLine();
+
+    std::FILE* out_;
+    std::time_t start_;
+    bool keyed_ = false;
+    std::string text_;  // of the line being written
+    pc::Ticks lineTime_ = 0;
+    bool lineSent_ = false;
+    bool lineOpen_ = false;
+    bool scrolledSince_ = false;
+    int lastRow_ = 0;
+    int lastColumn_ = 0;
+};
+
+}  // namespace line

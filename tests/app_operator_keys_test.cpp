@@ -1,0 +1,130 @@
+// The operator's keys in a whole run: macros typed into the PC with their fields, the call
+// taken from what was received or entered, the serial number, and the contact logged in ADIF.
+#include "app/operator_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/session.h"
+#include "pc/key_names.h"
+#include "station_text.h"
+#include "support/test_directory.h"
+
+namespace {
+
+const std::string bank =
+    "shift-F2 ANS = {F5}{CR}{CALL} DE {MYCALL} K{CR}{F10}\n"
+    "shift-F3 EXCH = {F5}{CR}{CALL} UR RST {RST} NR {NR} {NR}{CR}{F10}\n"
+    "shift-F4 TU = {F5}{CR}TU {CALL} {UTC}{CR}{LOG}{F10}\n";
+
+struct Outcome {
+    std::string transcript;
+    std::string adif;
+};
+
+// A 45-baud run; `received` is sent at five characters a second from 1 s on.
+Outcome run(const std::string& received, const std::string& keys) {
+    testing_support::TestDirectory directory;
+    const std::string adifPath = (directory.path() / "log.adi").string();
+    std::string scenario = "0.5 key F1\n";
+    char event[32];
+    double at = 1;
+    for (const std::uint8_t code : channel::murrayCodesOf(received)) {
+        std::snprintf(event, sizeof event, "%.2f rx %02X\n", at, code);
+        scenario += event;
+        at += 0.2;
+    }
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    {
+        app::SessionConfig config;
+        config.scenario = line::parseScenario(scenario + keys, "test.scn");
+        config.transcript = app::borrowedFile(out);
+        config.startUtc = 1798098600;  // 2026-12-24T07:50:00Z
+        config.operatorStation = {"W1AW", "599"};
+        config.macros = host::MacroBank::parse(bank, "bank.txt");
+        config.adif = std::make_shared<line::AdifLog>(adifPath);
+        app::Session(std::move(config)).run();
+    }
+    std::fclose(out);
+    Outcome result{std::string(buffer, size), directory.contents("log.adi")};
+    std::free(buffer);
+    return result;
+}
+
+TEST(OperatorKeys, MacrosTypeTheirFieldsTheSerialAdvancesAndTheContactIsLogged) {
+    const Outcome r = run("W1AW DE K1ABC UR RST 579 NR 042 K\n",
+                          "12 key shift-F3\n24 key shift-F3\n36 key shift-F4\n48 key F10\n"
+                          "48.5 key F10\n");
+    EXPECT_NE(r.transcript.find("\nK1ABC UR RST 599 NR 001 001\n"), std::string::npos)
+        << r.transcript;
+    EXPECT_NE(r.transcript.find("\nK1ABC UR RST 599 NR 002 002\n"), std::string::npos)
+        << r.transcript;
+    EXPECT_NE(r.transcript.find("\nTU K1ABC 0750\n"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.adif,
+              "ADIF log of rtty\n<ADIF_VER:5>3.1.4 <PROGRAMID:4>rtty <EOH>\n"
+              "<CALL:5>K1ABC <QSO_DATE:8>20261224 <TIME_ON:6>075036 <MODE:4>RTTY "
+              "<RST_SENT:3>599 <RST_RCVD:3>579 <STX:1>2 <SRX:2>42 <STATION_CALLSIGN:4>W1AW "
+              "<EOR>\n");
+}
+
+TEST(OperatorKeys, ACallEnteredWithCtrlBracketCOverridesTheOneHeardUntilTheContactIsLogged) {
+    // Ctrl+] C, then G4xyz with a typing slip mended, Enter: the keys of the entry are not
+    // the PC's. Once Ctrl+] L has logged the contact, the next one starts with no call.
+    const Outcome r = run("CQ DE K1ABC K\n",
+                          "6 type \\x1Dcg4xyq\\bz\\r\n7 key shift-F2\n20 type \\x1Dl\n"
+                          "21 key shift-F2\n32 key F10\n32.5 key F10\n");
+    EXPECT_NE(r.transcript.find("\nG4XYZ DE W1AW K\n"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("\n DE W1AW K\n"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.adif.find("<CALL:5>G4XYZ "), std::string::npos) << r.adif;
+    EXPECT_EQ(r.adif.find("<STX"), std::string::npos) << "no serial was sent";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OperatorKeys, WithNoCallToLogNothingIsWritten) {
+    const Outcome r = run("RYRYRY\n", "3 type \\x1Dl\n4 key F10\n");
+    EXPECT_EQ(r.adif, "ADIF log of rtty\n<ADIF_VER:5>3.1.4 <PROGRAMID:4>rtty <EOH>\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OperatorKeys, ThePanelShowsThePrefixWaitingTheCallBeingEnteredAndWhatALogDid) {
+    pc::Machine machine;
+    line::ReceivedExchange heard;
+    app::OperatorKeys keys({"W1AW", "599"}, std::nullopt, nullptr, &heard,
+                           [](pc::Ticks) { return std::time_t{0}; });
+    const auto typed = [&](std::string_view text) {
+        for (const char c : text) {
+            const pc::Key key = pc::keyForCharacter(static_cast<std::uint8_t>(c));
+            keys.keysTyped(machine, {&key, 1});
+        }
+    };
+    EXPECT_EQ(keys.panelText(0), "");
+    typed("\x1D");
+    EXPECT_EQ(keys.panelText(0), "Ctrl+] 1-9 0: F1-F10, L: log, C: call");
+    typed("cg4");
+    EXPECT_EQ(keys.panelText(0), "CALL? G4_  (Enter, Esc)");
+    typed("\x1B");
+    EXPECT_EQ(keys.panelText(0), "") << "Esc drops the entry";
+    typed(
+        "\x1D"
+        "cg4xyz\r");
+    EXPECT_EQ(keys.panelText(0), "CALL G4XYZ");
+    typed("\x1Dl");
+    EXPECT_EQ(keys.panelText(0), "no log: --adif FILE");
+    EXPECT_EQ(keys.panelText(10 * pc::ticksPerSecond), "CALL G4XYZ");
+    EXPECT_FALSE(machine.keyboard().hasKey()) << "none of it reached the PC";
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The timestamped transcript of a whole run: received and typed text told apart, the status
+// messages as text, no blank lines, each line with its UTC time from the run's start.
+#include "line/timestamped_transcript.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/session.h"
+
+namespace {
+
+std::string transcriptOf(const std::string& scenario) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    {
+        app::SessionConfig config;
+        config.scenario = line::parseScenario(scenario, "test.scn");
+        config.transcript = app::borrowedFile(out);
+        config.transcriptFormat = app::SessionConfig::TranscriptFormat::timestamped;
+        config.startUtc = 1798098659;  // 2026-12-24T07:50:59Z
+        app::Session(std::move(config)).run();
+    }
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+TEST(TimestampedTranscript, TellsReceivedTypedAndStatusLinesApartEachWithItsUtcTime) {
+    // HE received, then typed RY 12 and a new line, then C received after the return: the
+    // program's menu, printed as a page of lines, is no status message.
+    const std::string text = transcriptOf(
+        "0.5 key F1\n1 rx 14\n1.2 rx 01\n1.5 key F5\n2 type RY 12\\r\n3 type 3\n4 key F10\n"
+        "4.5 rx 1F\n4.7 rx 0E\n5 key F10\n5.5 key F10\n");
+    EXPECT_EQ(text,
+              "2026-12-24T07:51:00Z rx HE\n"
+              "2026-12-24T07:51:00Z -- Transmitting...\n"
+              "2026-12-24T07:51:01Z tx RY 12\n"
+              "2026-12-24T07:51:02Z tx 3\n"
+              "2026-12-24T07:51:03Z -- Receiving...\n"
+              "2026-12-24T07:51:03Z rx C\n");
+}
+
+TEST(TimestampedTranscript, ALineCutAtTheWindowsRightEdgeGoesOnInALineOfItsOwn) {
+    std::string scenario = "0.5 key F1\n";
+    char event[32];
+    for (int i = 0; i < 85; ++i) {
+        std::snprintf(event, sizeof event, "%.2f rx 03\n", 1 + i * 0.2);
+        scenario += event;
+    }
+    const std::string text = transcriptOf(scenario + "20 key F10\n20.5 key F10\n");
+    EXPECT_EQ(text, "2026-12-24T07:51:00Z rx " + std::string(80, 'A') + "\n" +
+                        "2026-12-24T07:51:16Z rx AAAAA\n");
+}
+
+}  // namespace
