@@ -15,6 +15,7 @@
 #include "host/macro_bank_render.h"
 #include "host/panel_notice.h"
 #include "host/screen_composer.h"
+#include "host/type_ahead_notice.h"
 #include "host_fake_time.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
@@ -365,6 +366,12 @@ TEST(HostFrame, TheMacroBankFillsTheRowsBelowThePanelAsFarAsTheyGo) {
     host::FrameLayout noRoom{25, 40, 26};
     host::renderMacroBank(none, noRoom, bank);  // no row below the panel: nothing
     EXPECT_EQ(none.rowText(25), "");
+}
+
+TEST(HostFrame, TheTypeAheadNoticeCountsWhatWaitsAndShowsTheFirstOfIt) {
+    const pc::Key typed[] = {{'C', 0x2E}, {'Q', 0x10}, {0x0D, 0x1C}, {0, 0x44}, {0, 0x48}};
+    EXPECT_EQ(host::typeAheadNotice(typed, 40), "ahead 40: CQ.<F10>*");
+    EXPECT_EQ(host::typeAheadNotice({}, 0), "");
 }
 
 }  // namespace

@@ -149,6 +149,22 @@ TEST(TypeAhead, AnF10ReadInTimeDropsNothing) {
     EXPECT_TRUE(reports.dropped.empty());
 }
 
+// What the panel shows as waiting to be sent: the buffer's keys, then those beyond it; F10's
+// abort leaves only itself.
+TEST(TypeAhead, TheUnreadKeysAreTheBuffersThenTheWaitingOnesAndAnAbortEmptiesThem) {
+    pc::Machine machine;
+    machine.type(keys(0, 20));
+    EXPECT_EQ(machine.typeAhead().unread(), 20u);
+    EXPECT_EQ(machine.typeAhead().oldestUnread(17), keys(0, 17));
+    machine.keyboard().take();
+    EXPECT_EQ(machine.typeAhead().unread(), 19u);
+    EXPECT_EQ(machine.typeAhead().oldestUnread(2), keys(1, 3));
+    const Key f10[] = {TypeAhead::stopKey};
+    machine.type(f10);
+    machine.typeAhead().runEvent(machine);
+    EXPECT_EQ(machine.typeAhead().oldestUnread(5), std::vector<Key>{TypeAhead::stopKey});
+}
+
 // A macro's own {F10} comes after the text it sends: it waits in order and drops nothing.
 TEST(TypeAhead, AnF10TypedInOrderKeepsItsPlaceBehindTheKeysBeforeIt) {
     pc::Machine machine;

@@ -132,6 +132,12 @@ Session::~Session() {
     if (config_.outputs) reportOutputFailures(false);
 }
 
+std::string Session::typeAheadNotice() {
+    pc::TypeAhead& typed = machine_.typeAhead();
+    constexpr std::size_t shown = 12;  // room enough beside the panel in 80 columns
+    return host::typeAheadNotice(typed.oldestUnread(shown), typed.unread());
+}
+
 void Session::dumpScreen() {
     if (log_) log_->screenDump(machine_.now(), machine_.video());
 }
@@ -165,8 +171,9 @@ SessionEnd Session::run() {
             };
             host::renderPanelNotices(
                 frame, layout,
-                {typedKeysNotice_.text(), operatorKeys_->panelText(machine_.now()),
-                 current(asciiGlyphsNotice_), current(placeholderCallNotice_)});
+                {typedKeysNotice_.text(), typeAheadNotice(),
+                 operatorKeys_->panelText(machine_.now()), current(asciiGlyphsNotice_),
+                 current(placeholderCallNotice_)});
         });
         if (tuning_) {
             view_->addLayer([this](host::Frame& frame, host::FrameLayout& layout) {

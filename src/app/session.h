@@ -18,6 +18,7 @@
 #include "host/speaker_bell.h"
 #include "host/speaker_sound.h"
 #include "host/terminal_session.h"
+#include "host/type_ahead_notice.h"
 #include "host/typed_keys_notice.h"
 #include "line/event_log.h"
 #include "line/ptt_control.h"
@@ -71,6 +72,8 @@ class Session {
     void bind(SoftwareTuLine& line);
     void addSound();
     void dumpScreen();
+    // What waits to be sent, for the panel: empty when nothing does.
+    std::string typeAheadNotice();
     void reportOutputFailures(bool inThePanel);
 
     SessionConfig config_;

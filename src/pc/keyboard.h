@@ -29,6 +29,8 @@ class Keyboard {
     void discard(int count);
 
     int buffered() const { return (tail_ - head_ + slots) % slots; }
+    // The `index`th oldest key in the buffer, unread; index < buffered().
+    Key peek(int index) const { return buffer_[(head_ + index) % slots]; }
 
     // Told, each time keys have left the buffer (taken, flushed or discarded), how many.
     void onKeysRemoved(std::function<void(int)> removed) { removed_ = std::move(removed); }

@@ -15,6 +15,15 @@ std::size_t TypeAhead::unread() const {
     return static_cast<std::size_t>(keyboard_.buffered()) + waiting_.size();
 }
 
+std::vector<Key> TypeAhead::oldestUnread(std::size_t most) const {
+    std::vector<Key> keys;
+    for (int i = 0; i < keyboard_.buffered() && keys.size() < most; ++i)
+        keys.push_back(keyboard_.peek(i));
+    for (auto key = waiting_.begin(); key != waiting_.end() && keys.size() < most; ++key)
+        keys.push_back(*key);
+    return keys;
+}
+
 void TypeAhead::enqueue(Key key) {
     if (!waiting_.empty() || !keyboard_.press(key)) waiting_.push_back(key);
 }

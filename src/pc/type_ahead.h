@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <deque>
 #include <span>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/keyboard.h"
@@ -34,6 +35,10 @@ class TypeAhead : public EventSource {
     // Keys whose F10 keeps its place behind them (a macro's own {F10} comes after its text).
     void typeInOrder(Ticks now, std::span<const Key> keys) { type(now, keys, false); }
     std::size_t waiting() const { return waiting_.size(); }
+    // Every key typed and not yet read by the program: the BIOS buffer's and those waiting.
+    std::size_t unread() const;
+    // The oldest of them, at most `most`.
+    std::vector<Key> oldestUnread(std::size_t most) const;
 
     // When the grace of the oldest F10 not yet read ends.
     Ticks nextEventTime() const override;
@@ -51,7 +56,6 @@ class TypeAhead : public EventSource {
     void enqueue(Key key);
     void keysLeftBuffer(int count);
     void refill();
-    std::size_t unread() const;
 
     Keyboard& keyboard_;
     const MachineObservers& observers_;
