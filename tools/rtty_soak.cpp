@@ -61,11 +61,16 @@ Plan makePlan(std::size_t events, std::uint64_t seed) {
     soak::ProgramModel model;
     Plan plan;
     Ticks now = ticksPerSecond / 2;
-    // The event at `now`, with the model as it stands before it as the checkpoint.
-    const auto add = [&](line::ScenarioEvent event) {
+    // The event at `now`, with the model as it stands before it as the checkpoint, unless it
+    // follows the last one too closely for the program to have settled.
+    const auto add = [&](line::ScenarioEvent event, bool settled = true) {
+        event.time = now;
+        event.sourceLine = int(plan.scenario.events.size() + 1);
+        plan.scenario.events.push_back(std::move(event));
+        if (!settled) return;
         Checkpoint c;
         c.time = now - millisecond;
-        c.event = plan.scenario.events.size();
+        c.event = plan.scenario.events.size() - 1;
         c.inTerminal = model.inTerminal();
         c.transmitting = model.transmitting();
         c.beeps = model.beeps();
@@ -74,9 +79,6 @@ Plan makePlan(std::size_t events, std::uint64_t seed) {
         c.row = std::uint8_t(model.cursorRow());
         c.column = std::uint8_t(model.cursorColumn());
         plan.checkpoints.push_back(c);
-        event.time = now;
-        event.sourceLine = int(plan.scenario.events.size() + 1);
-        plan.scenario.events.push_back(std::move(event));
     };
     const auto wait = [&](Ticks gap) { now += gap; };
     const auto keyEvent = [](pc::Key key) {
@@ -113,15 +115,19 @@ Plan makePlan(std::size_t events, std::uint64_t seed) {
         if (!model.transmitting()) {
             const int roll = pick(1000);
             if (roll < 800) {
-                line::ScenarioEvent e;
-                e.kind = line::EventKind::receive;
-                e.byte = std::uint8_t(random());
-                if (chance(10)) {
-                    e.lineErrors = std::uint8_t(random() & pc::lsr::errors);
+                // Now and then a burst, a millisecond apart, that the ring holds while the
+                // program shows one character a pass.
+                const int burst = roll < 20 ? 2 + pick(30) : 1;
+                for (int i = 0; i < burst; ++i) {
+                    line::ScenarioEvent e;
+                    e.kind = line::EventKind::receive;
+                    e.byte = std::uint8_t(random());
+                    if (chance(10)) e.lineErrors = std::uint8_t(random() & pc::lsr::errors);
+                    add(e, i == 0);
+                    model.receive(e.byte, e.lineErrors);
+                    wait(millisecond);
                 }
-                add(e);
-                model.receive(e.byte, e.lineErrors);
-                wait(30 * millisecond);
+                wait((burst > 1 ? 100 : 30) * millisecond);
             } else if (roll < 880) {
                 const std::uint8_t c = std::uint8_t(1 + pick(255));
                 add(keyEvent(pc::keyForCharacter(c)));
@@ -143,11 +149,21 @@ Plan makePlan(std::size_t events, std::uint64_t seed) {
         // Transmit mode: the keys are paced by the line, as a typist at its speed would be.
         const int roll = pick(1000);
         if (roll < 900) {
-            const std::uint8_t c =
-                chance(70) ? std::uint8_t(0x20 + pick(95)) : std::uint8_t(1 + pick(255));
-            add(keyEvent(pc::keyForCharacter(c)));
-            const int characters = model.typedKey(c);
-            wait(characters * frameTicks(model.mode()) + 100 * millisecond);
+            // Mostly one key at a time; now and then typed ahead of the line, into the
+            // keyboard's buffer.
+            const int burst = roll < 30 ? 2 + pick(10) : 1;
+            int characters = 0;
+            const std::uint64_t beepsBefore = model.beeps();
+            for (int i = 0; i < burst; ++i) {
+                const std::uint8_t c =
+                    chance(70) ? std::uint8_t(0x20 + pick(95)) : std::uint8_t(1 + pick(255));
+                add(keyEvent(pc::keyForCharacter(c)), i == 0);
+                characters += model.typedKey(c);
+                wait(5 * millisecond);
+            }
+            // A refused key's tone lasts some 58 ms.
+            wait(characters * frameTicks(model.mode()) +
+                 Ticks(model.beeps() - beepsBefore) * 70 * millisecond + 100 * millisecond);
         } else if (roll < 902) {
             add(functionKey(6));  // the Morse identification
             model.functionKey(6);
@@ -249,8 +265,33 @@ class Checker : public pc::EventSource, public pc::MachineObserver, public pc::S
                 }
             }
         }
+        if (at_) printEventsBefore(at_->event);
         std::fputc('\n', stderr);
         machine_.stop();
+    }
+
+    // The events that led there, as scenario lines.
+    void printEventsBefore(std::size_t event) const {
+        std::fprintf(stderr, "the events before it:\n");
+        for (std::size_t i = event > 40 ? event - 40 : 0; i <= event; ++i) {
+            const line::ScenarioEvent& e = plan_.scenario.events[i];
+            std::fprintf(stderr, "%.6f ", double(e.time) / double(ticksPerSecond));
+            switch (e.kind) {
+                case line::EventKind::keys:
+                    std::fprintf(stderr, "key %02X/%02X\n", e.keys[0].character,
+                                 e.keys[0].scanCode);
+                    break;
+                case line::EventKind::receive:
+                    std::fprintf(stderr, "rx %02X errors %02X\n", e.byte, e.lineErrors);
+                    break;
+                case line::EventKind::end:
+                    std::fprintf(stderr, "end\n");
+                    break;
+                default:
+                    std::fprintf(stderr, "modem line %s\n", e.on ? "on" : "off");
+                    break;
+            }
+        }
     }
 
     pc::Machine& machine_;
