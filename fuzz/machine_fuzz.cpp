@@ -1,9 +1,10 @@
 // The whole program in the machine, through a session on the scripted line: the input
-// decodes into keys, received characters with line errors and modem line changes at times of
-// its choosing. Checked while it runs: rows 22 and 23 stay blank and row 24 holds nothing but
-// the function-key line once the program is past its start-up; RTS is on only in transmit mode
-// (or for the moment leaving it takes); the receive ring's count stays within its 32 slots and
-// agrees with its indices; and the transmitter is off when the run is over.
+// decodes into the session's configuration and into keys, received characters with line
+// errors, modem line changes and screen dumps at times of its choosing. Checked while it runs:
+// rows 22 and 23 stay blank and row 24 holds nothing but the function-key line once the
+// program is past its start-up; RTS is on only in transmit mode (or for the moment leaving it
+// takes); the receive ring's count stays within its 32 slots and agrees with its indices; and
+// the transmitter is off when the run is over.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <array>
 #include <cstddef>
@@ -117,6 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto settings = in.ConsumeIntegral<std::uint8_t>();
     config.machine.columns = (settings & 0x0F) == 0x0F ? 40 : 80;
     config.machine.com1 = (settings & 0xF0) != 0xF0;
+    // The rest of the configuration: a log (with every port access, or not) and a transcript,
+    // both to nowhere, and a mode chosen from the command line.
+    const auto outputs = in.ConsumeIntegral<std::uint8_t>();
+    if (outputs & 0x01) config.log = app::ownedFile(std::fopen("/dev/null", "w"));
+    config.machine.traceIo = outputs & 0x02;
+    if (outputs & 0x04) config.transcript = app::ownedFile(std::fopen("/dev/null", "w"));
+    if (outputs & 0x08)
+        config.startKeyScanCode = static_cast<std::uint8_t>(0x3B + (outputs >> 4) % 3);
 
     // The events, each at a step after the last: mostly short, now and then seconds.
     line::Scenario& scenario = config.scenario;
@@ -128,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         line::ScenarioEvent event;
         event.time = now;
         event.sourceLine = i + 1;
-        switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+        switch (in.ConsumeIntegralInRange<int>(0, 6)) {
             case 0:
             case 1:
                 event.kind = line::EventKind::keys;
@@ -140,6 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 event.byte = in.ConsumeIntegral<std::uint8_t>();
                 event.lineErrors = static_cast<std::uint8_t>(
                     in.ConsumeBool() ? in.ConsumeIntegral<std::uint8_t>() & lsr::errors : 0);
+                break;
+            case 6:
+                event.kind = line::EventKind::dump;
                 break;
             default: {
                 const auto which = in.ConsumeIntegralInRange<int>(0, 2);
