@@ -206,6 +206,11 @@ class Checker : public pc::EventSource, public pc::MachineObserver, public pc::S
     }
 
     void finish() {
+        if (next_ != plan_.checkpoints.size()) {
+            at_ = next_ < plan_.checkpoints.size() ? &plan_.checkpoints[next_] : nullptr;
+            fail("the run ended early");
+            return;
+        }
         if (sent_ != plan_.sent.size()) {
             fail(std::to_string(sent_) + " characters sent, the model sends " +
                  std::to_string(plan_.sent.size()));
@@ -335,7 +340,7 @@ int main(int argc, char** argv) {
                          static_cast<unsigned long long>(run), end.faultMessage.c_str());
             return 1;
         }
-        done += count;
+        done += plan.scenario.events.size() - 1;  // bursts may go past the count; not the end
         sent += plan.sent.size();
         virtualSeconds += double(plan.scenario.events.back().time) / double(ticksPerSecond);
     }
