@@ -126,8 +126,9 @@ TEST(MachineInterrupts, EveryServiceCallIsABoundary) {
         {"dos setVector", [](Machine& m) { m.dos().setVector(0x60, {}); }},
         {"dos getVector", [](Machine& m) { m.dos().getVector(0x60); }},
     };
-    for (const auto& [name, service] : services) {
+    for (const auto& [name, call] : services) {
         SCOPED_TRACE(name);
+        const auto& service = call;  // a lambda cannot capture a structured binding in clang 14
         Machine machine;
         IrqProbe probe;
         machine.run([&](Machine& m) {
@@ -353,8 +354,9 @@ TEST(MachineTime, ServiceCallsCostALittleTime) {
         {"dos inputStatus", [](Machine& m) { m.dos().inputStatus(); }},
         {"biosVideo getCursor", [](Machine& m) { m.biosVideo().getCursor(0); }},
     };
-    for (const auto& [name, service] : services) {
+    for (const auto& [name, call] : services) {
         SCOPED_TRACE(name);
+        const auto& service = call;  // a lambda cannot capture a structured binding in clang 14
         Machine machine;
         machine.run([&](Machine& m) {
             const Ticks start = m.now();

@@ -87,6 +87,11 @@ class Machine {
     void addObserver(MachineObserver* observer) { observers_.push_back(observer); }
     void setTimeSource(TimeSource* source) { scheduler_.setTimeSource(source); }
     const std::string& faultMessage() const { return faultMessage_; }
+    // The data of the routine that interrupt vector `number` leads to, when it is `routine`,
+    // else null: for tests and fuzzers that look at a handler's state from outside.
+    void* handlerContext(std::uint8_t number, Routine routine) const {
+        return processor_.contextOf(processor_.vector(number), routine);
+    }
 
   private:
     void installBios(bool com1);

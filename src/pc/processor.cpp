@@ -44,6 +44,11 @@ void Processor::placeRoutine(FarPointer at, Routine routine, void* context) {
     code_[linearAddress(at)] = {routine, context};
 }
 
+void* Processor::contextOf(FarPointer at, Routine routine) const {
+    const auto code = code_.find(linearAddress(at));
+    return code != code_.end() && code->second.routine == routine ? code->second.context : nullptr;
+}
+
 void Processor::deliverPending() {
     while (interruptFlag_) {
         const auto irq = pic_.deliverable();

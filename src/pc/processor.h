@@ -32,6 +32,8 @@ class Processor {
     FarPointer loadRoutine(Routine routine, void* context);
     // A routine at a fixed address (the BIOS's).
     void placeRoutine(FarPointer at, Routine routine, void* context);
+    // The data of the routine at `at` when that routine is `routine`, else null.
+    void* contextOf(FarPointer at, Routine routine) const;
 
     FarPointer vector(std::uint8_t number) const { return readVector(memory_, number); }
     void setVector(std::uint8_t number, FarPointer handler) {

@@ -5,7 +5,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${PROBE}
 if(result EQUAL 0)
   message(FATAL_ERROR "${PROBE} built: the include of ${HEADER} was not refused")
 endif()
+# GCC and clang word the missing header differently.
 string(FIND "${output}" "${HEADER}: No such file or directory" at)
-if(at EQUAL -1)
+string(FIND "${output}" "'${HEADER}' file not found" clangAt)
+if(at EQUAL -1 AND clangAt EQUAL -1)
   message(FATAL_ERROR "${PROBE} failed for another reason than ${HEADER}:\n${output}")
 endif()
