@@ -180,7 +180,9 @@ TEST_F(Station, EveryEndingReleasesThePtt) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal)
                 << strsignal(ending.signal);
         }
-        EXPECT_EQ(rig.ptt(), "0") << strsignal(ending.signal);
+        // At a crash the release is written to rigctld's socket without waiting for its
+        // answer: the rig takes it a moment after the program is gone.
+        EXPECT_TRUE(pttBecomes(rig, "0", 1000ms)) << strsignal(ending.signal);
     }
 }
 

@@ -81,6 +81,9 @@ Plan makePlan(std::size_t events, std::uint64_t seed) {
         plan.checkpoints.push_back(c);
     };
     const auto wait = [&](Ticks gap) { now += gap; };
+    // Ctrl+] is rtty's own prefix key (Ctrl+] 1 is F1, Ctrl+] L logs): what follows it is not
+    // the program's, so the soak types Ctrl+\ in its place.
+    const auto notPrefix = [](std::uint8_t c) { return c == 0x1D ? std::uint8_t(0x1C) : c; };
     const auto keyEvent = [](pc::Key key) {
         line::ScenarioEvent e;
         e.kind = line::EventKind::keys;
@@ -129,7 +132,7 @@ Plan makePlan(std::size_t events, std::uint64_t seed) {
                 }
                 wait((burst > 1 ? 100 : 30) * millisecond);
             } else if (roll < 880) {
-                const std::uint8_t c = std::uint8_t(1 + pick(255));
+                const std::uint8_t c = notPrefix(std::uint8_t(1 + pick(255)));
                 add(keyEvent(pc::keyForCharacter(c)));
                 model.typedKey(c);
                 wait(20 * millisecond);
@@ -155,8 +158,8 @@ Plan makePlan(std::size_t events, std::uint64_t seed) {
             int characters = 0;
             const std::uint64_t beepsBefore = model.beeps();
             for (int i = 0; i < burst; ++i) {
-                const std::uint8_t c =
-                    chance(70) ? std::uint8_t(0x20 + pick(95)) : std::uint8_t(1 + pick(255));
+                const std::uint8_t c = notPrefix(chance(70) ? std::uint8_t(0x20 + pick(95))
+                                                            : std::uint8_t(1 + pick(255)));
                 add(keyEvent(pc::keyForCharacter(c)), i == 0);
                 characters += model.typedKey(c);
                 wait(5 * millisecond);
