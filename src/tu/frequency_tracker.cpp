@@ -94,14 +94,16 @@ void FrequencyTracker::update() {
         } else {
             betterElsewhere_ = 0;
         }
-        if (anywhere.score > present && (!locked_ || betterElsewhere_ >= jumpAfterUpdates)) {
+        if (anywhere.score > present && anywhere.score > 0 &&
+            (!locked_ || betterElsewhere_ >= jumpAfterUpdates)) {
             lowHz_ = anywhere.lowHz;
             locked_ = true;
             betterElsewhere_ = 0;
             return;
         }
     }
-    if (!locked_ || near.score < present) return;
+    // Digital silence has no noise floor: nothing in it is a pair.
+    if (!locked_ || near.score <= present || near.score <= 0) return;
     const double step = near.lowHz - lowHz_;
     lowHz_ += std::abs(step) > search.halfWidthHz ? step : followGain * step;
 }

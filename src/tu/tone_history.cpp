@@ -10,7 +10,7 @@ void ToneHistory::append(const ToneSample& sample) {
     const Sums last = sums_.back();
     sums_.push_back(
         {last.signal + double{sample.mark} * sample.mark + double{sample.space} * sample.space,
-         last.noise + 2.0 * sample.noise});
+         last.below + sample.noiseBelow, last.above + sample.noiseAbove});
 }
 
 ToneHistory::Sums ToneHistory::sumsBefore(std::int64_t index) const {
@@ -25,7 +25,9 @@ double ToneHistory::signalPower(std::int64_t from, std::int64_t to) const {
 }
 
 double ToneHistory::noisePower(std::int64_t from, std::int64_t to) const {
-    return sumsBefore(to).noise - sumsBefore(from).noise;
+    // The quieter side: a carrier or a neighbour on one side does not raise the floor.
+    const Sums a = sumsBefore(from), b = sumsBefore(to);
+    return 2 * std::min(b.below - a.below, b.above - a.above);
 }
 
 void ToneHistory::forget(std::int64_t index) {
