@@ -1,28 +1,38 @@
 // The software terminal unit's figures beside minimodem's on the same files: character error
-// rates in white noise, offset, automatic mark and fading, the squelch on noise alone, and the
-// speed of decoding ten minutes of audio. Each file is decoded through the whole machine
-// (the terminal program's receive window is what is scored).
+// rates in white noise and under every condition a station's signal meets on the air (stop
+// lengths, pauses, sender rates, overs, neighbours, carriers, fading, one tone down, voice,
+// bad samples), the decision delay, and the speed of decoding ten minutes of audio at 8 and
+// 48 kHz. Each file is decoded through the whole machine (the terminal program's receive
+// window is what is "printed"); "codes" is the demodulator's own decisions, before a lost
+// case shift garbles the printing.
+//
+// Usage: tu_modem_bench [CHARACTERS] — characters a point (default 2000; the white-noise
+// table takes five times as many, the fading sweeps half).
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "afsk_signal.h"
-#include "channel_model.h"
 #include "edit_distance.h"
 #include "machine_decode.h"
 #include "pc/uart.h"
 #include "peer_command.h"
+#include "scene.h"
 #include "station_text.h"
 #include "tu/afsk_demodulator.h"
 #include "tu/audio_file_reader.h"
+#include "tu/sample_clock.h"
 #include "tu/wav_writer.h"
+#include "typed_keys.h"
+#include "voice_like.h"
 
 namespace {
 
@@ -36,206 +46,554 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The program's three line modes: the key at the menu, the UART's frame, and how minimodem
+// is told the same line.
+struct Mode {
+    const char* key;
+    pc::LineSettings line;
+    const char* minimodem;  // the framing and rate; stop bits are tried
+    bool ascii;
+};
+const Mode mode45{"F1", pc::lineSettingsFrom(2560, 0x04), "--baudot 45.45", false};
+const Mode mode74{"F2", pc::lineSettingsFrom(1556, 0x04), "--baudot 74", false};
+const Mode mode110{"F3", pc::lineSettingsFrom(1047, 0x3E), "-8 110", true};
+
 struct Recording {
     std::string path;
-    std::string sent;  // as a perfect copy would print it
+    std::string sent;  // as a perfect copy prints it
+    // As a perfect copy prints it on a terminal that unshifts on a blank, as minimodem's does:
+    // its figures are scored against this.
+    std::string sentUnshifting;
     std::vector<std::uint8_t> codes;
+    std::vector<channel::KeyedCode> keyed;
+    int rate = 8000;
     double seconds = 0;
+    std::size_t overs = 1;
 };
 
-Recording makeRecording(const std::string& name, std::size_t characters, std::uint32_t seed,
-                        const channel::ChannelSettings& channelSettings, double markHz = 2125) {
+Recording record(const std::string& name, const channel::Scene& scene, int bits = 16) {
+    const channel::SceneAudio made = channel::renderScene(scene);
     Recording r;
-    const std::string text = channel::stationText(characters, seed);
-    r.sent = channel::murrayPrintable(text);
-    r.codes = channel::murrayCodesOf(text);
-    channel::SignalSettings signal;
-    signal.markHz = markHz;
-    auto audio =
-        channel::passThroughChannel(channel::afskSignal(r.codes, signal), 8000, channelSettings);
-    channel::fitToFullScale(audio);
     r.path = (work / name).string();
-    r.seconds = static_cast<double>(audio.size()) / 8000;
-    tu::WavWriter writer(r.path, 8000);
+    r.sent = made.sent;
+    r.codes = made.codes;
+    r.sentUnshifting = scene.ascii ? r.sent : channel::printedUnshiftingOnSpace(r.codes);
+    r.keyed = made.keyed;
+    r.rate = scene.signal.rate;
+    r.seconds = static_cast<double>(made.audio.size()) / r.rate;
+    if (scene.overCharacters > 0)
+        r.overs = channel::oversOf(scene.text, scene.overCharacters).size();
+    tu::WavWriter writer(r.path, r.rate, bits);
+    writer.write(made.audio);
+    return r;
+}
+
+// Audio of a Murray text made elsewhere (our transmitter, or nothing sent at all).
+Recording recordAudio(const std::string& name, const std::vector<float>& audio, int rate,
+                      const std::string& text) {
+    Recording r;
+    r.path = (work / name).string();
+    r.sent = channel::murrayPrintable(text);
+    r.sentUnshifting = channel::printedUnshiftingOnSpace(channel::murrayCodesOf(text));
+    r.rate = rate;
+    r.seconds = static_cast<double>(audio.size()) / rate;
+    tu::WavWriter writer(r.path, rate, 16);
     writer.write(audio);
     return r;
 }
 
 struct Score {
     double cer = -1;  // -1: not measured
-    std::size_t printed = 0;
+    std::size_t printed = 0, added = 0;
     double seconds = 0;
+    std::string setting;
 };
 
-Score ours(const Recording& r, tu::Settings settings = {}) {
-    const auto start = Clock::now();
-    const auto run = channel::runTerminal(settings, std::make_unique<tu::AudioFileReader>(r.path),
-                                          nullptr, "0.5 key F1\n");
+std::size_t printedCharacters(const std::string& text) {
+    std::size_t n = 0;
+    for (const char c : text)
+        n += c != '\n' && c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+Score scored(const std::string& sent, const std::string& printed) {
     Score s;
-    s.seconds = secondsSince(start);
-    s.cer = channel::characterErrors(r.sent, run.transcript).rate();
-    for (const char c : run.transcript)
-        s.printed += c != '\n' && (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    const channel::ErrorCount count = channel::characterErrors(sent, printed);
+    s.cer = count.rate();
+    s.added = count.added;
+    s.printed = printedCharacters(printed);
     return s;
 }
 
-// The codes the line delivered against those sent, through the demodulator alone: the modem's
-// own error rate, before a lost case shift prints a run of words in the wrong case.
-Score oursCodes(const Recording& r) {
+Score ours(const Recording& r, const Mode& mode, tu::Settings settings = {}) {
+    const auto start = Clock::now();
+    const auto run = channel::runTerminal(settings, std::make_unique<tu::AudioFileReader>(r.path),
+                                          nullptr, std::string("0.5 key ") + mode.key + "\n");
+    Score s = scored(r.sent, run.transcript);
+    s.seconds = secondsSince(start);
+    return s;
+}
+
+// The codes the demodulator gave against those sent: the modem's own error rate.
+Score oursCodes(const Recording& r, const Mode& mode) {
     tu::AudioFileReader reader(r.path);
     std::vector<float> audio(static_cast<std::size_t>(reader.length()));
     reader.read(audio);
     tu::AfskDemodulator demodulator({});
-    demodulator.setFrame(tu::Frame::from(pc::lineSettingsFrom(2560, 0x04)));
+    demodulator.setFrame(tu::Frame::from(mode.line));
     std::vector<tu::DecodedCharacter> decoded;
     demodulator.push(audio, decoded);
     demodulator.finish(decoded);
+    const auto asText = [&](std::uint8_t byte) {
+        return static_cast<char>(mode.ascii ? 0x20 + (byte & 0x5F) : 0x40 + (byte & 0x1F));
+    };
     std::string sent, received;
     for (const std::uint8_t c : r.codes)
-        sent += static_cast<char>(0x40 + c);
+        sent += asText(c);
     for (const auto& d : decoded)
-        received +=
-            d.errors & pc::lsr::framingError ? '#' : static_cast<char>(0x40 + (d.byte & 0x1F));
-    Score s;
-    s.cer = channel::characterErrors(sent, received).rate();
-    return s;
+        received += d.errors & pc::lsr::framingError ? '#' : asText(d.byte);
+    return scored(sent, received);
 }
 
-// minimodem's RTTY receiver at the tones, or with its automatic carrier detection.
-Score minimodem(const Recording& r, bool autoCarrier, double markHz = 2125) {
-    Score s;
-    if (!haveMinimodem) return s;
-    char tones[64];
-    std::snprintf(tones, sizeof tones, " -M %g -S %g", markHz, markHz + 170);
+Score minimodemWith(const Recording& r, const std::string& options) {
     const auto start = Clock::now();
-    std::string text = channel::commandOutput(
-        "minimodem --rx -q -f " + r.path + " rtty" +
-        (autoCarrier ? std::string(" -a") : std::string(tones)) + " 2>/dev/null");
-    s.seconds = secondsSince(start);
+    const std::string text =
+        channel::commandOutput("minimodem --rx -q -f " + r.path + " " + options + " 2>/dev/null");
+    const double seconds = secondsSince(start);
     std::string clean;
     for (const char c : text) {
         if (c != '\r') clean += c;
-        if (c != '\r' && c != '\n') ++s.printed;
     }
-    s.cer = channel::characterErrors(r.sent, clean).rate();
+    Score s = scored(r.sentUnshifting, clean);
+    s.seconds = seconds;
+    s.setting = options;
     return s;
 }
 
-Score best(const Score& a, const Score& b) {
-    if (a.cer < 0) return b;
-    if (b.cer < 0) return a;
-    return a.cer <= b.cer ? a : b;
+// minimodem's best: its line's rate, 1, 1.5 and 2 stop bits, the tones given or its own
+// carrier detection (-a).
+Score minimodemBest(const Recording& r, const Mode& mode, double markHz = 2125,
+                    double spaceHz = 2295) {
+    Score best;
+    if (!haveMinimodem) return best;
+    char tones[64];
+    std::snprintf(tones, sizeof tones, " -M %g -S %g", markHz, spaceHz);
+    for (const char* stop : {"1", "1.5", "2"}) {
+        for (const bool automatic : {false, true}) {
+            const std::string options = std::string(mode.minimodem) + " --stopbits " + stop +
+                                        (automatic ? std::string(" -a") : std::string(tones));
+            const Score s = minimodemWith(r, options);
+            if (best.cer < 0 || s.cer < best.cer) best = s;
+        }
+    }
+    return best;
 }
 
 std::string percent(const Score& s) {
     if (s.cer < 0) return "—";
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f%%", 100 * s.cer);
+    std::snprintf(text, sizeof text, "%.3f %%", 100 * s.cer);
     return text;
 }
 
-void row(const std::string& what, const std::string& goal, const std::string& a,
-         const std::string& b, const std::string& c = "") {
-    std::printf("| %s | %s | %s | %s |%s\n", what.c_str(), goal.c_str(), a.c_str(), b.c_str(),
-                c.empty() ? "" : (" " + c + " |").c_str());
+void row(const std::string& what, const std::string& goal, const std::string& printed,
+         const std::string& codes, const std::string& theirs) {
+    std::printf("| %s | %s | %s | %s | %s |\n", what.c_str(), goal.c_str(), printed.c_str(),
+                codes.c_str(), theirs.c_str());
     std::fflush(stdout);
+}
+
+void header(const char* first) {
+    std::printf(
+        "\n| %s | goal | rtty, printed | rtty, codes | minimodem (best) |\n"
+        "|---|---|---|---|---|\n",
+        first);
+}
+
+// A station's text in Murray (or ASCII) through `scene`'s channel, scored three ways.
+void condition(const std::string& what, const std::string& goal, channel::Scene scene,
+               const Mode& mode = mode45, tu::Settings settings = {}) {
+    scene.ascii = mode.ascii;
+    const Recording r = record("condition.wav", scene);
+    row(what, goal, percent(ours(r, mode, settings)), percent(oursCodes(r, mode)),
+        percent(minimodemBest(r, mode)));
+}
+
+channel::Scene stationScene(std::size_t characters, std::uint32_t seed, double snr) {
+    channel::Scene scene;
+    scene.text = channel::stationText(characters, seed);
+    scene.channel.snrDb = snr;
+    scene.channel.seed = seed + 1000;
+    return scene;
+}
+
+// The lowest SNR at which the CER is 1 % or less, between the grid points by the logarithm of
+// the CER; nothing when no point of the grid reaches it.
+std::string snrForOnePercent(const std::vector<double>& snrs, const std::vector<double>& cers) {
+    for (std::size_t i = 0; i < snrs.size(); ++i) {
+        if (cers[i] < 0 || cers[i] > 0.01) continue;
+        char text[32];
+        if (i == 0) {
+            std::snprintf(text, sizeof text, "≤ %.1f dB", snrs[0]);
+            return text;
+        }
+        const double a = std::log(std::max(cers[i - 1], 1e-5)),
+                     b = std::log(std::max(cers[i], 1e-5));
+        const double x = a == b ? 0 : (a - std::log(0.01)) / (a - b);
+        std::snprintf(text, sizeof text, "%.1f dB", snrs[i - 1] + x * (snrs[i] - snrs[i - 1]));
+        return text;
+    }
+    return "> " + std::to_string(static_cast<int>(snrs.back())) + " dB";
+}
+
+void fadingSweep(const std::string& what, const std::string& goal, double delaySeconds,
+                 double dopplerHz, std::size_t characters) {
+    std::vector<double> snrs, printed, codes, theirs;
+    for (double snr = 0; snr <= 30; snr += 2) {
+        channel::Scene scene = stationScene(characters, 40, snr);
+        scene.channel.fading = true;
+        scene.channel.delaySeconds = delaySeconds;
+        scene.channel.dopplerHz = dopplerHz;
+        const Recording r = record("fading.wav", scene);
+        snrs.push_back(snr);
+        printed.push_back(ours(r, mode45).cer);
+        codes.push_back(oursCodes(r, mode45).cer);
+        theirs.push_back(minimodemBest(r, mode45).cer);
+        // Past the point where every figure is below 1 %, the rest of the grid tells nothing.
+        if (std::max({printed.back(), codes.back(), theirs.back()}) < 0.003) break;
+    }
+    row(what, goal, snrForOnePercent(snrs, printed), snrForOnePercent(snrs, codes),
+        haveMinimodem ? snrForOnePercent(snrs, theirs) : "—");
+}
+
+// How long after the end of each character's first stop bit the demodulator hands it over,
+// fed 10 ms blocks as a sound card would give them (the receiver's own 20 ms block comes on
+// top in a live run).
+void decisionDelay(const std::string& what, const Recording& r) {
+    tu::AudioFileReader reader(r.path);
+    std::vector<float> audio(static_cast<std::size_t>(reader.length()));
+    reader.read(audio);
+    tu::AfskDemodulator demodulator({});
+    demodulator.setFrame(tu::Frame::from(mode45.line));
+    const double bit = tu::modemRate / 45.45;
+    std::vector<double> delays;
+    std::vector<tu::DecodedCharacter> decoded;
+    const std::size_t block = tu::modemRate / 100;
+    for (std::size_t at = 0; at < audio.size(); at += block) {
+        decoded.clear();
+        const std::size_t n = std::min(block, audio.size() - at);
+        demodulator.push(std::span<const float>(audio).subspan(at, n), decoded);
+        const auto pushed = static_cast<double>(at + n);
+        for (const auto& d : decoded) {
+            // The character sent whose stop bit the decision's sample lies in.
+            const auto match = std::ranges::min_element(r.keyed, {}, [&](const auto& k) {
+                return std::abs(static_cast<double>(k.endSample) - 0.5 * bit -
+                                static_cast<double>(d.sample));
+            });
+            if (match == r.keyed.end() ||
+                std::abs(static_cast<double>(match->endSample - d.sample)) > 2 * bit)
+                continue;
+            delays.push_back((pushed - static_cast<double>(match->endSample)) * 1000 /
+                             tu::modemRate);
+        }
+    }
+    std::ranges::sort(delays);
+    char text[96] = "—";
+    if (!delays.empty())
+        std::snprintf(text, sizeof text, "median %.0f ms, 95 %% %.0f ms, most %.0f ms (%zu)",
+                      delays[delays.size() / 2], delays[delays.size() * 95 / 100], delays.back(),
+                      delays.size());
+    row(what, "≤ 150 ms", text, "", haveMinimodem ? "not measured" : "—");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t characters = argc > 1 ? std::stoul(argv[1]) : 20000;
+    const std::size_t n = argc > 1 ? std::stoul(argv[1]) : 2000;
     haveMinimodem = channel::minimodemInstalled();
     fs::create_directories(work);
+    const auto benchStart = Clock::now();
     std::printf(
-        "Software terminal unit, 45.45 baud, 170 Hz shift, mark 2125 Hz, %zu characters "
-        "a point; minimodem %s.\n\n",
-        characters,
-        haveMinimodem ? "beside it (its better of tones given and -a)" : "not installed");
+        "Software terminal unit: 45.45 baud, 170 Hz shift, mark 2125 Hz unless said; %zu "
+        "characters a point (white noise %zu, fading sweeps %zu a point). minimodem %s.\n",
+        n, 5 * n, n / 2,
+        haveMinimodem ? "on the same files: the best of its line's rate with 1, 1.5 and 2 stop "
+                        "bits, the tones given or -a"
+                      : "is not installed");
 
-    std::printf(
-        "| AWGN SNR in 3 kHz | goal | ours, printed | ours, codes on the line | ours, timed as a "
-        "UART | minimodem |\n|---|---|---|---|---|---|\n");
-    const char* goals[] = {"≤ 0.05%", "≤ 0.3%", "≤ 1.3%", "≤ 4.5%", "≤ 11%", "≤ 22%"};
+    header("AWGN, SNR in 3 kHz (1.5 stop bits)");
+    const char* awgnGoals[] = {"≤ 0.05 %", "≤ 0.3 %", "≤ 1.3 %", "≤ 4.5 %", "≤ 11 %", "≤ 22 %"};
     for (int i = 0; i < 6; ++i) {
         const int snr = -5 - i;
-        channel::ChannelSettings noise;
-        noise.snrDb = snr;
-        noise.seed = static_cast<std::uint32_t>(100 + i);
-        const Recording r = makeRecording("awgn.wav", characters, 1, noise);
-        tu::Settings uart;
-        uart.timing = tu::Timing::firstEdge;
-        row(std::to_string(snr) + " dB", goals[i], percent(ours(r)),
-            percent(oursCodes(r)) + " | " + percent(ours(r, uart)),
-            percent(best(minimodem(r, false), minimodem(r, true))));
+        condition(std::to_string(snr) + " dB", awgnGoals[i], stationScene(5 * n, 1, snr));
     }
 
-    std::printf("\n| condition | goal | ours | minimodem |\n|---|---|---|---|\n");
+    header("Stops, pauses and rates (SNR in 3 kHz)");
+    const auto keyed = [&](const std::string& what, const std::string& goal, double snr,
+                           const std::function<void(channel::Scene&)>& set,
+                           const Mode& mode = mode45) {
+        channel::Scene scene = stationScene(n, 2, snr);
+        set(scene);
+        condition(what, goal, scene, mode);
+    };
+    keyed("1.5 stop bits, +10 dB", "", 10, [](channel::Scene&) {});
+    keyed("1 stop bit, +10 dB", "≤ 0.1 %", 10, [](channel::Scene& s) { s.signal.stopBits = 1; });
+    keyed("1 stop bit, −5 dB", "≤ 0.3 %", -5, [](channel::Scene& s) { s.signal.stopBits = 1; });
+    keyed("1.42 stop bits, +10 dB", "≤ 0.1 %", 10,
+          [](channel::Scene& s) { s.signal.stopBits = 1.42; });
+    keyed("2 stop bits, +10 dB", "≤ 0.1 %", 10, [](channel::Scene& s) { s.signal.stopBits = 2; });
+    keyed("sloppy stop, 0.8-1 bit, +10 dB", "", 10, [](channel::Scene& s) {
+        s.signal.stopBits = 0.8;
+        s.signal.stopBitsMax = 1;
+    });
+    keyed("pauses of 0.5-5 bits, +10 dB", "≤ 0.1 %", 10, [](channel::Scene& s) {
+        s.signal.gapBits = 0.5;
+        s.signal.gapBitsMax = 5;
+    });
+    keyed("typed, 2-5 keys a second, +10 dB", "≤ 0.1 %", 10, [n](channel::Scene& s) {
+        s.text = channel::stationText(n / 4, 2);
+        s.signal.keysPerSecondMin = 2;
+        s.signal.keysPerSecondMax = 5;
+    });
+    for (const double baud : {44.5, 45.0, 45.78, 45.87, 46.3, 47.0, 47.5}) {
+        char what[64];
+        std::snprintf(what, sizeof what, "continuous, %.2f-baud sender, +10 dB", baud);
+        keyed(what, baud == 47.0 ? "≤ 0.5 %" : "", 10,
+              [baud](channel::Scene& s) { s.signal.baud = baud; });
+    }
+    for (const double baud : {73.0, 74.2, 76.0}) {
+        char what[64];
+        std::snprintf(what, sizeof what, "74 mode, %.1f-baud sender, +10 dB", baud);
+        keyed(
+            what, "", 10, [baud](channel::Scene& s) { s.signal.baud = baud; }, mode74);
+    }
+    for (const double baud : {106.0, 110.0, 114.0}) {
+        char what[80];
+        std::snprintf(what, sizeof what, "110-baud ASCII, %.0f-baud sender, pauses, +10 dB", baud);
+        keyed(
+            what, "", 10,
+            [baud](channel::Scene& s) {
+                s.signal.baud = baud;
+                s.signal.stopBits = 2;
+                s.signal.gapBits = 0.5;
+                s.signal.gapBitsMax = 5;
+            },
+            mode110);
+    }
+    {
+        // Sixty overs of 40 characters (fewer for a short run), the carrier off 3 s between.
+        channel::Scene scene = stationScene(std::min<std::size_t>(60, n / 30) * 40, 3, 10);
+        scene.overCharacters = 40;
+        scene.signal.baud = 46.3;
+        const Recording r = record("overs.wav", scene);
+        const Score a = ours(r, mode45), c = minimodemBest(r, mode45);
+        row(std::to_string(r.overs) +
+                " overs of 40 characters, carrier off between, 46.3 baud, "
+                "+10 dB",
+            "≤ 2 %", percent(a), percent(oursCodes(r, mode45)), percent(c));
+        char junkOurs[32], junkTheirs[32];
+        std::snprintf(junkOurs, sizeof junkOurs, "%.2f",
+                      static_cast<double>(a.added) / static_cast<double>(r.overs));
+        std::snprintf(junkTheirs, sizeof junkTheirs, "%.2f",
+                      static_cast<double>(c.added) / static_cast<double>(r.overs));
+        row("  characters added an over (junk)", "", junkOurs, "",
+            haveMinimodem ? junkTheirs : "—");
+    }
+
+    header("On the frequency besides (+10 dB unless said)");
+    for (const double offset : {250.0, -250.0, 350.0, -350.0}) {
+        channel::Scene scene = stationScene(n / 2, 4, 10);
+        scene.neighbour = channel::Neighbour{offset, 6, 5};
+        char what[80];
+        std::snprintf(what, sizeof what, "second RTTY signal +6 dB, %+.0f Hz", offset);
+        condition(what, "≤ 0.5 %", scene);
+    }
+    const struct {
+        double hz, db;
+        const char* what;
+    } carriers[] = {
+        {1955, 0, "carrier as strong as the signal at 1955 Hz"},
+        {2465, 0, "carrier as strong as the signal at 2465 Hz"},
+        {2210, 6, "carrier +6 dB midway, 2210 Hz"},
+        {2500, 10, "carrier +10 dB at 2500 Hz"},
+    };
+    for (const auto& c : carriers) {
+        channel::Scene scene = stationScene(n / 2, 6, 10);
+        scene.channel.carriers = {{c.hz, c.db}};
+        condition(c.what, "≤ 0.5 %", scene);
+    }
+    for (const bool space : {true, false}) {
+        channel::Scene scene = stationScene(n / 2, 7, 10);
+        scene.channel.toneFade = channel::ToneFade{space ? 2295.0 : 2125.0, 20, 170};
+        condition(space ? "space tone 20 dB down" : "mark tone 20 dB down", "≤ 2 %", scene);
+    }
     for (const double offset : {100.0, -100.0}) {
-        channel::ChannelSettings c;
-        c.snrDb = 0;
-        c.offsetHz = offset;
-        c.seed = 200;
-        const Recording r = makeRecording("offset.wav", characters / 4, 2, c);
-        row((offset > 0 ? "+" : "") + std::to_string(static_cast<int>(offset)) +
-                " Hz off the mark, 0 dB",
-            "< 0.1%", percent(ours(r)), percent(best(minimodem(r, false), minimodem(r, true))));
+        channel::Scene scene = stationScene(n / 2, 8, 0);
+        scene.channel.offsetHz = offset;
+        condition((offset > 0 ? "+" : "") + std::to_string(static_cast<int>(offset)) +
+                      " Hz off the mark, 0 dB",
+                  "< 0.1 %", scene);
     }
     for (const double mark : {300.0, 1200.0, 2900.0}) {
-        channel::ChannelSettings c;
-        c.snrDb = 0;
-        c.seed = 300;
-        const Recording r = makeRecording("auto.wav", characters / 10, 3, c, mark);
+        channel::Scene scene = stationScene(n / 4, 9, 0);
+        scene.signal.markHz = mark;
+        const Recording r = record("auto.wav", scene);
         tu::Settings automatic;
         automatic.autoMark = true;
         row("mark " + std::to_string(static_cast<int>(mark)) + " Hz found (--mark auto), 0 dB", "",
-            percent(ours(r, automatic)), percent(minimodem(r, true, mark)));
+            percent(ours(r, mode45, automatic)), "",
+            percent(minimodemBest(r, mode45, mark, mark + 170)));
     }
     {
-        channel::ChannelSettings c;
-        c.snrDb = 10;
-        c.fading = true;
-        c.seed = 400;
-        const Recording r = makeRecording("fading.wav", characters / 2, 4, c);
+        // Ten minutes of voice (with noise 20 dB below it), and of noise alone.
+        const std::size_t samples = 600 * 8000;
+        channel::ChannelSettings hiss;
+        hiss.snrDb = 20;
+        hiss.seed = 77;
+        const Recording voice = recordAudio(
+            "voice.wav",
+            channel::passThroughChannel(channel::voiceLike(samples, 8000, 0.02, 76), 8000, hiss),
+            8000, "");
+        tu::Settings automatic;
+        automatic.autoMark = true;
+        const Score a = ours(voice, mode45), b = ours(voice, mode45, automatic);
+        const Score c = haveMinimodem ? minimodemWith(voice, "rtty -M 2125 -S 2295") : Score{};
+        const Score d = haveMinimodem ? minimodemWith(voice, "rtty -a") : Score{};
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f (--mark auto: %.1f)",
+                      static_cast<double>(a.printed) / 10, static_cast<double>(b.printed) / 10);
+        char theirs[64];
+        std::snprintf(theirs, sizeof theirs, "%.1f (-a: %.1f)", static_cast<double>(c.printed) / 10,
+                      static_cast<double>(d.printed) / 10);
+        row("voice on the frequency: characters printed a minute", "≤ 3", text, "",
+            haveMinimodem ? theirs : "—");
+        const Recording noise =
+            recordAudio("noise.wav", channel::whiteNoise(samples, 0.1, 500), 8000, "");
+        const Score e = ours(noise, mode45), f = ours(noise, mode45, automatic);
+        std::snprintf(text, sizeof text, "%.1f (--mark auto: %.1f)",
+                      static_cast<double>(e.printed) / 10, static_cast<double>(f.printed) / 10);
+        const Score g = haveMinimodem ? minimodemWith(noise, "rtty -M 2125 -S 2295") : Score{};
+        const Score h = haveMinimodem ? minimodemWith(noise, "rtty -a") : Score{};
+        std::snprintf(theirs, sizeof theirs, "%.1f (-a: %.1f)", static_cast<double>(g.printed) / 10,
+                      static_cast<double>(h.printed) / 10);
+        row("noise alone: characters printed a minute", "< 1", text, "",
+            haveMinimodem ? theirs : "—");
+    }
+
+    header("Fading (two paths of equal power)");
+    {
+        channel::Scene scene = stationScene(n / 2, 10, 30);
+        scene.channel.fading = true;
+        scene.channel.delaySeconds = 0.0005;
+        scene.channel.dopplerHz = 10;
+        condition("flutter 0.5 ms / 10 Hz, 30 dB", "≤ 1.5 %", scene);
+        channel::Scene slow = stationScene(n / 2, 11, 10);
+        slow.channel.fading = true;
+        condition("1 ms / 1 Hz, 10 dB", "", slow);
         tu::Settings plain;
         plain.atc = false;
-        row("two-path fading (1 ms, 1 Hz), 10 dB: with ATC", "", percent(ours(r)),
-            percent(best(minimodem(r, false), minimodem(r, true))));
-        row("two-path fading (1 ms, 1 Hz), 10 dB: without ATC", "", percent(ours(r, plain)), "");
+        const Recording r = record("fading.wav", slow);
+        row("1 ms / 1 Hz, 10 dB, without ATC", "", percent(ours(r, mode45, plain)), "", "");
     }
-    {
-        Recording r;
-        r.path = (work / "noise.wav").string();
-        r.seconds = 600;
-        const auto noise = channel::whiteNoise(600 * 8000, 0.1, 500);
-        {
-            tu::WavWriter writer(r.path, 8000);
-            writer.write(noise);
-        }
-        const Score a = ours(r);
-        const Score b = minimodem(r, false);
-        const Score c = minimodem(r, true);
-        row("10 minutes of noise alone: characters printed", "< 10", std::to_string(a.printed),
-            haveMinimodem
-                ? std::to_string(b.printed) + " (with -a: " + std::to_string(c.printed) + ")"
-                : "—");
-    }
-    {
-        channel::ChannelSettings c;
-        c.snrDb = 0;
-        c.seed = 600;
-        // Ten minutes at 45.45 baud: about 3600 characters.
-        const Recording r = makeRecording("speed.wav", 3640, 5, c);
-        const Score a = ours(r);
-        const Score b = minimodem(r, false);
-        char ourTime[64], theirTime[64];
-        std::snprintf(ourTime, sizeof ourTime, "%.2f s (CER %s)", a.seconds, percent(a).c_str());
-        std::snprintf(theirTime, sizeof theirTime, "%.2f s (CER %s)", b.seconds,
-                      percent(b).c_str());
+    std::printf(
+        "\n| SNR for 1 %% CER (sweep 0-30 dB, 2 dB steps) | goal | rtty, printed | rtty, "
+        "codes | minimodem (best) |\n|---|---|---|---|---|\n");
+    const char* profileGoals[] = {"≤ 8.2 dB", "≤ 8.8 dB", "≤ 10.7 dB", "within 3 dB of ideal"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const channel::FadingProfile& p = channel::fadingProfiles[i];
         char what[96];
-        std::snprintf(what, sizeof what, "decoding %.1f minutes of 8 kHz audio", r.seconds / 60);
-        row(what, "faster", ourTime, haveMinimodem ? theirTime : "—");
+        std::snprintf(what, sizeof what, "F.1487 %s (%.1f ms, %.1f Hz)", p.name,
+                      p.delaySeconds * 1000, p.dopplerHz);
+        fadingSweep(what, profileGoals[i], p.delaySeconds, p.dopplerHz, n / 2);
     }
+
+    header("Our own transmitter, read back");
+    {
+        // Typed at a person's pace into the terminal program, 2-5 keys a second.
+        const std::string text = channel::stationText(n / 8, 12);
+        const channel::TypedKeys typed = channel::typedKeys(text, 2, 2, 5, 13);
+        const double end = typed.lastSeconds + 2;
+        const std::string path = (work / "typed.wav").string();
+        channel::runTerminal({}, nullptr, std::make_unique<tu::WavWriter>(path, 8000),
+                             "0.5 key F1\n1 key F5\n" + typed.lines + std::to_string(end) +
+                                 " key F10\n" + std::to_string(end + 1) + " end\n");
+        tu::AudioFileReader reader(path);
+        std::vector<float> audio(static_cast<std::size_t>(reader.length()));
+        reader.read(audio);
+        for (const double snr : {100.0, 10.0}) {
+            channel::ChannelSettings noise;
+            noise.snrDb = snr;
+            noise.seed = 14;
+            const Recording r = recordAudio(
+                "typed_heard.wav", channel::passThroughChannel(audio, 8000, noise), 8000, text);
+            row(std::to_string(text.size()) + " characters typed, 2-5 keys a second, " +
+                    (snr > 50 ? std::string("clean") : "+10 dB"),
+                "≤ 0.1 %", percent(ours(r, mode45)), "", percent(minimodemBest(r, mode45)));
+        }
+    }
+    {
+        // --reverse at both ends: mark 2295 Hz, space 2125 Hz; minimodem told those tones.
+        const std::string text = channel::stationText(n / 4, 15, false);
+        std::string typedLine;
+        for (const char c : text)
+            typedLine += c == '\n' ? "\\r" : std::string(1, c);
+        tu::Settings reversed;
+        reversed.reverse = true;
+        const std::string path = (work / "reversed.wav").string();
+        const double seconds = static_cast<double>(text.size()) * 7.5 / 45 * 1.1 + 4;
+        channel::runTerminal(reversed, nullptr, std::make_unique<tu::WavWriter>(path, 8000),
+                             "0.5 key F1\n1 key F5\n2 type " + typedLine + "\n" +
+                                 std::to_string(seconds) + " key F10\n" +
+                                 std::to_string(seconds + 1) + " end\n");
+        Recording r;
+        r.path = path;
+        r.sent = channel::murrayPrintable(text);
+        r.sentUnshifting = channel::printedUnshiftingOnSpace(channel::murrayCodesOf(text));
+        row("--reverse: our transmitter to our receiver", "", percent(ours(r, mode45, reversed)),
+            "", percent(minimodemBest(r, mode45, 2295, 2125)));
+    }
+
+    header("Bad samples in a float recording (+10 dB)");
+    for (const bool nan : {true, false}) {
+        channel::Scene scene = stationScene(n / 2, 16, 10);
+        const double seconds = static_cast<double>(n / 2) * 7.5 / 45.45;
+        (nan ? scene.nanAt : scene.infAt) = {seconds / 3};
+        scene.ascii = false;
+        const Recording r = record("bad.wav", scene, 32);
+        row(nan ? "one NaN sample" : "one +Inf sample", "a character or two",
+            percent(ours(r, mode45)), percent(oursCodes(r, mode45)),
+            percent(minimodemBest(r, mode45)));
+    }
+
+    header("Decision delay (last bit to the UART) and speed");
+    {
+        channel::Scene steady = stationScene(n / 4, 17, 10);
+        steady.signal.stopBits = 1.5;
+        decisionDelay("decision delay, continuous text, +10 dB", record("delay.wav", steady));
+        channel::Scene typed = stationScene(n / 8, 18, 10);
+        typed.signal.keysPerSecondMin = 2;
+        typed.signal.keysPerSecondMax = 5;
+        decisionDelay("decision delay, typed 2-5 keys a second, +10 dB",
+                      record("delay.wav", typed));
+    }
+    for (const int rate : {8000, 48000}) {
+        // Ten minutes at 45.45 baud: about 3600 characters.
+        channel::Scene scene = stationScene(3640, 19, 0);
+        scene.signal.rate = rate;
+        const Recording r = record("speed.wav", scene);
+        const Score a = ours(r, mode45);
+        const Score b = haveMinimodem ? minimodemWith(r, "rtty -M 2125 -S 2295") : Score{};
+        char what[96], ourTime[96], theirTime[96];
+        std::snprintf(what, sizeof what, "decoding %.1f minutes of %d kHz audio", r.seconds / 60,
+                      rate / 1000);
+        std::snprintf(ourTime, sizeof ourTime, "%.2f s, %.2f %% of a core (CER %s)", a.seconds,
+                      100 * a.seconds / r.seconds, percent(a).c_str());
+        std::snprintf(theirTime, sizeof theirTime, "%.2f s, %.2f %% of a core (CER %s)", b.seconds,
+                      100 * b.seconds / r.seconds, percent(b).c_str());
+        row(what, rate == 48000 ? "faster, < 3 % of a core" : "faster", ourTime, "",
+            haveMinimodem ? theirTime : "—");
+    }
+    std::printf("\nThe whole run: %.0f s.\n", secondsSince(benchStart));
     fs::remove_all(work);
     return 0;
 }

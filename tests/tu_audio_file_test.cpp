@@ -170,6 +170,12 @@ TEST(TerminalUnitSettings, TonesAndRatesOutOfRangeAreRefused) {
              s.reverse = true;
          }),
          nullptr},
+        {with([](tu::Settings& s) {  // reversed, the mark is the upper tone
+             s.markHz = 3000;
+             s.shiftHz = 850;
+             s.reverse = true;
+         }),
+         "mark 3850 Hz is out of range (100 Hz to 3600 Hz)"},
         {with([](tu::Settings& s) {
              s.autoMark = true;
              s.markHz = 0;

@@ -217,7 +217,7 @@ TEST(Demodulator, FollowsOffsetsAndFindsAnyMarkWhenAsked) {
         {2225, 2125, false, false},                            // 100 Hz above
         {2025, 2125, false, false},                            // 100 Hz below
         {700, 2125, true, false},                              // anywhere, found
-        {2950, 1000, true, false},  {1500, 2125, true, true},  // reversed: the space below the mark
+        {2950, 1000, true, false},  {1500, 2125, true, true},  // reversed: mark 1670, space 1500
     };
     for (const Case& c : cases) {
         channel::SignalSettings signal;
@@ -233,7 +233,7 @@ TEST(Demodulator, FollowsOffsetsAndFindsAnyMarkWhenAsked) {
         std::vector<tu::DecodedCharacter> out;
         demodulator.push(channel::afskSignal(murrayCodes, signal), out);
         EXPECT_EQ(bytesOf(out), murrayCodes) << c.sentMarkHz;
-        EXPECT_NEAR(demodulator.markHz(), c.sentMarkHz, 5) << c.sentMarkHz;
+        EXPECT_NEAR(demodulator.markHz(), c.sentMarkHz + (c.reverse ? 170 : 0), 5) << c.sentMarkHz;
     }
 }
 

@@ -1,6 +1,7 @@
 // Interoperability with an independent modem, minimodem, both ways: what our terminal unit
 // sends is decoded by minimodem, and what minimodem sends is decoded by ours, at 45 and 110
-// baud. Skipped where minimodem is not installed.
+// baud, and at 45.45 baud with 1, 1.5 and 2 stop bits. Skipped where minimodem is not
+// installed.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,8 +13,11 @@
 #include <string>
 
 #include "machine_decode.h"
+#include "pc/uart.h"
 #include "peer_command.h"
+#include "station_text.h"
 #include "support/test_directory.h"
+#include "tu/afsk_transmitter.h"
 #include "tu/audio_file_reader.h"
 #include "tu/wav_writer.h"
 
@@ -94,6 +98,80 @@ TEST(Minimodem, OurTerminalUnitDecodesWhatItSends) {
         const auto run = channel::runTerminal({}, std::make_unique<tu::SampleBuffer>(audio),
                                               nullptr, std::string("0.5 key ") + mode.key + "\n");
         EXPECT_EQ(normalised(run.transcript), mode.text) << mode.name;
+    }
+}
+
+// Stop lengths a UART's programmed frame cannot all give (a 5-bit word has 1 or 1.5): our
+// transmitter keyed directly, each character that many stop bits after the last, at 45.44
+// baud (divisor 2535, the nearest to 45.45).
+const double stopLengths[] = {1, 1.5, 2};
+// Figures only inside call signs: minimodem unshifts on a blank, our terminal does not.
+const char* const stationLine = "RYRYRY CQ CQ DE K1ABC K1ABC W7TTY AA9XX PSE K";
+
+std::vector<float> ourTransmission(const std::string& text, double stopBits) {
+    const pc::LineSettings line = pc::lineSettingsFrom(2535, 0x00);  // 5N1
+    std::vector<float> audio;
+    class Sink : public tu::SampleSink {
+      public:
+        explicit Sink(std::vector<float>& audio) : audio_(audio) {}
+        int rate() const override { return 8000; }
+        void write(std::span<const float> samples) override {
+            audio_.insert(audio_.end(), samples.begin(), samples.end());
+        }
+
+      private:
+        std::vector<float>& audio_;
+    };
+    tu::AfskTransmitter transmitter({}, std::make_unique<Sink>(audio));
+    transmitter.setFrame(tu::Frame::from(line));
+    const auto bit = static_cast<double>(line.bitTicks());
+    pc::Ticks at = pc::ticksPerSecond / 2;
+    transmitter.setKeyed(0, true);
+    for (const std::uint8_t code : channel::murrayCodesOf(text + "\n")) {
+        transmitter.renderUntil(at);
+        transmitter.characterStarted(at, code, line);
+        at += static_cast<pc::Ticks>(std::llround((6 + stopBits) * bit));
+    }
+    transmitter.renderUntil(at + pc::ticksPerSecond / 2);
+    transmitter.finish(at + pc::ticksPerSecond / 2);
+    return audio;
+}
+
+TEST(Minimodem, DecodesOurTransmitterAtEachStopLength) {
+    REQUIRE_MINIMODEM();
+    for (const double stopBits : stopLengths) {
+        Workspace work;
+        {
+            tu::WavWriter wav(work / "ours.wav", 8000);
+            wav.write(ourTransmission(stationLine, stopBits));
+        }
+        char options[64];
+        std::snprintf(options, sizeof options, " --baudot --stopbits %g 45.45", stopBits);
+        const std::string heard = channel::commandOutput(
+            "minimodem --rx -q -f " + work / "ours.wav" + options + " -M 2125 -S 2295 2>/dev/null");
+        EXPECT_EQ(normalised(heard), stationLine) << stopBits;
+    }
+}
+
+// What minimodem sends at 45.45 baud with 1 and 2 stop bits, read by our receiver. Disabled
+// while the receiver assumes 7.5-bit characters.
+TEST(Minimodem, DISABLED_OurTerminalUnitDecodesItsTransmitterAtEachStopLength) {
+    REQUIRE_MINIMODEM();
+    for (const double stopBits : stopLengths) {
+        Workspace work;
+        std::ofstream(work / "text.txt") << stationLine << "\r\n";
+        char options[64];
+        std::snprintf(options, sizeof options, " --baudot --stopbits %g 45.45", stopBits);
+        ASSERT_EQ(std::system(("minimodem --tx -q -f " + work / "theirs.wav" + options +
+                               " -M 2125 -S 2295 < " + work / "text.txt")
+                                  .c_str()),
+                  0);
+        tu::AudioFileReader reader(work / "theirs.wav");
+        std::vector<float> audio(8000 + static_cast<std::size_t>(reader.length()), 0.0f);
+        reader.read(std::span<float>(audio).subspan(8000));
+        const auto run = channel::runTerminal({}, std::make_unique<tu::SampleBuffer>(audio),
+                                              nullptr, "0.5 key F1\n");
+        EXPECT_EQ(normalised(run.transcript), stationLine) << stopBits;
     }
 }
 

@@ -11,15 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "channel_model.h"
 #include "control/program.h"
+#include "edit_distance.h"
 #include "machine_decode.h"
 #include "pc/machine.h"
+#include "station_text.h"
 #include "tu/afsk_terminal_unit.h"
 #include "tu/audio_file_reader.h"
 #include "tu/sample_clock.h"
 #include "tu/tone_correlator.h"
 #include "tu/wav_writer.h"
 #include "tu_stream_source.h"
+#include "typed_keys.h"
 
 namespace {
 
@@ -159,6 +163,55 @@ TEST(TerminalUnit, SendsSilenceUnkeyedMarkWhenIdleSpaceForTheBreakAndTheTypedTex
     const auto heard = channel::runTerminal({}, std::make_unique<tu::SampleBuffer>(audio), nullptr,
                                             "0.5 key F1\n");
     EXPECT_EQ(heard.transcript.substr(0, 18), "RYRY CQ DE URCALL\n") << heard.transcript;
+}
+
+TEST(TerminalUnit, ReversedSendsAndReadsTheSamePairWithMarkAndSpaceSwapped) {
+    for (const bool reverse : {false, true}) {
+        tu::Settings settings;  // mark 2125: reversed, mark 2295 Hz and space 2125 Hz
+        settings.reverse = reverse;
+        TemporaryFile sent("reversed.wav");
+        channel::runTerminal(settings, nullptr, std::make_unique<tu::WavWriter>(sent.path(), 8000),
+                             "0.5 key F1\n1 key F5\n2 type CQ CQ DE URCALL\\r\n7 key F10\n8 end\n");
+        tu::AudioFileReader reader(sent.path());
+        std::vector<float> audio(static_cast<std::size_t>(reader.length()));
+        reader.read(audio);
+        const auto [low, high] = tonesAt(audio, 1.5);  // keyed and idle: the mark
+        EXPECT_GT(reverse ? high : low, 0.4f) << reverse;
+        EXPECT_LT(reverse ? low : high, 0.05f) << reverse;
+        const auto heard = channel::runTerminal(settings, std::make_unique<tu::SampleBuffer>(audio),
+                                                nullptr, "0.5 key F1\n");
+        EXPECT_EQ(heard.transcript.substr(0, 16), "CQ CQ DE URCALL\n") << reverse;
+    }
+}
+
+// Our transmitter as a person types into it, two to five keys a second, so that the line
+// idles in mark for a varying time between characters; our receiver reads it back, clean and
+// at +10 dB.
+TEST(TerminalUnit, DISABLED_ReadsBackItsOwnTransmissionTypedAtAPersonsPace) {
+    const std::string text = channel::stationText(300, 11);
+    const channel::TypedKeys typed = channel::typedKeys(text, 2, 2, 5, 12);
+    const double end = typed.lastSeconds + 2;
+    std::vector<float> audio;
+    {
+        TemporaryFile sent("typed.wav");
+        channel::runTerminal({}, nullptr, std::make_unique<tu::WavWriter>(sent.path(), 8000),
+                             "0.5 key F1\n1 key F5\n" + typed.lines + std::to_string(end) +
+                                 " key F10\n" + std::to_string(end + 1) + " end\n");
+        tu::AudioFileReader reader(sent.path());
+        audio.resize(static_cast<std::size_t>(reader.length()));
+        reader.read(audio);
+    }
+    for (const double snr : {100.0, 10.0}) {
+        channel::ChannelSettings noise;
+        noise.snrDb = snr;
+        noise.seed = 13;
+        const auto heard = channel::runTerminal(
+            {}, std::make_unique<tu::SampleBuffer>(channel::passThroughChannel(audio, 8000, noise)),
+            nullptr, "0.5 key F1\n");
+        const auto errors =
+            channel::characterErrors(channel::murrayPrintable(text), heard.transcript);
+        EXPECT_LE(errors.errors, snr > 50 ? 0u : 1u) << snr << " dB:\n" << heard.transcript;
+    }
 }
 
 }  // namespace

@@ -84,15 +84,67 @@ class FadingTap {
     std::int64_t step_ = 0;
 };
 
+// The input with one band lowered: a linear-phase band-pass around the tone (a Blackman-
+// windowed sinc, flat over the tone and its keying, down at the other tone) takes the part
+// that is to go.
+std::vector<float> holdToneDown(const std::vector<float>& x, int rate, const ToneFade& fade) {
+    const double halfWidth = 0.45 * fade.shiftHz;
+    // The window's transition, about 5.5 / taps of the rate, spans 0.7 of a shift.
+    int taps = static_cast<int>(std::ceil(5.5 * rate / (0.7 * fade.shiftHz)));
+    taps |= 1;
+    const int middle = taps / 2;
+    std::vector<float> h(static_cast<std::size_t>(taps));
+    for (int n = 0; n < taps; ++n) {
+        const double k = n - middle;
+        const double lowPass =
+            k == 0 ? 2 * halfWidth / rate
+                   : std::sin(2 * std::numbers::pi * halfWidth / rate * k) / (std::numbers::pi * k);
+        const double w = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * n / (taps - 1)) +
+                         0.08 * std::cos(4 * std::numbers::pi * n / (taps - 1));
+        h[static_cast<std::size_t>(n)] = static_cast<float>(
+            lowPass * w * 2 * std::cos(2 * std::numbers::pi * fade.hz / rate * k));
+    }
+    const double keep = std::pow(10.0, -fade.db / 20) - 1;
+    firfilt_rrrf filter = firfilt_rrrf_create(h.data(), static_cast<unsigned>(h.size()));
+    std::vector<float> out(x.size());
+    for (std::size_t i = 0; i < x.size() + static_cast<std::size_t>(middle); ++i) {
+        firfilt_rrrf_push(filter, i < x.size() ? x[i] : 0.0f);
+        if (i < static_cast<std::size_t>(middle)) continue;
+        float band = 0;
+        firfilt_rrrf_execute(filter, &band);
+        const std::size_t at = i - static_cast<std::size_t>(middle);
+        out[at] = static_cast<float>(x[at] + keep * band);
+    }
+    firfilt_rrrf_destroy(filter);
+    return out;
+}
+
 }  // namespace
 
-std::vector<float> passThroughChannel(const std::vector<float>& signal, int rate,
+std::optional<FadingProfile> fadingProfile(std::string_view name) {
+    for (const FadingProfile& p : fadingProfiles) {
+        if (name == p.name) return p;
+    }
+    return std::nullopt;
+}
+
+double keyedPower(const std::vector<float>& audio) {
+    double power = 0;
+    std::size_t keyed = 0;
+    for (const float s : audio) {
+        power += double{s} * s;
+        keyed += s != 0;
+    }
+    return power / static_cast<double>(std::max<std::size_t>(1, keyed));
+}
+
+std::vector<float> passThroughChannel(const std::vector<float>& input, int rate,
                                       const ChannelSettings& settings) {
     std::mt19937_64 random(settings.seed);
-    double power = 0;
-    for (const float s : signal)
-        power += double{s} * s;
-    power /= std::max<std::size_t>(1, signal.size());
+    const double power = keyedPower(input);
+    const std::vector<float> faded =
+        settings.toneFade ? holdToneDown(input, rate, *settings.toneFade) : std::vector<float>{};
+    const std::vector<float>& signal = settings.toneFade ? faded : input;
 
     std::vector<float> out(signal.size());
     if (settings.offsetHz != 0 || settings.fading) {
@@ -115,6 +167,12 @@ std::vector<float> passThroughChannel(const std::vector<float>& signal, int rate
     } else {
         out = signal;
     }
+    for (const Carrier& c : settings.carriers) {
+        const double amplitude = std::sqrt(2 * power * std::pow(10.0, c.levelDb / 10));
+        const double step = 2 * std::numbers::pi * c.hz / rate;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] += static_cast<float>(amplitude * std::sin(step * static_cast<double>(i)));
+    }
     if (settings.snrDb) {
         // Noise of this power in 3 kHz has rate / 6000 times as much over the whole band.
         const double noisePower = power / std::pow(10.0, *settings.snrDb / 10) * rate / 6000.0;
@@ -123,6 +181,14 @@ std::vector<float> passThroughChannel(const std::vector<float>& signal, int rate
             s = static_cast<float>(s + gauss(random));
     }
     return out;
+}
+
+void mixIn(std::vector<float>& audio, const std::vector<float>& other, double levelDb,
+           double referencePower) {
+    const double gain = std::sqrt(referencePower * std::pow(10.0, levelDb / 10) /
+                                  std::max(keyedPower(other), 1e-30));
+    for (std::size_t i = 0; i < std::min(audio.size(), other.size()); ++i)
+        audio[i] += static_cast<float>(gain * other[i]);
 }
 
 void fitToFullScale(std::vector<float>& audio) {

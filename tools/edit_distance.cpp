@@ -34,18 +34,28 @@ std::vector<char32_t> codePoints(std::string_view text) {
 ErrorCount characterErrors(std::string_view sent, std::string_view printed) {
     const std::vector<char32_t> a = codePoints(trimmed(sent));
     const std::vector<char32_t> b = codePoints(trimmed(printed));
-    std::vector<std::uint32_t> row(b.size() + 1), next(b.size() + 1);
+    // Each cell: the fewest errors, and the characters added on the path that gives them.
+    struct Cell {
+        std::uint32_t errors, added;
+        bool operator<(const Cell& o) const {
+            return errors != o.errors ? errors < o.errors : added < o.added;
+        }
+    };
+    std::vector<Cell> row(b.size() + 1), next(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = static_cast<std::uint32_t>(j);
+        row[j] = {static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(j)};
     for (std::size_t i = 1; i <= a.size(); ++i) {
-        next[0] = static_cast<std::uint32_t>(i);
+        next[0] = {static_cast<std::uint32_t>(i), 0};
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::uint32_t substitute = row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            next[j] = std::min({substitute, row[j] + 1, next[j - 1] + 1});
+            const Cell substitute{row[j - 1].errors + (a[i - 1] == b[j - 1] ? 0u : 1u),
+                                  row[j - 1].added};
+            const Cell drop{row[j].errors + 1, row[j].added};
+            const Cell add{next[j - 1].errors + 1, next[j - 1].added + 1};
+            next[j] = std::min({substitute, drop, add});
         }
         std::swap(row, next);
     }
-    return {a.size(), row[b.size()]};
+    return {a.size(), row[b.size()].errors, row[b.size()].added};
 }
 
 }  // namespace channel

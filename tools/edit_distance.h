@@ -7,6 +7,7 @@ namespace channel {
 struct ErrorCount {
     std::size_t sent = 0;    // characters of the text sent
     std::size_t errors = 0;  // characters substituted, dropped or added in the text printed
+    std::size_t added = 0;   // of those, added (by one alignment of the fewest errors)
     double rate() const {
         return sent == 0 ? 0 : static_cast<double>(errors) / static_cast<double>(sent);
     }

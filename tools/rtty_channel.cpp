@@ -3,18 +3,24 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "afsk_signal.h"
 #include "channel_model.h"
 #include "edit_distance.h"
 #include "pc/user_error.h"
+#include "scene.h"
 #include "station_text.h"
+#include "tu/tone_pair.h"
 #include "tu/wav_writer.h"
+#include "voice_like.h"
 
 namespace {
 
@@ -26,35 +32,103 @@ std::string readText(const std::string& path) {
 }
 
 struct GenerateOptions {
-    std::string text = "-", out;
+    std::string text = "-", out, sentOut;
     std::string code = "murray";
-    channel::SignalSettings signal;
-    channel::ChannelSettings channel;
+    channel::Scene scene;
     double snr = 0;
     double delayMs = 1;
+    std::string profile;
+    std::vector<std::string> carriers;
+    std::string toneDown;
+    double toneDownDb = 20;
+    double neighbourOffset = 300, neighbourDb = 6;
+    double voiceDb = 0;
     int bits = 16;
 };
 
-int generate(GenerateOptions& o, bool withNoise) {
-    const std::string text = readText(o.text);
-    channel::SignalSettings& s = o.signal;
-    std::vector<std::uint8_t> codes;
-    if (o.code == "ascii") {
-        s.dataBits = 7;
-        s.parity = pc::Parity::space;
-        codes = channel::asciiCodesOf(text);
-    } else {
-        codes = channel::murrayCodesOf(text);
-    }
-    if (withNoise) o.channel.snrDb = o.snr;
-    o.channel.delaySeconds = o.delayMs / 1000;
-    auto audio = channel::passThroughChannel(channel::afskSignal(codes, s), s.rate, o.channel);
-    channel::fitToFullScale(audio);
-    tu::WavWriter writer(o.out, s.rate, o.bits);
+void writeWav(const std::string& path, const std::vector<float>& audio, int rate, int bits) {
+    tu::WavWriter writer(path, rate, bits);
     writer.write(audio);
     writer.close();
-    std::fprintf(stderr, "%s: %zu codes, %.1f s\n", o.out.c_str(), codes.size(),
-                 static_cast<double>(audio.size()) / s.rate);
+}
+
+// "HZ:DB", a carrier's frequency and its level against the signal.
+channel::Carrier carrierOf(const std::string& text) {
+    channel::Carrier c;
+    char* end = nullptr;
+    c.hz = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || (*end != ':' && *end != '\0'))
+        throw pc::UserError("--carrier " + text + ": not HZ or HZ:DB");
+    if (*end == ':') {
+        const char* db = end + 1;
+        c.levelDb = std::strtod(db, &end);
+        if (end == db || *end != '\0') throw pc::UserError("--carrier " + text + ": not HZ:DB");
+    }
+    return c;
+}
+
+int generate(GenerateOptions& o, const CLI::App& command) {
+    channel::Scene& scene = o.scene;
+    scene.text = readText(o.text);
+    scene.ascii = o.code == "ascii";
+    if (scene.ascii && command.count("--stop-bits") == 0) scene.signal.stopBits = 2;
+    if (command.count("--snr") > 0) scene.channel.snrDb = o.snr;
+    scene.channel.delaySeconds = o.delayMs / 1000;
+    if (!o.profile.empty()) {
+        const auto profile = channel::fadingProfile(o.profile);
+        if (!profile) throw pc::UserError("--profile " + o.profile + ": unknown");
+        scene.channel.fading = true;
+        scene.channel.delaySeconds = profile->delaySeconds;
+        scene.channel.dopplerHz = profile->dopplerHz;
+    }
+    for (const std::string& c : o.carriers)
+        scene.channel.carriers.push_back(carrierOf(c));
+    if (!o.toneDown.empty()) {
+        tu::Settings pair;
+        pair.markHz = scene.signal.markHz;
+        pair.shiftHz = scene.signal.shiftHz;
+        pair.reverse = scene.signal.reverse;
+        const tu::TonePair tones = tu::tonePair(pair);
+        scene.channel.toneFade = channel::ToneFade{
+            o.toneDown == "mark" ? tones.markHz : tones.spaceHz, o.toneDownDb, pair.shiftHz};
+    }
+    if (command.count("--neighbour-offset") + command.count("--neighbour-db") > 0)
+        scene.neighbour =
+            channel::Neighbour{o.neighbourOffset, o.neighbourDb, scene.channel.seed + 1};
+    if (command.count("--voice-db") > 0) scene.voiceDb = o.voiceDb;
+    if ((!scene.nanAt.empty() || !scene.infAt.empty()) && o.bits != 32)
+        throw pc::UserError("--nan-at and --inf-at need a float file (--bits 32)");
+    const channel::SceneAudio made = channel::renderScene(scene);
+    writeWav(o.out, made.audio, scene.signal.rate, o.bits);
+    if (!o.sentOut.empty()) {
+        std::ofstream sent(o.sentOut, std::ios::binary);
+        if (!(sent << made.sent)) throw pc::UserError(o.sentOut + ": cannot write");
+    }
+    std::fprintf(stderr, "%s: %zu codes, %.1f s\n", o.out.c_str(), made.codes.size(),
+                 static_cast<double>(made.audio.size()) / scene.signal.rate);
+    return 0;
+}
+
+struct VoiceOptions {
+    std::string out;
+    double seconds = 600;
+    int rate = 8000;
+    std::optional<double> snr;
+    std::uint32_t seed = 1;
+    int bits = 16;
+};
+
+int voice(const VoiceOptions& o) {
+    const auto samples = static_cast<std::size_t>(o.seconds * o.rate);
+    std::vector<float> audio = channel::voiceLike(samples, o.rate, 0.02, o.seed);
+    if (o.snr) {
+        channel::ChannelSettings noise;
+        noise.snrDb = o.snr;
+        noise.seed = o.seed + 1;
+        audio = channel::passThroughChannel(audio, o.rate, noise);
+    }
+    channel::fitToFullScale(audio);
+    writeWav(o.out, audio, o.rate, o.bits);
     return 0;
 }
 
@@ -65,26 +139,67 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     GenerateOptions g;
+    channel::SignalSettings& signal = g.scene.signal;
+    channel::ChannelSettings& chan = g.scene.channel;
     auto* gen = app.add_subcommand("generate", "a text as AFSK RTTY through the channel, to a WAV");
     gen->add_option("--text", g.text, "the text to send (- for standard input)");
     gen->add_option("--out", g.out, "the WAV file to write")->required();
+    gen->add_option("--sent-out", g.sentOut, "the text as a perfect copy prints it, to this file");
     gen->add_option("--code", g.code, "murray (5N1.5) or ascii (7S2)")
         ->check(CLI::IsMember({"murray", "ascii"}));
-    gen->add_option("--baud", g.signal.baud, "bits per second")->check(CLI::Range(10.0, 300.0));
-    gen->add_option("--stop-bits", g.signal.stopBits, "stop bits (Murray 1.5, ASCII 2)");
-    gen->add_option("--mark", g.signal.markHz, "mark tone, Hz")->check(CLI::Range(100.0, 3600.0));
-    gen->add_option("--shift", g.signal.shiftHz, "space - mark, Hz")
-        ->check(CLI::Range(20.0, 1000.0));
-    gen->add_flag("--reverse", g.signal.reverse, "space below the mark");
-    gen->add_option("--rate", g.signal.rate, "samples per second")->check(CLI::Range(8000, 48000));
-    gen->add_option("--lead", g.signal.leadSeconds, "seconds of mark before and after");
-    gen->add_option("--bits", g.bits, "bits per sample in the WAV")->check(CLI::IsMember({8, 16}));
-    auto* snr = gen->add_option("--snr", g.snr, "white noise: SNR in 3 kHz, dB");
-    gen->add_option("--offset", g.channel.offsetHz, "frequency offset, Hz");
-    gen->add_flag("--fading", g.channel.fading, "two-path selective fading");
+    gen->add_option("--baud", signal.baud, "bits per second")->check(CLI::Range(10.0, 300.0));
+    gen->add_option("--stop-bits", signal.stopBits,
+                    "mark after the data bits (Murray 1.5, ASCII 2; 1, 1.42, 0.8 ...)")
+        ->check(CLI::Range(0.5, 10.0));
+    gen->add_option("--stop-bits-max", signal.stopBitsMax,
+                    "each character's stop drawn from --stop-bits to this");
+    gen->add_option("--gap-bits", signal.gapBits, "extra mark between characters, bits")
+        ->check(CLI::Range(0.0, 1000.0));
+    gen->add_option("--gap-bits-max", signal.gapBitsMax,
+                    "each pause drawn from --gap-bits to this");
+    gen->add_option("--keys-min", signal.keysPerSecondMin, "typed: the slowest keys a second");
+    gen->add_option("--keys-max", signal.keysPerSecondMax, "typed: the fastest keys a second");
+    gen->add_option("--over", g.scene.overCharacters,
+                    "overs of about this many characters, the carrier off between");
+    gen->add_option("--over-gap", signal.overGapSeconds, "seconds of no carrier between overs");
+    gen->add_option("--mark", signal.markHz, "mark tone, Hz")->check(CLI::Range(100.0, 3600.0));
+    gen->add_option("--shift", signal.shiftHz, "space - mark, Hz")->check(CLI::Range(20.0, 1000.0));
+    gen->add_flag("--reverse", signal.reverse, "mark and space swapped within the pair");
+    gen->add_option("--rate", signal.rate, "samples per second")->check(CLI::Range(8000, 48000));
+    gen->add_option("--lead", signal.leadSeconds, "seconds of mark before and after");
+    gen->add_option("--key-seed", signal.seed, "of the random stops, pauses and key times");
+    gen->add_option("--bits", g.bits, "bits per sample in the WAV (32: float)")
+        ->check(CLI::IsMember({8, 16, 32}));
+    gen->add_option("--snr", g.snr, "white noise: SNR in 3 kHz, dB");
+    gen->add_option("--offset", chan.offsetHz, "frequency offset, Hz");
+    gen->add_flag("--fading", chan.fading, "two-path selective fading");
     gen->add_option("--delay-ms", g.delayMs, "the second path's delay, ms");
-    gen->add_option("--doppler", g.channel.dopplerHz, "Doppler spread, Hz");
-    gen->add_option("--seed", g.channel.seed, "of the noise and the fading");
+    gen->add_option("--doppler", chan.dopplerHz, "Doppler spread, Hz");
+    gen->add_option("--profile", g.profile, "two-path fading: good, moderate, poor or flutter")
+        ->check(CLI::IsMember({"good", "moderate", "poor", "flutter"}));
+    gen->add_option("--carrier", g.carriers, "a steady carrier, HZ or HZ:DB against the signal");
+    gen->add_option("--tone-down", g.toneDown, "hold one tone down: mark or space")
+        ->check(CLI::IsMember({"mark", "space"}));
+    gen->add_option("--tone-down-db", g.toneDownDb, "by this much (20)");
+    gen->add_option("--neighbour-offset", g.neighbourOffset,
+                    "a second RTTY signal this far from the pair, Hz (300)");
+    gen->add_option("--neighbour-db", g.neighbourDb, "its level against the signal (6)");
+    gen->add_option("--voice-db", g.voiceDb, "voice-like audio at this level against the signal");
+    gen->add_option("--nan-at", g.scene.nanAt, "a NaN sample at these seconds (--bits 32)");
+    gen->add_option("--inf-at", g.scene.infAt, "an infinite sample at these seconds (--bits 32)");
+    gen->add_option("--seed", chan.seed, "of the noise, the fading and what else is heard");
+
+    VoiceOptions v;
+    auto* voiceCommand = app.add_subcommand("voice", "voice-like audio alone, to a WAV");
+    voiceCommand->add_option("--out", v.out, "the WAV file to write")->required();
+    voiceCommand->add_option("--seconds", v.seconds, "how long (600)")
+        ->check(CLI::Range(0.1, 36000.0));
+    voiceCommand->add_option("--rate", v.rate, "samples per second")
+        ->check(CLI::Range(8000, 48000));
+    voiceCommand->add_option("--snr", v.snr, "white noise: SNR in 3 kHz against the voice, dB");
+    voiceCommand->add_option("--seed", v.seed, "which voice");
+    voiceCommand->add_option("--bits", v.bits, "bits per sample in the WAV (32: float)")
+        ->check(CLI::IsMember({8, 16, 32}));
 
     std::size_t characters = 1000;
     std::uint32_t seed = 1;
@@ -101,7 +216,8 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(app, argc, argv);
     try {
-        if (*gen) return generate(g, snr->count() > 0);
+        if (*gen) return generate(g, *gen);
+        if (*voiceCommand) return voice(v);
         if (*textCommand) {
             std::fputs(channel::stationText(characters, seed).c_str(), stdout);
             return 0;

@@ -58,6 +58,22 @@ std::string murrayPrintable(std::string_view text) {
     return out;
 }
 
+std::string printedUnshiftingOnSpace(const std::vector<std::uint8_t>& codes) {
+    std::string out;
+    bool figures = false;
+    for (const std::uint8_t code : codes) {
+        if (code == murray::FIGS || code == murray::LTRS) {
+            figures = code == murray::FIGS;
+            continue;
+        }
+        const char c =
+            static_cast<char>((figures ? murray::figuresTable : murray::lettersTable)[code]);
+        if (c == ' ') figures = false;
+        if (c != 0 && c != '\r') out += c;
+    }
+    return out;
+}
+
 namespace {
 
 constexpr std::array<const char*, 96> words{

@@ -17,6 +17,11 @@ std::vector<std::uint8_t> asciiCodesOf(std::string_view text);
 // that have a code, '\n' for each line end.
 std::string murrayPrintable(std::string_view text);
 
+// What a terminal that unshifts on a blank (as minimodem does) prints from the codes: the
+// figures case ends at each blank, so a figure after one prints as its letter unless the
+// sender shifted again.
+std::string printedUnshiftingOnSpace(const std::vector<std::uint8_t>& codes);
+
 // A text of our own of at least `characters` characters (lines of at most 64), made of words
 // that RTTY operators send, with call signs and numbers unless `figures` is false, the same
 // for the same seed.

@@ -43,7 +43,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--shift", options.shiftHz, "Shift in Hz; space = mark + shift")
         ->capture_default_str();
-    cli.add_flag("--reverse", options.reverse, "Swap mark and space");
+    cli.add_flag("--reverse", options.reverse,
+                 "Swap mark and space within the pair: mark at --mark + shift, space at --mark");
     cli.add_option("--mode", options.mode, "Press the menu key of this mode at start: 45, 74, 110")
         ->check(CLI::IsMember({45, 74, 110}));
     try {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tu/sample_clock.h"
+#include "tu/tone_pair.h"
 
 namespace tu {
 
@@ -25,7 +26,7 @@ AfskReceiver::AfskReceiver(const Settings& settings, std::unique_ptr<SampleSourc
 
 DemodulatorSettings AfskReceiver::demodulatorSettings() const {
     DemodulatorSettings d;
-    d.tones.markHz = settings_.markHz;
+    d.tones.markHz = tonePair(settings_).markHz;
     d.tones.shiftHz = settings_.shiftHz;
     d.tones.reverse = settings_.reverse;
     d.tones.autoMark = settings_.autoMark;
@@ -44,11 +45,11 @@ pc::Ticks AfskReceiver::streamEnd() const {
 }
 
 double AfskReceiver::markHz() const {
-    return demodulator_ ? demodulator_->markHz() : settings_.markHz;
+    return demodulator_ ? demodulator_->markHz() : tonePair(settings_).markHz;
 }
 
 double AfskReceiver::spaceHz() const {
-    return demodulator_ ? demodulator_->spaceHz() : settings_.markHz + settings_.shiftHz;
+    return demodulator_ ? demodulator_->spaceHz() : tonePair(settings_).spaceHz;
 }
 
 void AfskReceiver::setFrame(pc::Ticks now, const Frame& frame) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "tu/tone_pair.h"
+
 namespace tu {
 
 AfskTerminalUnit::AfskTerminalUnit(const Settings& settings, std::unique_ptr<SampleSource> input,
@@ -23,11 +25,11 @@ pc::Ticks AfskTerminalUnit::recordingEnd() const {
 }
 
 double AfskTerminalUnit::markHz() const {
-    return receiver_ ? receiver_->markHz() : settings_.markHz;
+    return receiver_ ? receiver_->markHz() : tonePair(settings_).markHz;
 }
 
 double AfskTerminalUnit::spaceHz() const {
-    return receiver_ ? receiver_->spaceHz() : settings_.markHz + settings_.shiftHz;
+    return receiver_ ? receiver_->spaceHz() : tonePair(settings_).spaceHz;
 }
 
 void AfskTerminalUnit::finish(pc::Ticks now) {

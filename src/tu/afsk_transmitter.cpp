@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "tu/sample_clock.h"
+#include "tu/tone_pair.h"
 
 namespace tu {
 
@@ -14,12 +15,10 @@ constexpr pc::Ticks keyUpTicks = pc::ticksPerSecond / 50;  // the ramp down afte
 
 SynthesizerSettings synthesizerSettings(const Settings& settings, int rate) {
     SynthesizerSettings synth;
-    synth.markHz = settings.reverse ? settings.markHz + settings.shiftHz : settings.markHz;
-    synth.spaceHz = settings.reverse ? settings.markHz : settings.markHz + settings.shiftHz;
-    if (settings.autoMark) {  // nothing to follow when sending: the set tones
-        synth.markHz = settings.markHz;
-        synth.spaceHz = settings.markHz + settings.shiftHz;
-    }
+    // With --mark auto there is nothing to follow when sending: the set pair.
+    const TonePair tones = tonePair(settings);
+    synth.markHz = tones.markHz;
+    synth.spaceHz = tones.spaceHz;
     synth.rate = rate;
     synth.transitionSeconds = transitionBits / 45.45;
     return synth;

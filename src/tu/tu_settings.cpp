@@ -6,6 +6,7 @@
 
 #include "pc/user_error.h"
 #include "tu/audio_file_reader.h"
+#include "tu/tone_pair.h"
 
 namespace tu {
 
@@ -28,9 +29,11 @@ void checkRange(const char* what, double value, double low, double high) {
 void validateSettings(const Settings& s) {
     if (!s.autoMark) checkRange("mark", s.markHz, lowestMarkHz, highestMarkHz);
     checkRange("shift", s.shiftHz, lowestShiftHz, highestShiftHz);
-    if (!s.autoMark)
-        checkRange("space", s.reverse ? s.markHz - s.shiftHz : s.markHz + s.shiftHz, lowestToneHz,
-                   highestToneHz);
+    if (!s.autoMark) {
+        // The set mark is the pair's lower tone; the one a shift above it must be in range too.
+        const TonePair tones = tonePair(s);
+        checkRange(s.reverse ? "mark" : "space", tones.highHz(), lowestToneHz, highestToneHz);
+    }
     if (s.sampleRate < lowestAudioRate || s.sampleRate > highestAudioRate)
         throw pc::UserError("audio rate " + std::to_string(s.sampleRate) + " Hz is out of range (" +
                             std::to_string(lowestAudioRate) + " to " +

@@ -5,9 +5,9 @@ namespace tu {
 
 // How the terminal unit is set up: its tones, and the audio rate it writes.
 struct Settings {
-    double markHz = 2125;
-    double shiftHz = 170;   // space = mark + shift
-    bool reverse = false;   // mark and space swapped
+    double markHz = 2125;   // the pair's lower tone: the mark, or reversed the space
+    double shiftHz = 170;   // the pair's upper tone = markHz + shift
+    bool reverse = false;   // mark and space swap places within the pair (see tone_pair.h)
     bool autoMark = false;  // find the strongest mark/space pair and follow it
     int sampleRate = 8000;  // of the audio written
 

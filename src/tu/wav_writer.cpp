@@ -15,7 +15,9 @@ WavWriter::WavWriter(const std::string& path, int rate, int bits) : rate_(rate) 
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
-    info.format = SF_FORMAT_WAV | (bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+    info.format = SF_FORMAT_WAV | (bits == 8    ? SF_FORMAT_PCM_U8
+                                   : bits == 32 ? SF_FORMAT_FLOAT
+                                                : SF_FORMAT_PCM_16);
     file_ = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file_) throw pc::UserError(path + ": cannot write (" + sf_strerror(nullptr) + ")");
     sf_command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);

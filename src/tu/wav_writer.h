@@ -15,8 +15,8 @@ class SampleSink {
     virtual void close() {}
 };
 
-// A mono WAV file of 16-bit (or 8-bit) samples through libsndfile. Its header is brought up
-// to date with every write, so that the file is whole however the run ends.
+// A mono WAV file of 16-bit (or 8-bit, or 32-bit float) samples through libsndfile. Its header is
+// brought up to date with every write, so that the file is whole however the run ends.
 class WavWriter : public SampleSink {
   public:
     WavWriter(const std::string& path, int rate, int bits = 16);  // throws pc::UserError

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "afsk_signal.h"
+#include "channel_model.h"
+
+namespace channel {
+
+// A second RTTY station beside the wanted one, keying its own text without a pause.
+struct Neighbour {
+    double offsetHz = 300;  // of its pair from the wanted pair
+    double levelDb = 6;     // its power against the wanted signal's
+    std::uint32_t seed = 2;
+};
+
+// Everything a receiver hears: a station sending a text, in one over or in overs of a number
+// of characters with the carrier off between, through a channel, with what else is on the
+// frequency.
+struct Scene {
+    std::string text;
+    bool ascii = false;  // 7-bit ASCII (the signal's data bits and parity are set for it)
+    SignalSettings signal;
+    ChannelSettings channel;
+    std::size_t overCharacters = 0;  // 0: the whole text in one over, the carrier on to the end
+    std::optional<Neighbour> neighbour;
+    std::optional<double> voiceDb;     // voice-like audio against the wanted signal's power
+    std::vector<double> nanAt, infAt;  // seconds at which one sample is NaN or +Inf
+};
+
+struct SceneAudio {
+    std::vector<float> audio;
+    std::string sent;  // what a perfect copy prints ('\n' for each line end)
+    std::vector<std::uint8_t> codes;
+    std::vector<KeyedCode> keyed;  // where each code went
+};
+
+// The overs of a text: pieces of about `characters` characters, each broken after a word and
+// ending with a line end.
+std::vector<std::string> oversOf(const std::string& text, std::size_t characters);
+
+SceneAudio renderScene(const Scene& scene);
+
+}  // namespace channel
