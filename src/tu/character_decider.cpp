@@ -18,12 +18,17 @@ constexpr double searchStep = 0.5;
 // The threshold corrector is used where one tone stands this far below the other; with the
 // tones about even (flutter fades both at once) its levels are mostly estimation noise.
 constexpr float atcImbalance = 0.7f;
+constexpr float overImbalance = 0.85f;
 // A start bit lost in a steady stream is taken where it was due when its window shows less
 // than this share of the mark's clear level.
 constexpr float lostStartBelow = 0.5f;
 // Seconds without a character after which an over has ended: the next sender's rate and
 // levels are found afresh.
 constexpr double overGapSeconds = 1.5;
+// A character with less than this share of the last one's power comes after the carrier.
+constexpr double carrierGone = 0.02;
+// How many times the noise in one filter the start bit's space tone must hold.
+constexpr double startOverNoise = 3.0;
 // The weight of each character in the over's tone levels.
 constexpr float levelAveraging = 0.25f;
 // How far from where it was due, in bits, a steady stream's start is looked for.
@@ -97,7 +102,8 @@ std::int64_t CharacterDecider::oldestNeeded() const {
 
 ToneSample CharacterDecider::sampleAt(const ToneHistory& history, double position) {
     const double whole = std::floor(position);
-    const auto index = std::max(static_cast<std::int64_t>(whole), history.begin());
+    const auto index =
+        std::clamp(static_cast<std::int64_t>(whole), history.begin(), history.end() - 1);
     const ToneSample& a = history.at(index);
     if (index + 1 >= history.end()) return a;
     const ToneSample& b = history.at(index + 1);
@@ -110,9 +116,14 @@ ToneSample CharacterDecider::sampleAt(const ToneHistory& history, double positio
 float CharacterDecider::metricAt(const ToneHistory& history, double position,
                                  const ToneLevels& levels) const {
     const ToneSample s = sampleAt(history, position);
-    const float weak = std::min(levels.mark, levels.space);
-    const float strong = std::max(levels.mark, levels.space);
-    if (settings_.atc && strong > 0 && weak < atcImbalance * strong)
+    const auto uneven = [](const ToneLevels& l, float share) {
+        const float strong = std::max(l.mark, l.space);
+        return strong > 0 && std::min(l.mark, l.space) < share * strong;
+    };
+    // Flutter fades both tones at once, faster than the levels can be told: the corrector
+    // works only where one tone has stood below the other over the over as well.
+    if (settings_.atc && uneven(levels, atcImbalance) &&
+        (!inOver_ || uneven(overLevels_, overImbalance)))
         return correctedMetric(s.mark, s.space, levels);
     return s.mark - s.space;
 }
@@ -197,12 +208,25 @@ std::vector<bool> CharacterDecider::bitsAt(const ToneHistory& history, double st
     return bits;
 }
 
-bool CharacterDecider::standsAboveNoise(const ToneHistory& history, double start,
-                                        double bitLength) const {
+bool CharacterDecider::standsOut(const ToneHistory& history, double start, double bitLength) const {
     if (!settings_.squelch) return true;
     const auto from = static_cast<std::int64_t>(start);
     const auto to = static_cast<std::int64_t>(start + (frame_.bitsBeforeStop() + 1) * bitLength);
-    return history.signalPower(from, to) > settings_.ownOverNoise * history.noisePower(from, to);
+    const double noise = history.noisePower(from, to);
+    const double power = history.signalPower(from, to);
+    // Out of silence or noise it must stand clearly above it.
+    const double ratio = inOver_ ? settings_.ownOverNoise : 2 * settings_.ownOverNoise;
+    if (power <= ratio * noise) return false;
+    // A tenth of the last character's power, where noise is far down: the carrier has gone
+    // since.
+    if (inOver_ && power < carrierGone * lastPower_) return false;
+    // Out of silence or noise, the start bit's space tone itself must be there: a frame that
+    // begins before a carrier comes up is none.
+    if (inOver_) return true;
+    const double perFilter =
+        noise / (2.0 * static_cast<double>(std::max<std::int64_t>(1, to - from)));
+    const ToneSample s = sampleAt(history, windowEnd(start, 0, bitLength));
+    return double{s.space} * s.space > startOverNoise * perFilter;
 }
 
 double CharacterDecider::fitRate(const ToneHistory& history, double edge, double reach,
@@ -275,7 +299,8 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         std::optional<double> due;
         if (steady_ && regularStop_) {
             due = lastStart_ + (stopBit + *regularStop_) * lastBitLength_;
-            if (std::abs(edge - *due) < bit_ / 2) {
+            // (no later than the latest start whose bits the history already holds)
+            if (edge - *due < bit_ / 2 && *due + dueReach * bit_ <= edge + reach) {
                 around = *due;
                 within = dueReach * bit_;
             } else {
@@ -330,7 +355,7 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         rejectStart(edge);
         return true;
     }
-    if (!standsAboveNoise(history, start, bitLength)) {
+    if (!standsOut(history, start, bitLength)) {
         // The carrier has gone: what the filters hold is noise.
         rejectStart(edge);
         steady_ = false;
@@ -355,6 +380,8 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         overLevels_ = levels;
     }
     deliver(start, bitLength, bits, out);
+    lastPower_ = history.signalPower(static_cast<std::int64_t>(start),
+                                     static_cast<std::int64_t>(start + (stopBit + 1) * bitLength));
     inOver_ = true;
     // One character with errors in noise does not end a steady stream; two in a row do.
     troubleRun_ = out.back().errors == 0 ? 0 : troubleRun_ + 1;
@@ -414,10 +441,10 @@ void CharacterDecider::decide(const ToneHistory& history, std::vector<DecodedCha
             continue;
         }
         // The first window that holds more space than mark ends about half a bit after the
-        // start bit's edge; within an over, the over's levels say what "more" means.
-        const ToneLevels levels = inOver_ ? overLevels_ : even;
+        // start bit's edge. Plainly more: one tone faded still shows the edge, and levels
+        // gone wrong must not hide every edge after them.
         std::int64_t i = huntFrom_;
-        while (i < history.end() && metricAt(history, static_cast<double>(i), levels) >= 0)
+        while (i < history.end() && metricAt(history, static_cast<double>(i), even) >= 0)
             ++i;
         huntFrom_ = i;
         if (i == history.end()) return;

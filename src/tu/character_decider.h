@@ -96,7 +96,8 @@ class CharacterDecider {
     ToneLevels levelsAround(const ToneHistory& history, double start, double bitLength) const;
     std::vector<bool> bitsAt(const ToneHistory& history, double start, double bitLength,
                              const ToneLevels& levels) const;
-    bool standsAboveNoise(const ToneHistory& history, double start, double bitLength) const;
+    // Whether the character's own bits hold a signal: above noise, and not far below the last.
+    bool standsOut(const ToneHistory& history, double start, double bitLength) const;
     void deliver(double start, double bitLength, const std::vector<bool>& bits,
                  std::vector<DecodedCharacter>& out);
     void rejectStart(double edge);
@@ -130,6 +131,7 @@ class CharacterDecider {
     double shortestStop_ = 1;
     std::optional<double> regularStop_;  // the usual stop, where the sender's hardly vary
     ToneLevels overLevels_;
+    double lastPower_ = 0;  // in the last character's bits
 };
 
 }  // namespace tu

@@ -59,8 +59,19 @@ double pairScore(const PowerSpectrum& spectrum, double lowHz, const PairSearch& 
     };
     const double low = power(lowHz);
     const double high = power(lowHz + search.shiftHz);
+    if (search.bothTones) {
+        // The weaker tone may be down (a selective fade), but not to nothing, and it must
+        // stand above the noise on its own.
+        const double weaker = std::min(low, high);
+        if (weaker < search.weakestShare * std::max(low, high) || weaker < 2 * search.noisePerBand)
+            return 0;
+        return 4 * std::sqrt(low * high);
+    }
     const double root = std::sqrt(low) + std::sqrt(high);
-    return root * root + markPreference * (search.markIsLow ? low : high);
+    const double mark = search.markIsLow ? low : high, space = search.markIsLow ? high : low;
+    // A station idles on mark: a lone tone is taken for a mark, hardly ever for a space.
+    const double loneSpace = space > 10 * mark ? 0.1 : 1;
+    return loneSpace * (root * root + markPreference * mark);
 }
 
 PairFound findStrongestPair(const PowerSpectrum& spectrum, const PairSearch& search) {

@@ -4,6 +4,11 @@
 
 namespace tu {
 
+namespace {
+// How many times the other's power one reference filter must hold to be taken as captured.
+constexpr double oneSided = 3.0;
+}  // namespace
+
 void ToneHistory::append(const ToneSample& sample) {
     if (sums_.empty()) sums_.push_back({});
     samples_.push_back(sample);
@@ -25,9 +30,12 @@ double ToneHistory::signalPower(std::int64_t from, std::int64_t to) const {
 }
 
 double ToneHistory::noisePower(std::int64_t from, std::int64_t to) const {
-    // The quieter side: a carrier or a neighbour on one side does not raise the floor.
+    // Both sides, unless one stands well above the other: then the quieter, so that a carrier
+    // or a neighbour on one side does not raise the floor.
     const Sums a = sumsBefore(from), b = sumsBefore(to);
-    return 2 * std::min(b.below - a.below, b.above - a.above);
+    const double below = b.below - a.below, above = b.above - a.above;
+    const double quieter = std::min(below, above), louder = std::max(below, above);
+    return louder > oneSided * quieter ? 2 * quieter : below + above;
 }
 
 void ToneHistory::forget(std::int64_t index) {
