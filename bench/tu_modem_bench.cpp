@@ -6,18 +6,24 @@
 // window is what is "printed"); "codes" is the demodulator's own decisions, before a lost
 // case shift garbles the printing.
 //
-// Usage: tu_modem_bench [CHARACTERS] — characters a point (default 2000; the white-noise
-// table takes five times as many, the fading sweeps half).
+// "timed bits" is a reference: bit-by-bit decisions that know each character's timing.
+//
+// Usage: tu_modem_bench [CHARACTERS [SECTION...]] — characters a point (default 2000; the
+// white-noise table takes five times as many, the fading sweeps half), and only the sections
+// named, of awgn, stops, besides, fading, sweeps, own, bad and timing (default all). With
+// RTTY_BENCH_SWEEP set, each point of the fading sweeps is printed on standard error.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -170,6 +176,42 @@ Score minimodemWith(const Recording& r, const std::string& options) {
     return s;
 }
 
+// A reference receiver's character error rate: each data bit of a Murray code decided by the
+// energy at the mark and at the space over exactly that bit, the timing and the tones known
+// (in white noise it is about 0.7 dB short of ideal noncoherent FSK, since the tones glide
+// between bits and are not orthogonal over one; whole-character decisions can beat it).
+double timedBitsCer(const Recording& r, double baud = 45.45, double markHz = 2125,
+                    double spaceHz = 2295) {
+    tu::AudioFileReader reader(r.path);
+    std::vector<float> audio(static_cast<std::size_t>(reader.length()));
+    reader.read(audio);
+    const double bit = tu::modemRate / baud;
+    const auto energy = [&](double from, double hz) {
+        std::complex<double> sum = 0;
+        const auto first = static_cast<std::size_t>(std::lround(from));
+        const auto last = static_cast<std::size_t>(std::lround(from + bit));
+        for (std::size_t i = first; i < std::min(last, audio.size()); ++i)
+            sum += static_cast<double>(audio[i]) *
+                   std::polar(1.0,
+                              -2 * std::numbers::pi * hz * static_cast<double>(i) / tu::modemRate);
+        return std::norm(sum);
+    };
+    std::size_t wrong = 0;
+    for (std::size_t k = 0; k < r.codes.size(); ++k) {
+        const auto start = static_cast<double>(r.keyed[k].startSample);
+        for (int b = 0; b < 5; ++b) {
+            const double at = start + (1 + b) * bit;
+            const bool mark = energy(at, markHz) > energy(at, spaceHz);
+            if (mark != (((r.codes[k] >> b) & 1) != 0)) {
+                ++wrong;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(wrong) /
+           static_cast<double>(std::max<std::size_t>(1, r.codes.size()));
+}
+
 // minimodem's best: its line's rate, 1, 1.5 and 2 stop bits, the tones given or its own
 // carrier detection (-a).
 Score minimodemBest(const Recording& r, const Mode& mode, double markHz = 2125,
@@ -211,10 +253,15 @@ void header(const char* first) {
 }
 
 // A station's text in Murray (or ASCII) through `scene`'s channel, scored three ways.
-void condition(const std::string& what, const std::string& goal, channel::Scene scene,
-               const Mode& mode = mode45, tu::Settings settings = {}) {
+void condition(const std::string& what, std::string goal, channel::Scene scene,
+               const Mode& mode = mode45, tu::Settings settings = {}, bool withIdeal = false) {
     scene.ascii = mode.ascii;
     const Recording r = record("condition.wav", scene);
+    if (withIdeal) {
+        Score ideal;
+        ideal.cer = timedBitsCer(r);
+        goal += " (timed bits " + percent(ideal) + ")";
+    }
     row(what, goal, percent(ours(r, mode, settings)), percent(oursCodes(r, mode)),
         percent(minimodemBest(r, mode)));
 }
@@ -248,7 +295,7 @@ std::string snrForOnePercent(const std::vector<double>& snrs, const std::vector<
 
 void fadingSweep(const std::string& what, const std::string& goal, double delaySeconds,
                  double dopplerHz, std::size_t characters) {
-    std::vector<double> snrs, printed, codes, theirs;
+    std::vector<double> snrs, printed, codes, theirs, ideal;
     for (double snr = 0; snr <= 30; snr += 2) {
         channel::Scene scene = stationScene(characters, 40, snr);
         scene.channel.fading = true;
@@ -259,11 +306,64 @@ void fadingSweep(const std::string& what, const std::string& goal, double delayS
         printed.push_back(ours(r, mode45).cer);
         codes.push_back(oursCodes(r, mode45).cer);
         theirs.push_back(minimodemBest(r, mode45).cer);
+        ideal.push_back(timedBitsCer(r));
+        if (std::getenv("RTTY_BENCH_SWEEP"))
+            std::fprintf(stderr, "%s %.0f dB: %.4f %.4f %.4f %.4f\n", what.c_str(), snr,
+                         printed.back(), codes.back(), theirs.back(), ideal.back());
         // Past the point where every figure is below 1 %, the rest of the grid tells nothing.
-        if (std::max({printed.back(), codes.back(), theirs.back()}) < 0.003) break;
+        if (std::max({printed.back(), codes.back(), theirs.back(), ideal.back()}) < 0.003) break;
     }
-    row(what, goal, snrForOnePercent(snrs, printed), snrForOnePercent(snrs, codes),
+    row(what, goal + " (timed bits " + snrForOnePercent(snrs, ideal) + ")",
+        snrForOnePercent(snrs, printed), snrForOnePercent(snrs, codes),
         haveMinimodem ? snrForOnePercent(snrs, theirs) : "—");
+}
+
+// minimodem's decision delay, found by cutting the file: for a few characters, the least audio
+// after the end of the first stop bit (to 10 ms) with which minimodem prints it.
+std::string minimodemDelay(const Recording& r, const std::vector<float>& audio) {
+    const std::string options = "--baudot --stopbits 1.5 45.45 -M 2125 -S 2295";
+    const std::string cut = (work / "cut.wav").string();
+    // How many characters minimodem prints from the first `samples` of the audio.
+    const auto printedFrom = [&](std::size_t samples) {
+        {
+            tu::WavWriter writer(cut, tu::modemRate);
+            writer.write(std::span<const float>(audio).first(std::min(samples, audio.size())));
+        }
+        return printedCharacters(
+            channel::commandOutput("minimodem --rx -q -f " + cut + " " + options + " 2>/dev/null"));
+    };
+    const std::size_t step = tu::modemRate / 100;
+    std::vector<double> delays;
+    std::size_t printable = 0;  // characters the codes so far print
+    const std::size_t every = std::max<std::size_t>(1, r.codes.size() / 20);
+    for (std::size_t k = 0; k < r.codes.size(); ++k) {
+        const std::uint8_t code = r.codes[k];
+        // Line ends are not counted in what minimodem prints either.
+        const bool prints =
+            code != 0x1B && code != 0x1F && code != 0 && code != 0x08 && code != 0x02;
+        printable += prints ? 1 : 0;
+        if (!prints || k % every != 0 || k < 10) continue;
+        const auto end = static_cast<std::size_t>(r.keyed[k].endSample);
+        std::size_t low = 0, high = 60;  // in 10 ms steps: up to 600 ms
+        if (printedFrom(end + high * step) < printable) continue;
+        while (low < high) {
+            const std::size_t mid = (low + high) / 2;
+            if (printedFrom(end + mid * step) >= printable) {
+                high = mid;
+            } else {
+                low = mid + 1;
+            }
+        }
+        delays.push_back(static_cast<double>(low * 10));
+    }
+    if (delays.empty()) return "—";
+    std::ranges::sort(delays);
+    char text[96];
+    std::snprintf(
+        text, sizeof text,
+        "median %.0f ms, most %.0f ms (%zu; audio it needs, by cutting the file: a lower bound)",
+        delays[delays.size() / 2], delays.back(), delays.size());
+    return text;
 }
 
 // How long after the end of each character's first stop bit the demodulator hands it over,
@@ -303,13 +403,17 @@ void decisionDelay(const std::string& what, const Recording& r) {
         std::snprintf(text, sizeof text, "median %.0f ms, 95 %% %.0f ms, most %.0f ms (%zu)",
                       delays[delays.size() / 2], delays[delays.size() * 95 / 100], delays.back(),
                       delays.size());
-    row(what, "≤ 150 ms", text, "", haveMinimodem ? "not measured" : "—");
+    row(what, "≤ 150 ms", text, "", haveMinimodem ? minimodemDelay(r, audio) : "—");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::size_t n = argc > 1 ? std::stoul(argv[1]) : 2000;
+    const std::vector<std::string> sections(argv + std::min(argc, 2), argv + argc);
+    const auto wanted = [&](const char* section) {
+        return sections.empty() || std::ranges::find(sections, section) != sections.end();
+    };
     haveMinimodem = channel::minimodemInstalled();
     fs::create_directories(work);
     const auto benchStart = Clock::now();
@@ -321,277 +425,293 @@ int main(int argc, char** argv) {
                         "bits, the tones given or -a"
                       : "is not installed");
 
-    header("AWGN, SNR in 3 kHz (1.5 stop bits)");
-    const char* awgnGoals[] = {"≤ 0.05 %", "≤ 0.3 %", "≤ 1.3 %", "≤ 4.5 %", "≤ 11 %", "≤ 22 %"};
-    for (int i = 0; i < 6; ++i) {
-        const int snr = -5 - i;
-        condition(std::to_string(snr) + " dB", awgnGoals[i], stationScene(5 * n, 1, snr));
-    }
-
-    header("Stops, pauses and rates (SNR in 3 kHz)");
-    const auto keyed = [&](const std::string& what, const std::string& goal, double snr,
-                           const std::function<void(channel::Scene&)>& set,
-                           const Mode& mode = mode45) {
-        channel::Scene scene = stationScene(n, 2, snr);
-        set(scene);
-        condition(what, goal, scene, mode);
-    };
-    keyed("1.5 stop bits, +10 dB", "", 10, [](channel::Scene&) {});
-    keyed("1 stop bit, +10 dB", "≤ 0.1 %", 10, [](channel::Scene& s) { s.signal.stopBits = 1; });
-    keyed("1 stop bit, −5 dB", "≤ 0.3 %", -5, [](channel::Scene& s) { s.signal.stopBits = 1; });
-    keyed("1.42 stop bits, +10 dB", "≤ 0.1 %", 10,
-          [](channel::Scene& s) { s.signal.stopBits = 1.42; });
-    keyed("2 stop bits, +10 dB", "≤ 0.1 %", 10, [](channel::Scene& s) { s.signal.stopBits = 2; });
-    keyed("sloppy stop, 0.8-1 bit, +10 dB", "", 10, [](channel::Scene& s) {
-        s.signal.stopBits = 0.8;
-        s.signal.stopBitsMax = 1;
-    });
-    keyed("pauses of 0.5-5 bits, +10 dB", "≤ 0.1 %", 10, [](channel::Scene& s) {
-        s.signal.gapBits = 0.5;
-        s.signal.gapBitsMax = 5;
-    });
-    keyed("typed, 2-5 keys a second, +10 dB", "≤ 0.1 %", 10, [n](channel::Scene& s) {
-        s.text = channel::stationText(n / 4, 2);
-        s.signal.keysPerSecondMin = 2;
-        s.signal.keysPerSecondMax = 5;
-    });
-    for (const double baud : {44.5, 45.0, 45.78, 45.87, 46.3, 47.0, 47.5}) {
-        char what[64];
-        std::snprintf(what, sizeof what, "continuous, %.2f-baud sender, +10 dB", baud);
-        keyed(what, baud == 47.0 ? "≤ 0.5 %" : "", 10,
-              [baud](channel::Scene& s) { s.signal.baud = baud; });
-    }
-    for (const double baud : {73.0, 74.2, 76.0}) {
-        char what[64];
-        std::snprintf(what, sizeof what, "74 mode, %.1f-baud sender, +10 dB", baud);
-        keyed(
-            what, "", 10, [baud](channel::Scene& s) { s.signal.baud = baud; }, mode74);
-    }
-    for (const double baud : {106.0, 110.0, 114.0}) {
-        char what[80];
-        std::snprintf(what, sizeof what, "110-baud ASCII, %.0f-baud sender, pauses, +10 dB", baud);
-        keyed(
-            what, "", 10,
-            [baud](channel::Scene& s) {
-                s.signal.baud = baud;
-                s.signal.stopBits = 2;
-                s.signal.gapBits = 0.5;
-                s.signal.gapBitsMax = 5;
-            },
-            mode110);
-    }
-    {
-        // Sixty overs of 40 characters (fewer for a short run), the carrier off 3 s between.
-        channel::Scene scene = stationScene(std::min<std::size_t>(60, n / 30) * 40, 3, 10);
-        scene.overCharacters = 40;
-        scene.signal.baud = 46.3;
-        const Recording r = record("overs.wav", scene);
-        const Score a = ours(r, mode45), c = minimodemBest(r, mode45);
-        row(std::to_string(r.overs) +
-                " overs of 40 characters, carrier off between, 46.3 baud, "
-                "+10 dB",
-            "≤ 2 %", percent(a), percent(oursCodes(r, mode45)), percent(c));
-        char junkOurs[32], junkTheirs[32];
-        std::snprintf(junkOurs, sizeof junkOurs, "%.2f",
-                      static_cast<double>(a.added) / static_cast<double>(r.overs));
-        std::snprintf(junkTheirs, sizeof junkTheirs, "%.2f",
-                      static_cast<double>(c.added) / static_cast<double>(r.overs));
-        row("  characters added an over (junk)", "", junkOurs, "",
-            haveMinimodem ? junkTheirs : "—");
-    }
-
-    header("On the frequency besides (+10 dB unless said)");
-    for (const double offset : {250.0, -250.0, 350.0, -350.0}) {
-        channel::Scene scene = stationScene(n / 2, 4, 10);
-        scene.neighbour = channel::Neighbour{offset, 6, 5};
-        char what[80];
-        std::snprintf(what, sizeof what, "second RTTY signal +6 dB, %+.0f Hz", offset);
-        condition(what, "≤ 0.5 %", scene);
-    }
-    const struct {
-        double hz, db;
-        const char* what;
-    } carriers[] = {
-        {1955, 0, "carrier as strong as the signal at 1955 Hz"},
-        {2465, 0, "carrier as strong as the signal at 2465 Hz"},
-        {2210, 6, "carrier +6 dB midway, 2210 Hz"},
-        {2500, 10, "carrier +10 dB at 2500 Hz"},
-    };
-    for (const auto& c : carriers) {
-        channel::Scene scene = stationScene(n / 2, 6, 10);
-        scene.channel.carriers = {{c.hz, c.db}};
-        condition(c.what, "≤ 0.5 %", scene);
-    }
-    for (const bool space : {true, false}) {
-        channel::Scene scene = stationScene(n / 2, 7, 10);
-        scene.channel.toneFade = channel::ToneFade{space ? 2295.0 : 2125.0, 20, 170};
-        condition(space ? "space tone 20 dB down" : "mark tone 20 dB down", "≤ 2 %", scene);
-    }
-    for (const double offset : {100.0, -100.0}) {
-        channel::Scene scene = stationScene(n / 2, 8, 0);
-        scene.channel.offsetHz = offset;
-        condition((offset > 0 ? "+" : "") + std::to_string(static_cast<int>(offset)) +
-                      " Hz off the mark, 0 dB",
-                  "< 0.1 %", scene);
-    }
-    for (const double mark : {300.0, 1200.0, 2900.0}) {
-        channel::Scene scene = stationScene(n / 4, 9, 0);
-        scene.signal.markHz = mark;
-        const Recording r = record("auto.wav", scene);
-        tu::Settings automatic;
-        automatic.autoMark = true;
-        row("mark " + std::to_string(static_cast<int>(mark)) + " Hz found (--mark auto), 0 dB", "",
-            percent(ours(r, mode45, automatic)), "",
-            percent(minimodemBest(r, mode45, mark, mark + 170)));
-    }
-    {
-        // Ten minutes of voice (with noise 20 dB below it), and of noise alone.
-        const std::size_t samples = 600 * 8000;
-        channel::ChannelSettings hiss;
-        hiss.snrDb = 20;
-        hiss.seed = 77;
-        const Recording voice = recordAudio(
-            "voice.wav",
-            channel::passThroughChannel(channel::voiceLike(samples, 8000, 0.02, 76), 8000, hiss),
-            8000, "");
-        tu::Settings automatic;
-        automatic.autoMark = true;
-        const Score a = ours(voice, mode45), b = ours(voice, mode45, automatic);
-        const Score c = haveMinimodem ? minimodemWith(voice, "rtty -M 2125 -S 2295") : Score{};
-        const Score d = haveMinimodem ? minimodemWith(voice, "rtty -a") : Score{};
-        char text[64];
-        std::snprintf(text, sizeof text, "%.1f (--mark auto: %.1f)",
-                      static_cast<double>(a.printed) / 10, static_cast<double>(b.printed) / 10);
-        char theirs[64];
-        std::snprintf(theirs, sizeof theirs, "%.1f (-a: %.1f)", static_cast<double>(c.printed) / 10,
-                      static_cast<double>(d.printed) / 10);
-        row("voice on the frequency: characters printed a minute", "≤ 3", text, "",
-            haveMinimodem ? theirs : "—");
-        const Recording noise =
-            recordAudio("noise.wav", channel::whiteNoise(samples, 0.1, 500), 8000, "");
-        const Score e = ours(noise, mode45), f = ours(noise, mode45, automatic);
-        std::snprintf(text, sizeof text, "%.1f (--mark auto: %.1f)",
-                      static_cast<double>(e.printed) / 10, static_cast<double>(f.printed) / 10);
-        const Score g = haveMinimodem ? minimodemWith(noise, "rtty -M 2125 -S 2295") : Score{};
-        const Score h = haveMinimodem ? minimodemWith(noise, "rtty -a") : Score{};
-        std::snprintf(theirs, sizeof theirs, "%.1f (-a: %.1f)", static_cast<double>(g.printed) / 10,
-                      static_cast<double>(h.printed) / 10);
-        row("noise alone: characters printed a minute", "< 1", text, "",
-            haveMinimodem ? theirs : "—");
-    }
-
-    header("Fading (two paths of equal power)");
-    {
-        channel::Scene scene = stationScene(n / 2, 10, 30);
-        scene.channel.fading = true;
-        scene.channel.delaySeconds = 0.0005;
-        scene.channel.dopplerHz = 10;
-        condition("flutter 0.5 ms / 10 Hz, 30 dB", "≤ 1.5 %", scene);
-        channel::Scene slow = stationScene(n / 2, 11, 10);
-        slow.channel.fading = true;
-        condition("1 ms / 1 Hz, 10 dB", "", slow);
-        tu::Settings plain;
-        plain.atc = false;
-        const Recording r = record("fading.wav", slow);
-        row("1 ms / 1 Hz, 10 dB, without ATC", "", percent(ours(r, mode45, plain)), "", "");
-    }
-    std::printf(
-        "\n| SNR for 1 %% CER (sweep 0-30 dB, 2 dB steps) | goal | rtty, printed | rtty, "
-        "codes | minimodem (best) |\n|---|---|---|---|---|\n");
-    const char* profileGoals[] = {"≤ 8.2 dB", "≤ 8.8 dB", "≤ 10.7 dB", "within 3 dB of ideal"};
-    for (std::size_t i = 0; i < 4; ++i) {
-        const channel::FadingProfile& p = channel::fadingProfiles[i];
-        char what[96];
-        std::snprintf(what, sizeof what, "F.1487 %s (%.1f ms, %.1f Hz)", p.name,
-                      p.delaySeconds * 1000, p.dopplerHz);
-        fadingSweep(what, profileGoals[i], p.delaySeconds, p.dopplerHz, n / 2);
-    }
-
-    header("Our own transmitter, read back");
-    {
-        // Typed at a person's pace into the terminal program, 2-5 keys a second.
-        const std::string text = channel::stationText(n / 8, 12);
-        const channel::TypedKeys typed = channel::typedKeys(text, 2, 2, 5, 13);
-        const double end = typed.lastSeconds + 2;
-        const std::string path = (work / "typed.wav").string();
-        channel::runTerminal({}, nullptr, std::make_unique<tu::WavWriter>(path, 8000),
-                             "0.5 key F1\n1 key F5\n" + typed.lines + std::to_string(end) +
-                                 " key F10\n" + std::to_string(end + 1) + " end\n");
-        tu::AudioFileReader reader(path);
-        std::vector<float> audio(static_cast<std::size_t>(reader.length()));
-        reader.read(audio);
-        for (const double snr : {100.0, 10.0}) {
-            channel::ChannelSettings noise;
-            noise.snrDb = snr;
-            noise.seed = 14;
-            const Recording r = recordAudio(
-                "typed_heard.wav", channel::passThroughChannel(audio, 8000, noise), 8000, text);
-            row(std::to_string(text.size()) + " characters typed, 2-5 keys a second, " +
-                    (snr > 50 ? std::string("clean") : "+10 dB"),
-                "≤ 0.1 %", percent(ours(r, mode45)), "", percent(minimodemBest(r, mode45)));
+    if (wanted("awgn")) {
+        header("AWGN, SNR in 3 kHz (1.5 stop bits)");
+        const char* awgnGoals[] = {"≤ 0.05 %", "≤ 0.3 %", "≤ 1.3 %", "≤ 4.5 %", "≤ 11 %", "≤ 22 %"};
+        for (int i = 0; i < 6; ++i) {
+            const int snr = -5 - i;
+            condition(std::to_string(snr) + " dB", awgnGoals[i], stationScene(5 * n, 1, snr),
+                      mode45, {}, true);
         }
     }
-    {
-        // --reverse at both ends: mark 2295 Hz, space 2125 Hz; minimodem told those tones.
-        const std::string text = channel::stationText(n / 4, 15, false);
-        std::string typedLine;
-        for (const char c : text)
-            typedLine += c == '\n' ? "\\r" : std::string(1, c);
-        tu::Settings reversed;
-        reversed.reverse = true;
-        const std::string path = (work / "reversed.wav").string();
-        const double seconds = static_cast<double>(text.size()) * 7.5 / 45 * 1.1 + 4;
-        channel::runTerminal(reversed, nullptr, std::make_unique<tu::WavWriter>(path, 8000),
-                             "0.5 key F1\n1 key F5\n2 type " + typedLine + "\n" +
-                                 std::to_string(seconds) + " key F10\n" +
-                                 std::to_string(seconds + 1) + " end\n");
-        Recording r;
-        r.path = path;
-        r.sent = channel::murrayPrintable(text);
-        r.sentUnshifting = channel::printedUnshiftingOnSpace(channel::murrayCodesOf(text));
-        row("--reverse: our transmitter to our receiver", "", percent(ours(r, mode45, reversed)),
-            "", percent(minimodemBest(r, mode45, 2295, 2125)));
+    if (wanted("stops")) {
+        header("Stops, pauses and rates (SNR in 3 kHz)");
+        const auto keyed = [&](const std::string& what, const std::string& goal, double snr,
+                               const std::function<void(channel::Scene&)>& set,
+                               const Mode& mode = mode45) {
+            channel::Scene scene = stationScene(n, 2, snr);
+            set(scene);
+            condition(what, goal, scene, mode);
+        };
+        keyed("1.5 stop bits, +10 dB", "", 10, [](channel::Scene&) {});
+        keyed("1 stop bit, +10 dB", "≤ 0.1 %", 10,
+              [](channel::Scene& s) { s.signal.stopBits = 1; });
+        keyed("1 stop bit, −5 dB", "≤ 0.3 %", -5, [](channel::Scene& s) { s.signal.stopBits = 1; });
+        keyed("1.42 stop bits, +10 dB", "≤ 0.1 %", 10,
+              [](channel::Scene& s) { s.signal.stopBits = 1.42; });
+        keyed("2 stop bits, +10 dB", "≤ 0.1 %", 10,
+              [](channel::Scene& s) { s.signal.stopBits = 2; });
+        keyed("sloppy stop, 0.8-1 bit, +10 dB", "", 10, [](channel::Scene& s) {
+            s.signal.stopBits = 0.8;
+            s.signal.stopBitsMax = 1;
+        });
+        keyed("pauses of 0.5-5 bits, +10 dB", "≤ 0.1 %", 10, [](channel::Scene& s) {
+            s.signal.gapBits = 0.5;
+            s.signal.gapBitsMax = 5;
+        });
+        keyed("typed, 2-5 keys a second, +10 dB", "≤ 0.1 %", 10, [n](channel::Scene& s) {
+            s.text = channel::stationText(n / 4, 2);
+            s.signal.keysPerSecondMin = 2;
+            s.signal.keysPerSecondMax = 5;
+        });
+        for (const double baud : {44.5, 45.0, 45.78, 45.87, 46.3, 47.0, 47.5}) {
+            char what[64];
+            std::snprintf(what, sizeof what, "continuous, %.2f-baud sender, +10 dB", baud);
+            keyed(what, baud == 47.0 ? "≤ 0.5 %" : "", 10,
+                  [baud](channel::Scene& s) { s.signal.baud = baud; });
+        }
+        for (const double baud : {73.0, 74.2, 76.0}) {
+            char what[64];
+            std::snprintf(what, sizeof what, "74 mode, %.1f-baud sender, +10 dB", baud);
+            keyed(
+                what, "", 10, [baud](channel::Scene& s) { s.signal.baud = baud; }, mode74);
+        }
+        for (const double baud : {106.0, 110.0, 114.0}) {
+            char what[80];
+            std::snprintf(what, sizeof what, "110-baud ASCII, %.0f-baud sender, pauses, +10 dB",
+                          baud);
+            keyed(
+                what, "", 10,
+                [baud](channel::Scene& s) {
+                    s.signal.baud = baud;
+                    s.signal.stopBits = 2;
+                    s.signal.gapBits = 0.5;
+                    s.signal.gapBitsMax = 5;
+                },
+                mode110);
+        }
+        {
+            // Sixty overs of 40 characters (fewer for a short run), the carrier off 3 s between.
+            channel::Scene scene = stationScene(std::min<std::size_t>(60, n / 30) * 40, 3, 10);
+            scene.overCharacters = 40;
+            scene.signal.baud = 46.3;
+            const Recording r = record("overs.wav", scene);
+            const Score a = ours(r, mode45), c = minimodemBest(r, mode45);
+            row(std::to_string(r.overs) +
+                    " overs of 40 characters, carrier off between, 46.3 baud, "
+                    "+10 dB",
+                "≤ 2 %", percent(a), percent(oursCodes(r, mode45)), percent(c));
+            char junkOurs[32], junkTheirs[32];
+            std::snprintf(junkOurs, sizeof junkOurs, "%.2f",
+                          static_cast<double>(a.added) / static_cast<double>(r.overs));
+            std::snprintf(junkTheirs, sizeof junkTheirs, "%.2f",
+                          static_cast<double>(c.added) / static_cast<double>(r.overs));
+            row("  characters added an over (junk)", "", junkOurs, "",
+                haveMinimodem ? junkTheirs : "—");
+        }
     }
-
-    header("Bad samples in a float recording (+10 dB)");
-    for (const bool nan : {true, false}) {
-        channel::Scene scene = stationScene(n / 2, 16, 10);
-        const double seconds = static_cast<double>(n / 2) * 7.5 / 45.45;
-        (nan ? scene.nanAt : scene.infAt) = {seconds / 3};
-        scene.ascii = false;
-        const Recording r = record("bad.wav", scene, 32);
-        row(nan ? "one NaN sample" : "one +Inf sample", "a character or two",
-            percent(ours(r, mode45)), percent(oursCodes(r, mode45)),
-            percent(minimodemBest(r, mode45)));
+    if (wanted("besides")) {
+        header("On the frequency besides (+10 dB unless said)");
+        for (const double offset : {250.0, -250.0, 350.0, -350.0}) {
+            channel::Scene scene = stationScene(n / 2, 4, 10);
+            scene.neighbour = channel::Neighbour{offset, 6, 5};
+            char what[80];
+            std::snprintf(what, sizeof what, "second RTTY signal +6 dB, %+.0f Hz", offset);
+            condition(what, "≤ 0.5 %", scene);
+        }
+        const struct {
+            double hz, db;
+            const char* what;
+        } carriers[] = {
+            {1955, 0, "carrier as strong as the signal at 1955 Hz"},
+            {2465, 0, "carrier as strong as the signal at 2465 Hz"},
+            {2210, 6, "carrier +6 dB midway, 2210 Hz"},
+            {2500, 10, "carrier +10 dB at 2500 Hz"},
+        };
+        for (const auto& c : carriers) {
+            channel::Scene scene = stationScene(n / 2, 6, 10);
+            scene.channel.carriers = {{c.hz, c.db}};
+            condition(c.what, "≤ 0.5 %", scene);
+        }
+        for (const bool space : {true, false}) {
+            channel::Scene scene = stationScene(n / 2, 7, 10);
+            scene.channel.toneFade = channel::ToneFade{space ? 2295.0 : 2125.0, 20, 170};
+            condition(space ? "space tone 20 dB down" : "mark tone 20 dB down", "≤ 2 %", scene);
+        }
+        for (const double offset : {100.0, -100.0}) {
+            channel::Scene scene = stationScene(n / 2, 8, 0);
+            scene.channel.offsetHz = offset;
+            condition((offset > 0 ? "+" : "") + std::to_string(static_cast<int>(offset)) +
+                          " Hz off the mark, 0 dB",
+                      "< 0.1 %", scene);
+        }
+        for (const double mark : {300.0, 1200.0, 2900.0}) {
+            channel::Scene scene = stationScene(n / 4, 9, 0);
+            scene.signal.markHz = mark;
+            const Recording r = record("auto.wav", scene);
+            tu::Settings automatic;
+            automatic.autoMark = true;
+            row("mark " + std::to_string(static_cast<int>(mark)) + " Hz found (--mark auto), 0 dB",
+                "", percent(ours(r, mode45, automatic)), "",
+                percent(minimodemBest(r, mode45, mark, mark + 170)));
+        }
+        {
+            // Ten minutes of voice (with noise 20 dB below it), and of noise alone.
+            const std::size_t samples = 600 * 8000;
+            channel::ChannelSettings hiss;
+            hiss.snrDb = 20;
+            hiss.seed = 77;
+            const Recording voice =
+                recordAudio("voice.wav",
+                            channel::passThroughChannel(channel::voiceLike(samples, 8000, 0.02, 76),
+                                                        8000, hiss),
+                            8000, "");
+            tu::Settings automatic;
+            automatic.autoMark = true;
+            const Score a = ours(voice, mode45), b = ours(voice, mode45, automatic);
+            const Score c = haveMinimodem ? minimodemWith(voice, "rtty -M 2125 -S 2295") : Score{};
+            const Score d = haveMinimodem ? minimodemWith(voice, "rtty -a") : Score{};
+            char text[64];
+            std::snprintf(text, sizeof text, "%.1f (--mark auto: %.1f)",
+                          static_cast<double>(a.printed) / 10, static_cast<double>(b.printed) / 10);
+            char theirs[64];
+            std::snprintf(theirs, sizeof theirs, "%.1f (-a: %.1f)",
+                          static_cast<double>(c.printed) / 10, static_cast<double>(d.printed) / 10);
+            row("voice on the frequency: characters printed a minute", "≤ 3", text, "",
+                haveMinimodem ? theirs : "—");
+            const Recording noise =
+                recordAudio("noise.wav", channel::whiteNoise(samples, 0.1, 500), 8000, "");
+            const Score e = ours(noise, mode45), f = ours(noise, mode45, automatic);
+            std::snprintf(text, sizeof text, "%.1f (--mark auto: %.1f)",
+                          static_cast<double>(e.printed) / 10, static_cast<double>(f.printed) / 10);
+            const Score g = haveMinimodem ? minimodemWith(noise, "rtty -M 2125 -S 2295") : Score{};
+            const Score h = haveMinimodem ? minimodemWith(noise, "rtty -a") : Score{};
+            std::snprintf(theirs, sizeof theirs, "%.1f (-a: %.1f)",
+                          static_cast<double>(g.printed) / 10, static_cast<double>(h.printed) / 10);
+            row("noise alone: characters printed a minute", "< 1", text, "",
+                haveMinimodem ? theirs : "—");
+        }
     }
-
-    header("Decision delay (last bit to the UART) and speed");
-    {
-        channel::Scene steady = stationScene(n / 4, 17, 10);
-        steady.signal.stopBits = 1.5;
-        decisionDelay("decision delay, continuous text, +10 dB", record("delay.wav", steady));
-        channel::Scene typed = stationScene(n / 8, 18, 10);
-        typed.signal.keysPerSecondMin = 2;
-        typed.signal.keysPerSecondMax = 5;
-        decisionDelay("decision delay, typed 2-5 keys a second, +10 dB",
-                      record("delay.wav", typed));
+    if (wanted("fading")) {
+        header("Fading (two paths of equal power)");
+        {
+            channel::Scene scene = stationScene(n / 2, 10, 30);
+            scene.channel.fading = true;
+            scene.channel.delaySeconds = 0.0005;
+            scene.channel.dopplerHz = 10;
+            condition("flutter 0.5 ms / 10 Hz, 30 dB", "≤ 1.5 %", scene, mode45, {}, true);
+            channel::Scene slow = stationScene(n / 2, 11, 10);
+            slow.channel.fading = true;
+            condition("1 ms / 1 Hz, 10 dB", "", slow);
+            tu::Settings plain;
+            plain.atc = false;
+            const Recording r = record("fading.wav", slow);
+            row("1 ms / 1 Hz, 10 dB, without ATC", "", percent(ours(r, mode45, plain)), "", "");
+        }
     }
-    for (const int rate : {8000, 48000}) {
-        // Ten minutes at 45.45 baud: about 3600 characters.
-        channel::Scene scene = stationScene(3640, 19, 0);
-        scene.signal.rate = rate;
-        const Recording r = record("speed.wav", scene);
-        const Score a = ours(r, mode45);
-        const Score b = haveMinimodem ? minimodemWith(r, "rtty -M 2125 -S 2295") : Score{};
-        char what[96], ourTime[96], theirTime[96];
-        std::snprintf(what, sizeof what, "decoding %.1f minutes of %d kHz audio", r.seconds / 60,
-                      rate / 1000);
-        std::snprintf(ourTime, sizeof ourTime, "%.2f s, %.2f %% of a core (CER %s)", a.seconds,
-                      100 * a.seconds / r.seconds, percent(a).c_str());
-        std::snprintf(theirTime, sizeof theirTime, "%.2f s, %.2f %% of a core (CER %s)", b.seconds,
-                      100 * b.seconds / r.seconds, percent(b).c_str());
-        row(what, rate == 48000 ? "faster, < 3 % of a core" : "faster", ourTime, "",
-            haveMinimodem ? theirTime : "—");
+    if (wanted("sweeps")) {
+        std::printf(
+            "\n| SNR for 1 %% CER (sweep 0-30 dB, 2 dB steps) | goal | rtty, printed | rtty, "
+            "codes | minimodem (best) |\n|---|---|---|---|---|\n");
+        const char* profileGoals[] = {"≤ 8.2 dB", "≤ 8.8 dB", "≤ 10.7 dB", "within 3 dB of ideal"};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const channel::FadingProfile& p = channel::fadingProfiles[i];
+            char what[96];
+            std::snprintf(what, sizeof what, "F.1487 %s (%.1f ms, %.1f Hz)", p.name,
+                          p.delaySeconds * 1000, p.dopplerHz);
+            fadingSweep(what, profileGoals[i], p.delaySeconds, p.dopplerHz, n / 2);
+        }
+    }
+    if (wanted("own")) {
+        header("Our own transmitter, read back");
+        {
+            // Typed at a person's pace into the terminal program, 2-5 keys a second.
+            const std::string text = channel::stationText(n / 8, 12);
+            const channel::TypedKeys typed = channel::typedKeys(text, 2, 2, 5, 13);
+            const double end = typed.lastSeconds + 2;
+            const std::string path = (work / "typed.wav").string();
+            channel::runTerminal({}, nullptr, std::make_unique<tu::WavWriter>(path, 8000),
+                                 "0.5 key F1\n1 key F5\n" + typed.lines + std::to_string(end) +
+                                     " key F10\n" + std::to_string(end + 1) + " end\n");
+            tu::AudioFileReader reader(path);
+            std::vector<float> audio(static_cast<std::size_t>(reader.length()));
+            reader.read(audio);
+            for (const double snr : {100.0, 10.0}) {
+                channel::ChannelSettings noise;
+                noise.snrDb = snr;
+                noise.seed = 14;
+                const Recording r = recordAudio(
+                    "typed_heard.wav", channel::passThroughChannel(audio, 8000, noise), 8000, text);
+                row(std::to_string(text.size()) + " characters typed, 2-5 keys a second, " +
+                        (snr > 50 ? std::string("clean") : "+10 dB"),
+                    "≤ 0.1 %", percent(ours(r, mode45)), "", percent(minimodemBest(r, mode45)));
+            }
+        }
+        {
+            // --reverse at both ends: mark 2295 Hz, space 2125 Hz; minimodem told those tones.
+            const std::string text = channel::stationText(n / 4, 15, false);
+            std::string typedLine;
+            for (const char c : text)
+                typedLine += c == '\n' ? "\\r" : std::string(1, c);
+            tu::Settings reversed;
+            reversed.reverse = true;
+            const std::string path = (work / "reversed.wav").string();
+            const double seconds = static_cast<double>(text.size()) * 7.5 / 45 * 1.1 + 4;
+            channel::runTerminal(reversed, nullptr, std::make_unique<tu::WavWriter>(path, 8000),
+                                 "0.5 key F1\n1 key F5\n2 type " + typedLine + "\n" +
+                                     std::to_string(seconds) + " key F10\n" +
+                                     std::to_string(seconds + 1) + " end\n");
+            Recording r;
+            r.path = path;
+            r.sent = channel::murrayPrintable(text);
+            r.sentUnshifting = channel::printedUnshiftingOnSpace(channel::murrayCodesOf(text));
+            row("--reverse: our transmitter to our receiver", "",
+                percent(ours(r, mode45, reversed)), "",
+                percent(minimodemBest(r, mode45, 2295, 2125)));
+        }
+    }
+    if (wanted("bad")) {
+        header("Bad samples in a float recording (+10 dB)");
+        for (const bool nan : {true, false}) {
+            channel::Scene scene = stationScene(n / 2, 16, 10);
+            const double seconds = static_cast<double>(n / 2) * 7.5 / 45.45;
+            (nan ? scene.nanAt : scene.infAt) = {seconds / 3};
+            scene.ascii = false;
+            const Recording r = record("bad.wav", scene, 32);
+            row(nan ? "one NaN sample" : "one +Inf sample", "a character or two",
+                percent(ours(r, mode45)), percent(oursCodes(r, mode45)),
+                percent(minimodemBest(r, mode45)));
+        }
+    }
+    if (wanted("timing")) {
+        header("Decision delay (last bit to the UART) and speed");
+        {
+            channel::Scene steady = stationScene(n / 4, 17, 10);
+            steady.signal.stopBits = 1.5;
+            decisionDelay("decision delay, continuous text, +10 dB", record("delay.wav", steady));
+            channel::Scene typed = stationScene(n / 8, 18, 10);
+            typed.signal.keysPerSecondMin = 2;
+            typed.signal.keysPerSecondMax = 5;
+            decisionDelay("decision delay, typed 2-5 keys a second, +10 dB",
+                          record("delay.wav", typed));
+        }
+        for (const int rate : {8000, 48000}) {
+            // Ten minutes at 45.45 baud: about 3600 characters.
+            channel::Scene scene = stationScene(3640, 19, 0);
+            scene.signal.rate = rate;
+            const Recording r = record("speed.wav", scene);
+            const Score a = ours(r, mode45);
+            const Score b = haveMinimodem ? minimodemWith(r, "rtty -M 2125 -S 2295") : Score{};
+            char what[96], ourTime[96], theirTime[96];
+            std::snprintf(what, sizeof what, "decoding %.1f minutes of %d kHz audio",
+                          r.seconds / 60, rate / 1000);
+            std::snprintf(ourTime, sizeof ourTime, "%.2f s, %.2f %% of a core (CER %s)", a.seconds,
+                          100 * a.seconds / r.seconds, percent(a).c_str());
+            std::snprintf(theirTime, sizeof theirTime, "%.2f s, %.2f %% of a core (CER %s)",
+                          b.seconds, 100 * b.seconds / r.seconds, percent(b).c_str());
+            row(what, rate == 48000 ? "faster, < 3 % of a core" : "faster", ourTime, "",
+                haveMinimodem ? theirTime : "—");
+        }
     }
     std::printf("\nThe whole run: %.0f s.\n", secondsSince(benchStart));
     fs::remove_all(work);

@@ -72,6 +72,14 @@ int generate(GenerateOptions& o, const CLI::App& command) {
     scene.text = readText(o.text);
     scene.ascii = o.code == "ascii";
     if (scene.ascii && command.count("--stop-bits") == 0) scene.signal.stopBits = 2;
+    const channel::SignalSettings& signal = scene.signal;
+    if (signal.stopBitsMax != 0 && signal.stopBitsMax < signal.stopBits)
+        throw pc::UserError("--stop-bits-max is below --stop-bits");
+    if (signal.gapBitsMax != 0 && signal.gapBitsMax < signal.gapBits)
+        throw pc::UserError("--gap-bits-max is below --gap-bits");
+    if ((signal.keysPerSecondMin > 0) != (signal.keysPerSecondMax > 0) ||
+        signal.keysPerSecondMin > signal.keysPerSecondMax)
+        throw pc::UserError("typing needs --keys-min and --keys-max above 0, the least first");
     if (command.count("--snr") > 0) scene.channel.snrDb = o.snr;
     scene.channel.delaySeconds = o.delayMs / 1000;
     if (!o.profile.empty()) {
