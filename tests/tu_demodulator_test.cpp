@@ -311,4 +311,19 @@ TEST(Squelch, NoiseAlonePrintsNothingAndASignalInNoiseOpensIt) {
     EXPECT_GE(received.size(), murrayCodes.size() - 2);
 }
 
+// A character is decided soon after its last bit, in every mode: the decision looks a few bits
+// ahead, not the half second a whole-stream timing would want. Counted from the end of the stop
+// bit, with the receiver's block of 20 ms on top.
+TEST(Demodulator, DecidesACharacterWithin150MillisecondsOfItsLastBit) {
+    for (const auto& line : {murray45, pc::lineSettingsFrom(1556, 0x04), ascii110}) {
+        tu::AfskDemodulator demodulator({});
+        const tu::Frame frame = tu::Frame::from(line);
+        demodulator.setFrame(frame);
+        const double afterLastBit =
+            static_cast<double>(demodulator.latency()) / rate - 0.5 / frame.baud + 0.020;
+        EXPECT_LE(afterLastBit, 0.150) << frame.baud;
+        EXPECT_GT(afterLastBit, 0.040) << frame.baud;  // the levels' bits after it are read
+    }
+}
+
 }  // namespace

@@ -217,7 +217,7 @@ bool CharacterDecider::standsOut(const ToneHistory& history, double start, doubl
     // Out of silence or noise it must stand clearly above it.
     const double ratio = inOver_ ? settings_.ownOverNoise : 2 * settings_.ownOverNoise;
     if (power <= ratio * noise) return false;
-    // A tenth of the last character's power, where noise is far down: the carrier has gone
+    // A fiftieth of the last character's power, where noise is far down: the carrier has gone
     // since.
     if (inOver_ && power < carrierGone * lastPower_) return false;
     // Out of silence or noise, the start bit's space tone itself must be there: a frame that

@@ -19,6 +19,7 @@ constexpr int jumpAfterUpdates = 2;
 constexpr int keptWithoutBothFor = 12;  // updates (3 s) that a followed pair may show one tone
 constexpr double fadedShare = 0.003;    // the weaker tone's share in a pair already followed
 constexpr double keyedAgainstStrongest = 0.25;
+constexpr unsigned settleUpdates = 3;
 constexpr double cleanFloor = 0.01;  // of the strongest pair's score: what counts as a tone
 constexpr double followGain = 0.4;   // of the way to a new estimate nearby, each update
 constexpr double keptGain = 0.15;    // the same, for the keyed pair followed while it is there
@@ -110,8 +111,21 @@ void FrequencyTracker::update() {
     faded.weakestShare = fadedShare;
     sinceKeyedHere_ = pairScore(spectrum, atHere.lowHz, faded) > present ? 0 : sinceKeyedHere_ + 1;
     // Kept while it is there and has shown both tones lately (a tone may fade for a while).
-    const bool keptHere =
+    bool keptHere =
         keyed_ && locked_ && atHere.score > present && sinceKeyedHere_ < keptWithoutBothFor;
+    if (keptHere) {
+        // Unless a pair elsewhere in range keys far more plainly, update after update: before
+        // ours keyed, the tracker took a neighbour's tone and an edge of ours for a pair.
+        both.lowestHz = search.lowestHz;
+        both.highestHz = search.highestHz;
+        const PairFound keyed = findStrongestPair(spectrum, both);
+        const bool plainer =
+            std::abs(keyed.lowHz - lowHz_) > width && keyed.score > present &&
+            keyed.score > 2 * pairScore(spectrum, atHere.lowHz, both) &&
+            keyed.score >= keyedAgainstStrongest * findStrongestPair(spectrum, search).score;
+        plainerFor_ = plainer ? plainerFor_ + 1 : 0;
+        if (plainerFor_ >= jumpAfterUpdates) keptHere = false;
+    }
     absentFor_ = keptHere ? 0 : absentFor_ + 1;
     PairFound near = findStrongestPair(spectrum, keptHere ? here : search);
     // Kept, it moves only to where both tones stand: a tone faded down holds it where it is,
@@ -155,7 +169,8 @@ void FrequencyTracker::update() {
         }
     }
     // Digital silence has no noise floor: nothing in it is a pair.
-    if (!locked_ || near.score <= present || near.score <= 0) return;
+    // A few updates first: the spectrum of one frame is too rough to tell a mark from a space.
+    if (updates_ < settleUpdates || !locked_ || near.score <= present || near.score <= 0) return;
     const double step = near.lowHz - lowHz_;
     lowHz_ +=
         std::abs(step) > search.halfWidthHz ? step : (keptHere ? keptGain : followGain) * step;

@@ -52,7 +52,7 @@ double PowerSpectrum::medianBand(double lowHz, double highHz, double widthHz) co
 }
 
 double pairScore(const PowerSpectrum& spectrum, double lowHz, const PairSearch& search) {
-    constexpr double markPreference = 0.05;
+    constexpr double markPreference = 0.5;
     const double w = search.halfWidthHz;
     const auto power = [&](double hz) {
         return std::max(0.0, spectrum.band(hz - w, hz + w) - search.noisePerBand);
@@ -69,9 +69,10 @@ double pairScore(const PowerSpectrum& spectrum, double lowHz, const PairSearch& 
     }
     const double root = std::sqrt(low) + std::sqrt(high);
     const double mark = search.markIsLow ? low : high, space = search.markIsLow ? high : low;
-    // A station idles on mark: a lone tone is taken for a mark, hardly ever for a space.
-    const double loneSpace = space > 10 * mark ? 0.1 : 1;
-    return loneSpace * (root * root + markPreference * mark);
+    // A station idles on mark: a lone tone is taken for a mark, hardly ever for a space (a
+    // mark faded well down still stands above the noise).
+    const bool loneSpace = space > 10 * mark && mark < 0.5 * search.noisePerBand;
+    return (loneSpace ? 0.1 : 1) * (root * root + markPreference * mark);
 }
 
 PairFound findStrongestPair(const PowerSpectrum& spectrum, const PairSearch& search) {
