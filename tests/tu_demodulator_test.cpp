@@ -14,6 +14,7 @@
 #include "tu/threshold_corrector.h"
 #include "tu/tone_correlator.h"
 #include "tu/tone_finder.h"
+#include "voice_like.h"
 
 namespace {
 
@@ -324,6 +325,19 @@ TEST(Demodulator, DecidesACharacterWithin150MillisecondsOfItsLastBit) {
         EXPECT_LE(afterLastBit, 0.150) << frame.baud;
         EXPECT_GT(afterLastBit, 0.040) << frame.baud;  // the levels' bits after it are read
     }
+}
+
+// Voice opens the squelch now and then, but what it holds does not key like FSK (each bit one
+// tone or the other): fewer characters come of it. Still far more than a terminal should print:
+// voice is not yet told apart well enough.
+TEST(Squelch, VoiceOnTheFrequencyGivesFewCharacters) {
+    channel::ChannelSettings hiss;
+    hiss.snrDb = 20;
+    hiss.seed = 41;
+    const auto voice =
+        channel::passThroughChannel(channel::voiceLike(240 * rate, rate, 0.02, 76), rate, hiss);
+    // Four minutes: about 130 characters, where a squelch on power alone lets 320 through.
+    EXPECT_LE(decode(voice, murray45).size(), 170u);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ constexpr float lostStartBelow = 0.5f;
 constexpr double overGapSeconds = 1.5;
 // A character with less than this share of the last one's power comes after the carrier.
 constexpr double carrierGone = 0.02;
+// The mean share by which a bit's tone stands over the other, out of silence (0.5: three to one).
+constexpr double fskContrast = 0.5;
+constexpr double fskContrastInOver = 0.35;  // within an over, where noise may blur a few bits
 // How many times the noise in one filter the start bit's space tone must hold.
 constexpr double startOverNoise = 3.0;
 // The weight of each character in the over's tone levels.
@@ -208,6 +211,20 @@ std::vector<bool> CharacterDecider::bitsAt(const ToneHistory& history, double st
     return bits;
 }
 
+bool CharacterDecider::keyedLikeFsk(const ToneHistory& history, double start,
+                                    double bitLength) const {
+    // An FSK signal holds one tone or the other in each bit; voice and carriers hold both, or
+    // change in the middle of bits. A character must look like that, clearly out of silence.
+    if (!settings_.squelch) return true;
+    double contrast = 0;
+    const int bits = frame_.bitsBeforeStop() + 1;
+    for (int bit = 0; bit < bits; ++bit) {
+        const ToneSample s = sampleAt(history, windowEnd(start, bit, bitLength));
+        contrast += std::abs(s.mark - s.space) / std::max(1e-12f, s.mark + s.space);
+    }
+    return contrast / bits >= (inOver_ ? fskContrastInOver : fskContrast);
+}
+
 bool CharacterDecider::standsOut(const ToneHistory& history, double start, double bitLength) const {
     if (!settings_.squelch) return true;
     const auto from = static_cast<std::int64_t>(start);
@@ -355,7 +372,7 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         rejectStart(edge);
         return true;
     }
-    if (!standsOut(history, start, bitLength)) {
+    if (!standsOut(history, start, bitLength) || !keyedLikeFsk(history, start, bitLength)) {
         // The carrier has gone: what the filters hold is noise.
         rejectStart(edge);
         steady_ = false;

@@ -98,6 +98,8 @@ class CharacterDecider {
                              const ToneLevels& levels) const;
     // Whether the character's own bits hold a signal: above noise, and not far below the last.
     bool standsOut(const ToneHistory& history, double start, double bitLength) const;
+    // Whether its bits each hold one tone, as a keyed signal's do.
+    bool keyedLikeFsk(const ToneHistory& history, double start, double bitLength) const;
     void deliver(double start, double bitLength, const std::vector<bool>& bits,
                  std::vector<DecodedCharacter>& out);
     void rejectStart(double edge);
