@@ -14,6 +14,7 @@
 #include "tu/threshold_corrector.h"
 #include "tu/tone_correlator.h"
 #include "tu/tone_finder.h"
+#include "voice_like.h"
 
 namespace {
 
@@ -309,6 +310,34 @@ TEST(Squelch, NoiseAlonePrintsNothingAndASignalInNoiseOpensIt) {
         decode(channel::passThroughChannel(channel::afskSignal(murrayCodes, signal), rate, weak),
                murray45);
     EXPECT_GE(received.size(), murrayCodes.size() - 2);
+}
+
+// A character is decided soon after its last bit, in every mode: the decision looks a few bits
+// ahead, not the half second a whole-stream timing would want. Counted from the end of the stop
+// bit, with the receiver's block of 20 ms on top.
+TEST(Demodulator, DecidesACharacterWithin150MillisecondsOfItsLastBit) {
+    for (const auto& line : {murray45, pc::lineSettingsFrom(1556, 0x04), ascii110}) {
+        tu::AfskDemodulator demodulator({});
+        const tu::Frame frame = tu::Frame::from(line);
+        demodulator.setFrame(frame);
+        const double afterLastBit =
+            static_cast<double>(demodulator.latency()) / rate - 0.5 / frame.baud + 0.020;
+        EXPECT_LE(afterLastBit, 0.150) << frame.baud;
+        EXPECT_GT(afterLastBit, 0.040) << frame.baud;  // the levels' bits after it are read
+    }
+}
+
+// Voice opens the squelch now and then, but what it holds does not key like FSK (each bit one
+// tone or the other): fewer characters come of it. Still far more than a terminal should print:
+// voice is not yet told apart well enough.
+TEST(Squelch, VoiceOnTheFrequencyGivesFewCharacters) {
+    channel::ChannelSettings hiss;
+    hiss.snrDb = 20;
+    hiss.seed = 41;
+    const auto voice =
+        channel::passThroughChannel(channel::voiceLike(240 * rate, rate, 0.02, 76), rate, hiss);
+    // Four minutes: about 130 characters, where a squelch on power alone lets 320 through.
+    EXPECT_LE(decode(voice, murray45).size(), 170u);
 }
 
 }  // namespace

@@ -154,9 +154,8 @@ TEST(Minimodem, DecodesOurTransmitterAtEachStopLength) {
     }
 }
 
-// What minimodem sends at 45.45 baud with 1 and 2 stop bits, read by our receiver. Disabled
-// while the receiver assumes 7.5-bit characters.
-TEST(Minimodem, DISABLED_OurTerminalUnitDecodesItsTransmitterAtEachStopLength) {
+// What minimodem sends at 45.45 baud with 1 and 2 stop bits, read by our receiver.
+TEST(Minimodem, OurTerminalUnitDecodesItsTransmitterAtEachStopLength) {
     REQUIRE_MINIMODEM();
     for (const double stopBits : stopLengths) {
         Workspace work;

@@ -217,7 +217,7 @@ TEST(TerminalUnit, ReversedSendsAndReadsTheSamePairWithMarkAndSpaceSwapped) {
 // Our transmitter as a person types into it, two to five keys a second, so that the line
 // idles in mark for a varying time between characters; our receiver reads it back, clean and
 // at +10 dB.
-TEST(TerminalUnit, DISABLED_ReadsBackItsOwnTransmissionTypedAtAPersonsPace) {
+TEST(TerminalUnit, ReadsBackItsOwnTransmissionTypedAtAPersonsPace) {
     const std::string text = channel::stationText(300, 11);
     const channel::TypedKeys typed = channel::typedKeys(text, 2, 2, 5, 12);
     const double end = typed.lastSeconds + 2;

@@ -33,6 +33,7 @@ class AfskDemodulator {
     std::int64_t latency() const;
     double markHz() const { return frontEnd_.markHz(); }
     double spaceHz() const { return frontEnd_.spaceHz(); }
+    double senderBitScale() const { return decider_.senderBitScale(); }
 
   private:
     DemodulatorSettings settings_;

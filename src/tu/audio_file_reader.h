@@ -8,6 +8,7 @@
 
 struct sf_private_tag;
 struct msresamp_rrrf_s;
+struct firdecim_rrrf_s;
 
 namespace tu {
 
@@ -37,6 +38,9 @@ class AudioFileReader : public SampleSource {
 
     sf_private_tag* file_ = nullptr;
     msresamp_rrrf_s* resampler_ = nullptr;
+    firdecim_rrrf_s* decimator_ = nullptr;  // for a whole multiple of the modem's rate
+    int factor_ = 1;
+    std::vector<float> carry_;  // input not yet a whole number of decimations
     int fileRate_ = 0;
     int channels_ = 1;
     std::int64_t length_ = 0;

@@ -8,18 +8,47 @@
 namespace tu {
 
 namespace {
-// The timing loop's gains: the share of each character's timing error taken at once, and the
-// share that goes into the period.
-constexpr double phaseGain = 0.35;
-constexpr double periodGain = 0.05;
-// Characters with errors in a row that make the loop give up the stream's timing.
-constexpr int unlockAfter = 2;
-// How much stronger the space filter must be than the mark filter in a fresh start bit.
+// How much stronger the space filter must be than the mark filter in a start bit out of
+// silence or noise.
 constexpr float freshStartMargin = 1.5f;
 // The weight of each character in the average fit of each bit length.
-constexpr double scaleAveraging = 0.05;
+constexpr double scaleAveraging = 0.02;
 // The timings tried, in the filters' output samples.
 constexpr double searchStep = 0.5;
+// The threshold corrector is used where one tone stands this far below the other; with the
+// tones about even (flutter fades both at once) its levels are mostly estimation noise.
+constexpr float atcImbalance = 0.7f;
+constexpr float overImbalance = 0.85f;
+// A start bit lost in a steady stream is taken where it was due when its window shows less
+// than this share of the mark's clear level.
+constexpr float lostStartBelow = 0.5f;
+// Seconds without a character after which an over has ended: the next sender's rate and
+// levels are found afresh.
+constexpr double overGapSeconds = 1.5;
+// A character with less than this share of the last one's power comes after the carrier.
+constexpr double carrierGone = 0.02;
+// The mean share by which a bit's tone stands over the other, out of silence (0.5: three to one).
+constexpr double fskContrast = 0.5;
+constexpr double fskContrastInOver = 0.35;  // within an over, where noise may blur a few bits
+// How many times the noise in one filter the start bit's space tone must hold.
+constexpr double startOverNoise = 3.0;
+// The weight of each character in the over's tone levels.
+constexpr float levelAveraging = 0.25f;
+// How far from where it was due, in bits, a steady stream's start is looked for.
+constexpr double dueReach = 0.3;
+constexpr double dueGain = 0.4;
+// In a steady stream, a start is not looked for sooner than this many bits before it was due
+// (the sender's stops are never much shorter than its shortest lately).
+constexpr double dueSlack = 0.35;
+// Stops that vary less than this, in bits, are a machine's: regular.
+constexpr double regularSpread = 0.3;
+
+// The sender rates found on the air in each mode, and a band around any other rate.
+struct RateRange {
+    double nominal, lowest, highest;
+};
+constexpr RateRange rateRanges[] = {{45.45, 44.5, 47.5}, {74.2, 73.0, 76.0}, {110.0, 106.0, 114.0}};
+constexpr double scaleStep = 0.005;
 }  // namespace
 
 CharacterDecider::CharacterDecider(const DeciderSettings& settings) : settings_(settings) {}
@@ -33,43 +62,72 @@ void CharacterDecider::setFrame(const Frame& frame, double rate, std::int64_t fr
     huntFrom_ = from;
     earliestStart_ = static_cast<double>(from);
     waitForMark_ = false;
-    predicted_ = false;
-    troubleRun_ = 0;
-    scaleFit_.fill(0);
-    scale_ = 4;
+    // Bit lengths from the fastest sender's to the slowest's, the programmed one among them.
+    double lowest = frame.baud * 0.98, highest = frame.baud * 1.02;
+    for (const RateRange& r : rateRanges) {
+        if (std::abs(frame.baud / r.nominal - 1) < 0.06) {
+            lowest = std::min(r.lowest, frame.baud);
+            highest = std::max(r.highest, frame.baud);
+        }
+    }
+    bitScales_.clear();
+    const int below = static_cast<int>(std::ceil((1 - frame.baud / highest) / scaleStep - 1e-9));
+    const int above = static_cast<int>(std::ceil((frame.baud / lowest - 1) / scaleStep - 1e-9));
+    for (int i = -below; i <= above; ++i)
+        bitScales_.push_back(1 + i * scaleStep);
+    unitScale_ = static_cast<std::size_t>(below);
+    scaleFit_.assign(bitScales_.size(), 0);
+    scale_ = unitScale_;
     fitted_ = 0;
+    inOver_ = false;
+    steady_ = false;
+    stopsSeen_ = 0;
+    regularStop_.reset();
 }
 
 double CharacterDecider::senderBitScale() const {
-    return bitScales[scale_];
+    return bitScales_.empty() ? 1 : bitScales_[scale_];
 }
 
 std::int64_t CharacterDecider::lookahead() const {
-    // The latest window read (the stop bit's, for the latest timing tried) and the squelch's
-    // span beyond the character's middle.
-    const double bits = std::max<double>(2 + settings_.atcBits, settings_.squelchBits / 2.0);
+    // The latest window read: the last bit of the levels' span, for the latest timing and the
+    // longest bit tried, from the start bit found half a bit after its edge.
+    const double longest = bitScales_.empty() ? 1 : bitScales_.back();
+    const double bits = (1.5 + settings_.atcBitsAfter) * longest + 0.5;
     return static_cast<std::int64_t>(std::ceil(bits * bit_)) + 2;
 }
 
 std::int64_t CharacterDecider::oldestNeeded() const {
-    return huntFrom_ -
-           static_cast<std::int64_t>(
-               (frame_.bitsBeforeStop() + 2 + settings_.atcBits + settings_.squelchBits) * bit_);
+    return huntFrom_ - static_cast<std::int64_t>((frame_.bitsBeforeStop() + 2 + settings_.atcBits +
+                                                  settings_.squelchBitsBefore) *
+                                                 bit_ * 1.1);
 }
 
 ToneSample CharacterDecider::sampleAt(const ToneHistory& history, double position) {
     const double whole = std::floor(position);
-    const auto index = static_cast<std::int64_t>(whole);
+    const auto index =
+        std::clamp(static_cast<std::int64_t>(whole), history.begin(), history.end() - 1);
     const ToneSample& a = history.at(index);
     if (index + 1 >= history.end()) return a;
     const ToneSample& b = history.at(index + 1);
-    const auto f = static_cast<float>(position - whole);
+    const auto f = static_cast<float>(std::clamp(position - whole, 0.0, 1.0));
     return {a.mark + f * (b.mark - a.mark), a.space + f * (b.space - a.space),
-            a.noise + f * (b.noise - a.noise)};
+            a.noiseBelow + f * (b.noiseBelow - a.noiseBelow),
+            a.noiseAbove + f * (b.noiseAbove - a.noiseAbove)};
 }
 
-float CharacterDecider::metricAt(const ToneHistory& history, double position) {
+float CharacterDecider::metricAt(const ToneHistory& history, double position,
+                                 const ToneLevels& levels) const {
     const ToneSample s = sampleAt(history, position);
+    const auto uneven = [](const ToneLevels& l, float share) {
+        const float strong = std::max(l.mark, l.space);
+        return strong > 0 && std::min(l.mark, l.space) < share * strong;
+    };
+    // Flutter fades both tones at once, faster than the levels can be told: the corrector
+    // works only where one tone has stood below the other over the over as well.
+    if (settings_.atc && uneven(levels, atcImbalance) &&
+        (!inOver_ || uneven(overLevels_, overImbalance)))
+        return correctedMetric(s.mark, s.space, levels);
     return s.mark - s.space;
 }
 
@@ -77,13 +135,13 @@ double CharacterDecider::windowEnd(double start, int bit, double bitLength) {
     return start + (bit + 1) * bitLength - 1;
 }
 
-double CharacterDecider::fitScore(const ToneHistory& history, double start,
-                                  double bitLength) const {
+double CharacterDecider::fitScore(const ToneHistory& history, double start, double bitLength,
+                                  const ToneLevels& levels) const {
     const int stopBit = frame_.bitsBeforeStop();
-    double score = metricAt(history, windowEnd(start, stopBit, bitLength)) -
-                   metricAt(history, windowEnd(start, 0, bitLength));
+    double score = metricAt(history, windowEnd(start, stopBit, bitLength), levels) -
+                   metricAt(history, windowEnd(start, 0, bitLength), levels);
     for (int bit = 1; bit < stopBit; ++bit) {
-        const float m = metricAt(history, windowEnd(start, bit, bitLength));
+        const float m = metricAt(history, windowEnd(start, bit, bitLength), levels);
         const bool parityBit = bit == stopBit - 1 && frame_.parity != pc::Parity::none;
         if (parityBit && frame_.parity == pc::Parity::space) {
             score -= m;
@@ -97,123 +155,37 @@ double CharacterDecider::fitScore(const ToneHistory& history, double start,
 }
 
 CharacterDecider::Fit CharacterDecider::bestFit(const ToneHistory& history, double around,
-                                                double reach, double bitLength) const {
+                                                double reach, double bitLength,
+                                                const ToneLevels& levels) const {
     // Whole output samples first, then the halves either side of the best.
-    Fit best{around};
     const double from = std::max(around - reach, earliestStart_);
+    Fit best{std::max(around, from)};
     for (double start = from; start <= around + reach; start += 2 * searchStep) {
-        const double score = fitScore(history, start, bitLength);
+        const double score = fitScore(history, start, bitLength, levels);
         if (score > best.score) best = {start, score};
     }
     const double coarse = best.start;
     for (const double start : {coarse - searchStep, coarse + searchStep}) {
         if (start < from || start > around + reach) continue;
-        const double score = fitScore(history, start, bitLength);
+        const double score = fitScore(history, start, bitLength, levels);
         if (score > best.score) best = {start, score};
     }
     return best;
 }
 
-bool CharacterDecider::squelchOpen(const ToneHistory& history, double centre, double ratio) const {
+bool CharacterDecider::squelchOpen(const ToneHistory& history, double start, double ratio) const {
     if (!settings_.squelch) return true;
-    const double half = settings_.squelchBits * bit_ / 2;
-    const auto from = static_cast<std::int64_t>(centre - half);
-    const auto to = static_cast<std::int64_t>(centre + half);
+    const auto from = static_cast<std::int64_t>(start - settings_.squelchBitsBefore * bit_);
+    const auto to = static_cast<std::int64_t>(
+        start + (frame_.bitsBeforeStop() + 1 + settings_.atcBitsAfter) * bit_);
     const double noise = history.noisePower(from, to);
     return noise > 0 && history.signalPower(from, to) > ratio * noise;
-}
-
-bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
-                                std::vector<DecodedCharacter>& out) {
-    const int stopBit = frame_.bitsBeforeStop();
-    const bool fitting = settings_.timing == Timing::bestFit;
-    const double reach = fitting ? bit_ / 2 : 0;
-    const double centre = edge + stopBit * bit_ / 2;
-    if (windowEnd(edge + reach, stopBit + settings_.atcBits, bit_ * bitScales.back()) + 1 >=
-            static_cast<double>(history.end()) ||
-        static_cast<std::int64_t>(centre + settings_.squelchBits * bit_ / 2) >= history.end())
-        return false;
-    const bool continuing = fitting && predicted_;
-    if (!squelchOpen(history, centre,
-                     continuing ? settings_.squelchHoldRatio : settings_.squelchRatio)) {
-        huntFrom_ = std::max<std::int64_t>(huntFrom_, std::llround(edge + bit_ / 2));
-        predicted_ = false;
-        return true;
-    }
-    // In a steady stream the start comes one character period after the last one: the fit
-    // then only corrects the prediction, instead of standing alone.
-    double start = edge;
-    double bitLength = bit_;
-    if (fitting) {
-        const double searchReach = continuing ? bit_ / 4 : reach;
-        // A fresh start tries every bit length; a steady stream the one found and its
-        // neighbours.
-        const std::size_t first = continuing && scale_ > 0 ? scale_ - 1 : 0;
-        const std::size_t last =
-            continuing ? std::min(scale_ + 1, bitScales.size() - 1) : bitScales.size() - 1;
-        std::array<Fit, bitScales.size()> fits;
-        double top = 0;
-        for (std::size_t i = first; i <= last; ++i) {
-            fits[i] = bestFit(history, edge, searchReach, bit_ * bitScales[i]);
-            top = std::max(top, fits[i].score);
-        }
-        if (top > 0) {
-            // A plain mean over the first characters, then a running average.
-            const double weight = std::max(scaleAveraging, 1.0 / static_cast<double>(++fitted_));
-            for (std::size_t i = first; i <= last; ++i)
-                scaleFit_[i] += weight * (fits[i].score / top - scaleFit_[i]);
-            std::size_t chosen = first;
-            for (std::size_t i = first; i <= last; ++i) {
-                if (scaleFit_[i] > scaleFit_[chosen]) chosen = i;
-            }
-            scale_ = chosen;
-        }
-        bitLength = bit_ * bitScales[scale_];
-        start = fits[scale_].start;
-        if (continuing) {
-            const double error = start - edge;
-            start = edge + phaseGain * error;
-            period_ += periodGain * error;
-        } else {
-            period_ = (stopBit + frame_.stopHalfBits / 2.0) * bitLength;
-        }
-    }
-    const ToneLevels levels = levelsAround(history, start, bitLength);
-    std::vector<bool> bits;
-    for (int bit = 0; bit <= stopBit; ++bit) {
-        const ToneSample s = sampleAt(history, windowEnd(start, bit, bitLength));
-        bits.push_back(
-            (settings_.atc ? correctedMetric(s.mark, s.space, levels) : s.mark - s.space) > 0);
-    }
-    // In a steady stream a start bit lost in noise does not lose the character; only a frame
-    // that is mark throughout means that the stream has paused.
-    const bool allMark = std::all_of(bits.begin(), bits.end(), [](bool b) { return b; });
-    if (continuing && !allMark) bits[0] = false;
-    // A fresh start must show the space tone clearly over the mark: not a signal's onset out of
-    // silence or noise, where the two filters stand about even.
-    if (!continuing && !bits[0]) {
-        const ToneSample s = sampleAt(history, windowEnd(start, 0, bitLength));
-        if (s.space < freshStartMargin * s.mark) bits[0] = true;
-    }
-    if (bits[0]) {
-        // The start bit did not hold: noise, or the stream paused. Hunt from here on.
-        huntFrom_ = std::max<std::int64_t>(huntFrom_, std::llround(edge + bit_ / 2) + 1);
-        predicted_ = false;
-        return true;
-    }
-    deliver(start, bitLength, bits, out);
-    // Stop bits at space or parity errors say that the timing may be lost: find the next start
-    // bit afresh.
-    troubleRun_ = out.back().errors == 0 ? 0 : troubleRun_ + 1;
-    predicted_ = fitting && troubleRun_ < unlockAfter && !waitForMark_;
-    predictedStart_ = start + period_;
-    return true;
 }
 
 ToneLevels CharacterDecider::levelsAround(const ToneHistory& history, double start,
                                           double bitLength) const {
     LevelEstimator estimator;
-    const int last = frame_.bitsBeforeStop() + settings_.atcBits;
+    const int last = frame_.bitsBeforeStop() + settings_.atcBitsAfter;
     for (int bit = -settings_.atcBits; bit <= last; ++bit) {
         const double position = windowEnd(start, bit, bitLength);
         if (position < static_cast<double>(history.begin()) ||
@@ -222,7 +194,229 @@ ToneLevels CharacterDecider::levelsAround(const ToneHistory& history, double sta
         const ToneSample s = sampleAt(history, position);
         estimator.add(s.mark, s.space);
     }
-    return estimator.levels();
+    ToneLevels levels = estimator.levels();
+    if (inOver_) {
+        // The over's levels steady the estimate of a tone seen in few of these bits.
+        levels.mark = 0.5f * (levels.mark + overLevels_.mark);
+        levels.space = 0.5f * (levels.space + overLevels_.space);
+    }
+    return levels;
+}
+
+std::vector<bool> CharacterDecider::bitsAt(const ToneHistory& history, double start,
+                                           double bitLength, const ToneLevels& levels) const {
+    std::vector<bool> bits;
+    for (int bit = 0; bit <= frame_.bitsBeforeStop(); ++bit)
+        bits.push_back(metricAt(history, windowEnd(start, bit, bitLength), levels) > 0);
+    return bits;
+}
+
+bool CharacterDecider::keyedLikeFsk(const ToneHistory& history, double start,
+                                    double bitLength) const {
+    // An FSK signal holds one tone or the other in each bit; voice and carriers hold both, or
+    // change in the middle of bits. A character must look like that, clearly out of silence.
+    if (!settings_.squelch) return true;
+    double contrast = 0;
+    const int bits = frame_.bitsBeforeStop() + 1;
+    for (int bit = 0; bit < bits; ++bit) {
+        const ToneSample s = sampleAt(history, windowEnd(start, bit, bitLength));
+        contrast += std::abs(s.mark - s.space) / std::max(1e-12f, s.mark + s.space);
+    }
+    return contrast / bits >= (inOver_ ? fskContrastInOver : fskContrast);
+}
+
+bool CharacterDecider::standsOut(const ToneHistory& history, double start, double bitLength) const {
+    if (!settings_.squelch) return true;
+    const auto from = static_cast<std::int64_t>(start);
+    const auto to = static_cast<std::int64_t>(start + (frame_.bitsBeforeStop() + 1) * bitLength);
+    const double noise = history.noisePower(from, to);
+    const double power = history.signalPower(from, to);
+    // Out of silence or noise it must stand clearly above it.
+    const double ratio = inOver_ ? settings_.ownOverNoise : 2 * settings_.ownOverNoise;
+    if (power <= ratio * noise) return false;
+    // A fiftieth of the last character's power, where noise is far down: the carrier has gone
+    // since.
+    if (inOver_ && power < carrierGone * lastPower_) return false;
+    // Out of silence or noise, the start bit's space tone itself must be there: a frame that
+    // begins before a carrier comes up is none.
+    if (inOver_) return true;
+    const double perFilter =
+        noise / (2.0 * static_cast<double>(std::max<std::int64_t>(1, to - from)));
+    const ToneSample s = sampleAt(history, windowEnd(start, 0, bitLength));
+    return double{s.space} * s.space > startOverNoise * perFilter;
+}
+
+double CharacterDecider::fitRate(const ToneHistory& history, double edge, double reach,
+                                 const ToneLevels& levels, Fit& fit) {
+    // Every bit length is tried; the one chosen is the best on average over the over's clean
+    // characters, this one included.
+    std::vector<Fit> fits(bitScales_.size());
+    double top = 0;
+    for (std::size_t i = 0; i < bitScales_.size(); ++i) {
+        fits[i] = bestFit(history, edge, reach, bit_ * bitScales_[i], levels);
+        top = std::max(top, fits[i].score);
+    }
+    pendingFit_.assign(bitScales_.size(), 0);
+    if (top > 0) {
+        // A plain mean over the first characters, then a running average.
+        const double weight = std::max(scaleAveraging, 1.0 / static_cast<double>(fitted_ + 1));
+        std::size_t chosen = 0;
+        for (std::size_t i = 0; i < bitScales_.size(); ++i) {
+            pendingFit_[i] = scaleFit_[i] + weight * (fits[i].score - scaleFit_[i]);
+            if (pendingFit_[i] > pendingFit_[chosen]) chosen = i;
+        }
+        scale_ = chosen;
+    }
+    fit = fits[scale_];
+    return bit_ * bitScales_[scale_];
+}
+
+void CharacterDecider::rejectStart(double edge) {
+    huntFrom_ = std::max<std::int64_t>(huntFrom_, std::llround(edge + bit_ / 2) + 1);
+}
+
+bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
+                                std::vector<DecodedCharacter>& out) {
+    const int stopBit = frame_.bitsBeforeStop();
+    const bool fitting = settings_.timing == Timing::bestFit && !bitScales_.empty();
+    const double reach = fitting ? bit_ / 2 : 0;
+    const double longest = fitting ? bitScales_.back() : 1;
+    if (windowEnd(edge + reach, stopBit + settings_.atcBitsAfter, bit_ * longest) + 1 >=
+        static_cast<double>(history.end()))
+        return false;
+    if (inOver_ && (edge - lastStart_) / bit_ / frame_.baud > overGapSeconds) {
+        // A new over: its sender's rate and levels are its own.
+        inOver_ = steady_ = false;
+        fitted_ = 0;
+        stopsSeen_ = 0;
+        regularStop_.reset();
+        std::fill(scaleFit_.begin(), scaleFit_.end(), 0);
+        scale_ = unitScale_;
+    }
+    // In a regular stream a start bit lost in noise was due after the sender's usual stop; a
+    // later edge is taken for it only if the character there does not fit.
+    const bool lostStartPossible =
+        fitting && steady_ && regularStop_ &&
+        edge > lastStart_ + (stopBit + *regularStop_) * lastBitLength_ + bit_ / 2 &&
+        edge < lastStart_ + 2 * (stopBit + 2) * lastBitLength_;
+    if (!squelchOpen(history, edge,
+                     inOver_ ? settings_.squelchHoldRatio : settings_.squelchRatio)) {
+        rejectStart(edge);
+        steady_ = false;
+        return true;
+    }
+    ToneLevels levels = levelsAround(history, edge, bit_);
+    double start = edge;
+    double bitLength = bit_;
+    bool forced = false;
+    if (fitting) {
+        // An edge near where a steady stream's next start was due is taken as that start: the
+        // fit need only look around it, and is less easily led astray by noise.
+        double around = edge, within = reach;
+        std::optional<double> due;
+        if (steady_ && regularStop_) {
+            due = lastStart_ + (stopBit + *regularStop_) * lastBitLength_;
+            // (no later than the latest start whose bits the history already holds)
+            if (edge - *due < bit_ / 2 && *due + dueReach * bit_ <= edge + reach) {
+                around = *due;
+                within = dueReach * bit_;
+            } else {
+                due.reset();
+            }
+        }
+        Fit fit;
+        bitLength = fitRate(history, around, within, levels, fit);
+        start = fit.start;
+        // There the start is taken part of the way from where it was due to where it fits, as
+        // a timing loop would: each fit alone wavers in noise.
+        if (due) start = *due + dueGain * (start - *due);
+        if (lostStartPossible) {
+            const double due = lastStart_ + (stopBit + *regularStop_) * lastBitLength_;
+            const Fit atDue = bestFit(history, due, dueReach * bit_, bitLength, levels);
+            const ToneLevels dueLevels = levelsAround(history, atDue.start, bitLength);
+            const ToneSample s = sampleAt(history, windowEnd(atDue.start, 0, bitLength));
+            // An edge beyond the character due leaves that character on its own: taken only
+            // if its start bit was unclear rather than plainly mark.
+            const bool ownCharacter = start >= atDue.start + (stopBit + 0.5) * bitLength;
+            const bool startUnclear = s.mark < lostStartBelow * dueLevels.mark;
+            if (ownCharacter ? startUnclear : atDue.score > fit.score) {
+                start = atDue.start;
+                forced = true;
+            }
+        }
+    }
+    levels = levelsAround(history, start, bitLength);
+    std::vector<bool> bits = bitsAt(history, start, bitLength, levels);
+    if (forced) {
+        const bool allMark = std::all_of(bits.begin(), bits.end(), [](bool b) { return b; });
+        if (allMark || !bits.back()) {
+            // Nothing there after all, or a frame that does not close: take the edge found.
+            forced = false;
+            levels = levelsAround(history, edge, bitLength);
+            Fit fit = bestFit(history, edge, reach, bitLength, levels);
+            start = fit.start;
+            levels = levelsAround(history, start, bitLength);
+            bits = bitsAt(history, start, bitLength, levels);
+        } else {
+            bits[0] = false;
+        }
+    }
+    // A start out of silence or noise must show the space tone clearly over the mark: not a
+    // signal's onset, where the two filters stand about even.
+    if (!forced && !bits[0] && !inOver_) {
+        const ToneSample s = sampleAt(history, windowEnd(start, 0, bitLength));
+        if (s.space < freshStartMargin * s.mark) bits[0] = true;
+    }
+    if (bits[0]) {
+        // The start bit did not hold: noise, or a glitch. Hunt from here on.
+        rejectStart(edge);
+        return true;
+    }
+    if (!standsOut(history, start, bitLength) || !keyedLikeFsk(history, start, bitLength)) {
+        // The carrier has gone: what the filters hold is noise.
+        rejectStart(edge);
+        steady_ = false;
+        return true;
+    }
+    if (inOver_) {
+        const double stop = (start - lastStart_) / bitLength - stopBit;
+        if (steady_ && troubleRun_ == 0 && stop > 0.5 && stop < 2.6) {
+            recentStops_[stopsSeen_++ % recentStops_.size()] = stop;
+            const std::size_t n = std::min(stopsSeen_, recentStops_.size());
+            auto sorted = recentStops_;
+            std::sort(sorted.begin(), sorted.begin() + static_cast<long>(n));
+            shortestStop_ = sorted[0];
+            // A sender whose stops hardly vary: its next start is due after the usual one.
+            regularStop_ = n >= 3 && sorted[n - 1] - sorted[0] < regularSpread
+                               ? std::optional<double>(sorted[n / 2])
+                               : std::nullopt;
+        }
+        overLevels_.mark += levelAveraging * (levels.mark - overLevels_.mark);
+        overLevels_.space += levelAveraging * (levels.space - overLevels_.space);
+    } else {
+        overLevels_ = levels;
+    }
+    deliver(start, bitLength, bits, out);
+    lastPower_ = history.signalPower(static_cast<std::int64_t>(start),
+                                     static_cast<std::int64_t>(start + (stopBit + 1) * bitLength));
+    inOver_ = true;
+    // One character with errors in noise does not end a steady stream; two in a row do.
+    troubleRun_ = out.back().errors == 0 ? 0 : troubleRun_ + 1;
+    steady_ = troubleRun_ < 2;
+    if (steady_ && stopsSeen_ > 0) {
+        const double due = start + (stopBit + shortestStop_) * bitLength;
+        earliestStart_ = std::max(earliestStart_, due - dueSlack * bit_);
+        huntFrom_ = std::max<std::int64_t>(
+            huntFrom_, static_cast<std::int64_t>(std::ceil(earliestStart_ + bit_ / 2)));
+    }
+    if (troubleRun_ == 0 && fitting && !pendingFit_.empty()) {
+        // Only clean characters teach the sender's rate: a misread one would mislead it.
+        scaleFit_ = pendingFit_;
+        ++fitted_;
+    }
+    lastStart_ = start;
+    lastBitLength_ = bitLength;
+    return true;
 }
 
 void CharacterDecider::deliver(double start, double bitLength, const std::vector<bool>& bits,
@@ -247,6 +441,8 @@ void CharacterDecider::deliver(double start, double bitLength, const std::vector
     c.sample =
         std::llround((start + (stopBit + 0.5) * bitLength) * toInput_.scale + toInput_.offset);
     out.push_back(c);
+    // As the UART: one stop bit sampled, then the hunt for the next start edge. A stop shorter
+    // than a bit (a sloppy sender) still leaves the next start after the stop bit's middle.
     huntFrom_ = static_cast<std::int64_t>(std::ceil(windowEnd(start, stopBit, bitLength)));
     earliestStart_ = start + (stopBit + 0.5) * bitLength;
 }
@@ -254,20 +450,18 @@ void CharacterDecider::deliver(double start, double bitLength, const std::vector
 void CharacterDecider::decide(const ToneHistory& history, std::vector<DecodedCharacter>& out) {
     if (!active_) return;
     huntFrom_ = std::max(huntFrom_, history.begin());
+    const ToneLevels even{1, 1};
     while (huntFrom_ < history.end()) {
         if (waitForMark_) {
-            if (metricAt(history, static_cast<double>(huntFrom_)) > 0) waitForMark_ = false;
+            if (metricAt(history, static_cast<double>(huntFrom_), even) > 0) waitForMark_ = false;
             ++huntFrom_;
             continue;
         }
-        if (predicted_) {
-            if (!decideAt(history, predictedStart_, out)) return;
-            continue;
-        }
         // The first window that holds more space than mark ends about half a bit after the
-        // start bit's edge.
+        // start bit's edge. Plainly more: one tone faded still shows the edge, and levels
+        // gone wrong must not hide every edge after them.
         std::int64_t i = huntFrom_;
-        while (i < history.end() && metricAt(history, static_cast<double>(i)) >= 0)
+        while (i < history.end() && metricAt(history, static_cast<double>(i), even) >= 0)
             ++i;
         huntFrom_ = i;
         if (i == history.end()) return;

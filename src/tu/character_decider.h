@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tu/frame.h"
@@ -22,23 +23,30 @@ enum class Timing {
     // As a UART's receiver: the bits are timed from the start bit's edge, at the programmed
     // rate.
     firstEdge,
-    // Knowing the frame: the timing under which the whole character (start bit space, data
-    // bits, stop bit mark) is clearest, at the rate the sender is found to use, and in a
-    // steady stream one character period after the last, as a timing loop corrects it.
+    // Knowing the frame: the timing near the start bit's edge under which the whole character
+    // (start bit space, data bits, stop bit mark) is clearest, at the rate the sender is found
+    // to use. Each character is found from its own start, as the UART does; a steady stream
+    // only tells where a start bit lost in noise would have been.
     bestFit,
 };
 
 struct DeciderSettings {
     Timing timing = Timing::bestFit;
     bool atc = true;
-    int atcBits = 4;  // bits on either side of a character that its tone levels are taken from
+    // Bits before and after a character that its tone levels are taken from: few after, so
+    // that a character is decided soon after its end.
+    int atcBits = 4;
+    int atcBitsAfter = 3;
     bool squelch = true;
     // Open while the pair's filters hold this many times the power that noise alone gives them,
-    // over a span of squelchBits bits around the character; in a steady stream, once open, a
-    // lower ratio keeps it open.
+    // over the character and squelchBitsBefore bits before it; within an over, a lower ratio
+    // keeps it open.
     double squelchRatio = 2.2;
     double squelchHoldRatio = 1.6;
-    int squelchBits = 24;
+    int squelchBitsBefore = 12;
+    // A character's own bits must hold this many times the power of noise alone: what follows
+    // a carrier that has dropped is noise, however the squelch's span still holds the signal.
+    double ownOverNoise = 1.5;
 };
 
 // How the filters' output samples map to input samples: input = output·scale + offset.
@@ -66,10 +74,6 @@ class CharacterDecider {
     double senderBitScale() const;
 
   private:
-    // Bit lengths tried, over the programmed one: senders run up to 2% fast (45.45 baud on a
-    // 45-baud line, 75 on 74.04) or 1% slow.
-    static constexpr std::array<double, 7> bitScales{0.98, 0.985, 0.99, 0.995, 1.0, 1.005, 1.01};
-
     struct Fit {
         double start = 0;
         double score = -1e30;
@@ -77,16 +81,28 @@ class CharacterDecider {
     // The filters' output between two samples, by straight interpolation: timings are finer
     // than the decimated samples.
     static ToneSample sampleAt(const ToneHistory& history, double position);
-    static float metricAt(const ToneHistory& history, double position);
+    float metricAt(const ToneHistory& history, double position, const ToneLevels& levels) const;
     static double windowEnd(double start, int bit, double bitLength);
-    double fitScore(const ToneHistory& history, double start, double bitLength) const;
-    Fit bestFit(const ToneHistory& history, double around, double reach, double bitLength) const;
-    bool squelchOpen(const ToneHistory& history, double centre, double ratio) const;
+    double fitScore(const ToneHistory& history, double start, double bitLength,
+                    const ToneLevels& levels) const;
+    Fit bestFit(const ToneHistory& history, double around, double reach, double bitLength,
+                const ToneLevels& levels) const;
+    bool squelchOpen(const ToneHistory& history, double start, double ratio) const;
     // Decides the character whose start bit begins near `edge`; false to wait for samples.
     bool decideAt(const ToneHistory& history, double edge, std::vector<DecodedCharacter>& out);
+    // The bit length for a character near `edge`, with the sender's rate found so far updated.
+    double fitRate(const ToneHistory& history, double edge, double reach, const ToneLevels& levels,
+                   Fit& fit);
     ToneLevels levelsAround(const ToneHistory& history, double start, double bitLength) const;
+    std::vector<bool> bitsAt(const ToneHistory& history, double start, double bitLength,
+                             const ToneLevels& levels) const;
+    // Whether the character's own bits hold a signal: above noise, and not far below the last.
+    bool standsOut(const ToneHistory& history, double start, double bitLength) const;
+    // Whether its bits each hold one tone, as a keyed signal's do.
+    bool keyedLikeFsk(const ToneHistory& history, double start, double bitLength) const;
     void deliver(double start, double bitLength, const std::vector<bool>& bits,
                  std::vector<DecodedCharacter>& out);
+    void rejectStart(double edge);
 
     DeciderSettings settings_;
     Frame frame_;
@@ -96,15 +112,28 @@ class CharacterDecider {
     std::int64_t huntFrom_ = 0;
     double earliestStart_ = 0;
     bool waitForMark_ = false;
-    // The timing loop of a steady stream.
-    bool predicted_ = false;
-    double predictedStart_ = 0;
-    double period_ = 0;
-    int troubleRun_ = 0;  // characters in a row with errors
-    // How well each bit length has fitted the characters, averaged.
-    std::array<double, bitScales.size()> scaleFit_{};
-    std::size_t scale_ = 4;  // bitScales[4] == 1
-    int fitted_ = 0;         // characters that the bit lengths were fitted to
+    // Bit lengths tried, over the programmed one: the sender rates found on the air in the
+    // mode.
+    std::vector<double> bitScales_;
+    std::size_t unitScale_ = 0;  // the programmed rate's
+    // How well each bit length has fitted the over's characters, averaged.
+    std::vector<double> scaleFit_;
+    std::vector<double> pendingFit_;  // the average with the character being decided
+    std::size_t scale_ = 0;
+    int fitted_ = 0;  // characters of the over that the bit lengths were fitted to
+    // The over: the last character's start and bit length, the shortest stop the sender has
+    // lately used (in bits), and the tones' levels.
+    bool inOver_ = false;
+    bool steady_ = false;  // the last characters came clean
+    int troubleRun_ = 0;   // characters in a row with errors
+    double lastStart_ = 0;
+    double lastBitLength_ = 1;
+    std::array<double, 6> recentStops_{};
+    std::size_t stopsSeen_ = 0;
+    double shortestStop_ = 1;
+    std::optional<double> regularStop_;  // the usual stop, where the sender's hardly vary
+    ToneLevels overLevels_;
+    double lastPower_ = 0;  // in the last character's bits
 };
 
 }  // namespace tu

@@ -51,6 +51,11 @@ class FrequencyTracker {
     double lowHz_;
     bool locked_;
     int betterElsewhere_ = 0;
+    bool keyed_ = false;         // a pair with both tones has been found
+    int keyedSeen_ = 0;          // updates in a row that found one
+    int plainerFor_ = 0;         // updates in a row that a plainer keyed pair stood in range
+    int sinceKeyedHere_ = 1000;  // updates since the pair followed last showed both tones
+    int absentFor_ = 0;          // updates in a row without the pair followed
     unsigned updates_ = 0;
     double noisePerBand_ = 0;  // updates in a row that found a much stronger pair elsewhere
 };

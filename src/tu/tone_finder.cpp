@@ -52,15 +52,27 @@ double PowerSpectrum::medianBand(double lowHz, double highHz, double widthHz) co
 }
 
 double pairScore(const PowerSpectrum& spectrum, double lowHz, const PairSearch& search) {
-    constexpr double markPreference = 0.05;
+    constexpr double markPreference = 0.5;
     const double w = search.halfWidthHz;
     const auto power = [&](double hz) {
         return std::max(0.0, spectrum.band(hz - w, hz + w) - search.noisePerBand);
     };
     const double low = power(lowHz);
     const double high = power(lowHz + search.shiftHz);
+    if (search.bothTones) {
+        // The weaker tone may be down (a selective fade), but not to nothing, and it must
+        // stand above the noise on its own.
+        const double weaker = std::min(low, high);
+        if (weaker < search.weakestShare * std::max(low, high) || weaker < 2 * search.noisePerBand)
+            return 0;
+        return 4 * std::sqrt(low * high);
+    }
     const double root = std::sqrt(low) + std::sqrt(high);
-    return root * root + markPreference * (search.markIsLow ? low : high);
+    const double mark = search.markIsLow ? low : high, space = search.markIsLow ? high : low;
+    // A station idles on mark: a lone tone is taken for a mark, hardly ever for a space (a
+    // mark faded well down still stands above the noise).
+    const bool loneSpace = space > 10 * mark && mark < 0.5 * search.noisePerBand;
+    return (loneSpace ? 0.1 : 1) * (root * root + markPreference * mark);
 }
 
 PairFound findStrongestPair(const PowerSpectrum& spectrum, const PairSearch& search) {

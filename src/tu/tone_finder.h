@@ -37,12 +37,16 @@ struct PairSearch {
     double stepHz = 4;        // of the search; the peak is then placed between the steps
     double noisePerBand = 0;  // taken off each band's power: what noise alone puts there
     bool markIsLow = true;    // which of the two is the mark (a lone tone is taken for it)
+    // Only pairs whose two tones are both there count: a keyed signal, not a lone carrier.
+    bool bothTones = false;
+    double weakestShare = 0.1;  // of the stronger tone's power that the weaker must hold
 };
 
 struct PairFound {
     double lowHz = 0;  // the lower tone of the strongest pair
     // (√Plow + √Phigh)² over the noise, so that a pair beats a single tone, and a little of the
-    // mark's power, so that a lone tone (a station idling on mark) is taken for the mark.
+    // mark's power, so that a lone tone (a station idling on mark) is taken for the mark; with
+    // both tones asked for, 4·√(Plow·Phigh), which a lone tone leaves at 0.
     double score = 0;
 };
 

@@ -9,8 +9,10 @@ namespace tu {
 
 namespace {
 
-constexpr double lookaheadSeconds = 0.5;
 constexpr int maxDecimation = 8;
+// A sample beyond this is no audio (a recording's fault): it is taken as silence, so that it
+// costs at most the bits around it instead of the filters' sums for good.
+constexpr float absurdSample = 64.0f;
 
 // The decimating triangle's gain at a frequency, as a share of its gain at 0 Hz: sinc².
 double triangleGain(double hz, double outputRate) {
@@ -36,14 +38,12 @@ TrackerSettings trackerSettings(const FrontEndSettings& s) {
 }  // namespace
 
 ToneFrontEnd::ToneFrontEnd(const FrontEndSettings& settings)
-    : settings_(settings),
-      tracker_(trackerSettings(settings)),
-      delayLine_(static_cast<std::size_t>(lookaheadSeconds * settings.rate)) {
+    : settings_(settings), tracker_(trackerSettings(settings)) {
     setBaud(45.0);
 }
 
 int ToneFrontEnd::delay() const {
-    return static_cast<int>(delayLine_.size()) + 2 * decimation_;
+    return 2 * decimation_;
 }
 
 void ToneFrontEnd::setBaud(double baud) {
@@ -59,9 +59,7 @@ void ToneFrontEnd::setBaud(double baud) {
     inBlock_ = 0;
     // The samples entering the filters from now on: output sample k, given at the end of block
     // k (of `decimation` samples), is the triangle centred on the last sample of block k − 1.
-    const std::int64_t entering =
-        std::max<std::int64_t>(0, pushed_ - static_cast<std::int64_t>(delayLine_.size()));
-    offset_ = entering - 1;
+    offset_ = pushed_ - 1;
 
     const int samples = static_cast<int>(std::lround(outputRate() / baud));
     const double shift = settings_.shiftHz;
@@ -91,36 +89,22 @@ void ToneFrontEnd::retune() {
 }
 
 void ToneFrontEnd::push(std::span<const float> samples, std::vector<ToneSample>& out) {
-    if (settings_.afc || settings_.autoMark) tracker_.push(samples);
-    pushed_ += static_cast<std::int64_t>(samples.size());
-    // Through the delay line: what comes out is the input of half a second ago.
-    released_.clear();
-    while (!samples.empty()) {
-        if (delayFilled_ < delayLine_.size()) {
-            const std::size_t n = std::min(samples.size(), delayLine_.size() - delayFilled_);
-            std::copy_n(samples.begin(), n,
-                        delayLine_.begin() + static_cast<std::ptrdiff_t>(delayFilled_));
-            delayFilled_ += n;
-            samples = samples.subspan(n);
-            continue;
-        }
-        const std::size_t n = std::min(samples.size(), delayLine_.size() - delayNext_);
-        const auto at = delayLine_.begin() + static_cast<std::ptrdiff_t>(delayNext_);
-        released_.insert(released_.end(), at, at + static_cast<std::ptrdiff_t>(n));
-        std::copy_n(samples.begin(), n, at);
-        delayNext_ = (delayNext_ + n) % delayLine_.size();
-        samples = samples.subspan(n);
+    clean_.assign(samples.begin(), samples.end());
+    for (float& sample : clean_) {
+        if (!(std::abs(sample) <= absurdSample)) sample = 0;  // NaN fails the comparison too
     }
-    filter(released_, out);
+    if (settings_.afc || settings_.autoMark) tracker_.push(clean_);
+    pushed_ += static_cast<std::int64_t>(samples.size());
+    filter(clean_, out);
 }
 
-void ToneFrontEnd::filter(std::span<const float> delayed, std::vector<ToneSample>& out) {
+void ToneFrontEnd::filter(std::span<const float> samples, std::vector<ToneSample>& out) {
     const auto d = static_cast<float>(decimation_);
     const float scale = 1 / (d * d);
     // The block's sums are kept in locals, so that they stay in registers.
     std::complex<float> blockSum = blockSum_, blockRamp = blockRamp_;
     int inBlock = inBlock_;
-    for (const float sample : delayed) {
+    for (const float sample : samples) {
         const auto i = static_cast<std::size_t>(inBlock++);
         blockSum += times(sample, mixerTurns_[i]);
         blockRamp += times(sample, rampedTurns_[i]);
@@ -145,7 +129,8 @@ void ToneFrontEnd::filter(std::span<const float> delayed, std::vector<ToneSample
         ToneSample s;
         s.mark = static_cast<float>(std::sqrt(settings_.reverse ? high : low));
         s.space = static_cast<float>(std::sqrt(settings_.reverse ? low : high));
-        s.noise = static_cast<float>(0.5 * (below + above) * referenceGain_);
+        s.noiseBelow = static_cast<float>(below * referenceGain_);
+        s.noiseAbove = static_cast<float>(above * referenceGain_);
         out.push_back(s);
     }
     blockSum_ = blockSum;

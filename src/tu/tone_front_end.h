@@ -11,12 +11,13 @@
 namespace tu {
 
 // What the filters matched to one bit show at one sample: the envelopes of the mark and space
-// filters over the bit that ends there, and the mean power of the two reference filters beside
-// the pair (one shift below and one above), which hold only noise.
+// filters over the bit that ends there, and the powers of the two reference filters beside the
+// pair (a shift below and above it), which hold only noise unless something else is there.
 struct ToneSample {
     float mark = 0;
     float space = 0;
-    float noise = 0;
+    float noiseBelow = 0;
+    float noiseAbove = 0;
 };
 
 struct FrontEndSettings {
@@ -29,11 +30,11 @@ struct FrontEndSettings {
     int rate = 8000;
 };
 
-// The demodulator's filters. The frequency tracker looks at each sample as it arrives; the
-// matched filters see it half a second later, so that they are already on the tones the
-// tracker found when a transmission begins. Before them the signal is mixed down to the middle
-// of the pair and decimated, so that they run at an eighth of the rate or less: the output
-// comes at outputRate().
+// The demodulator's filters, on the tones the frequency tracker follows. Each sample goes to the
+// filters as it arrives, so that decisions wait for nothing but the bits themselves; samples
+// that are no audio (not finite, or far beyond full scale) go in as silence. Before the
+// filters the signal is mixed down to the middle of the pair and decimated, so that they run
+// at an eighth of the rate or less: the output comes at outputRate().
 class ToneFrontEnd {
   public:
     explicit ToneFrontEnd(const FrontEndSettings& settings);
@@ -55,13 +56,10 @@ class ToneFrontEnd {
 
   private:
     void retune();
-    void filter(std::span<const float> delayed, std::vector<ToneSample>& out);
+    void filter(std::span<const float> samples, std::vector<ToneSample>& out);
 
     FrontEndSettings settings_;
     FrequencyTracker tracker_;
-    std::vector<float> delayLine_;
-    std::size_t delayNext_ = 0;
-    std::size_t delayFilled_ = 0;
     int decimation_ = 1;
     std::int64_t offset_ = 0;
     std::int64_t pushed_ = 0;  // input samples
@@ -69,7 +67,7 @@ class ToneFrontEnd {
     // every multiple of the output rate), from each block's plain and ramped sums.
     std::complex<float> blockSum_, blockRamp_, lastRamp_;
     int inBlock_ = 0;
-    std::vector<float> released_;
+    std::vector<float> clean_;  // the input with samples that are no audio silenced
     // The mixer's phase at the start of each block, and its turns within a block.
     std::complex<float> mixer_{1, 0}, mixerBlockStep_{1, 0};
     std::vector<std::complex<float>> mixerTurns_, rampedTurns_;

@@ -4,13 +4,18 @@
 
 namespace tu {
 
+namespace {
+// How many times the other's power one reference filter must hold to be taken as captured.
+constexpr double oneSided = 3.0;
+}  // namespace
+
 void ToneHistory::append(const ToneSample& sample) {
     if (sums_.empty()) sums_.push_back({});
     samples_.push_back(sample);
     const Sums last = sums_.back();
     sums_.push_back(
         {last.signal + double{sample.mark} * sample.mark + double{sample.space} * sample.space,
-         last.noise + 2.0 * sample.noise});
+         last.below + sample.noiseBelow, last.above + sample.noiseAbove});
 }
 
 ToneHistory::Sums ToneHistory::sumsBefore(std::int64_t index) const {
@@ -25,7 +30,12 @@ double ToneHistory::signalPower(std::int64_t from, std::int64_t to) const {
 }
 
 double ToneHistory::noisePower(std::int64_t from, std::int64_t to) const {
-    return sumsBefore(to).noise - sumsBefore(from).noise;
+    // Both sides, unless one stands well above the other: then the quieter, so that a carrier
+    // or a neighbour on one side does not raise the floor.
+    const Sums a = sumsBefore(from), b = sumsBefore(to);
+    const double below = b.below - a.below, above = b.above - a.above;
+    const double quieter = std::min(below, above), louder = std::max(below, above);
+    return louder > oneSided * quieter ? 2 * quieter : below + above;
 }
 
 void ToneHistory::forget(std::int64_t index) {

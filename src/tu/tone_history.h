@@ -17,7 +17,8 @@ class ToneHistory {
         return samples_[static_cast<std::size_t>(index - base_)];
     }
     // Over [from, to), clamped to what is held: the two tone filters' power, and the noise
-    // power that the same two filters would show without a signal.
+    // power that the same two filters would show without a signal, from the quieter of the
+    // reference filters.
     double signalPower(std::int64_t from, std::int64_t to) const;
     double noisePower(std::int64_t from, std::int64_t to) const;
     // Lets go of everything before `index`.
@@ -26,7 +27,7 @@ class ToneHistory {
 
   private:
     struct Sums {
-        double signal = 0, noise = 0;
+        double signal = 0, below = 0, above = 0;
     };
     Sums sumsBefore(std::int64_t index) const;  // from the first sample held
 
