@@ -24,17 +24,17 @@ AfskReceiver::AfskReceiver(const Settings& settings, std::unique_ptr<SampleSourc
     block_.resize(inputBlock);
 }
 
-DemodulatorSettings AfskReceiver::demodulatorSettings() const {
+DemodulatorSettings demodulatorSettingsFor(const Settings& settings) {
     DemodulatorSettings d;
-    d.tones.markHz = tonePair(settings_).markHz;
-    d.tones.shiftHz = settings_.shiftHz;
-    d.tones.reverse = settings_.reverse;
-    d.tones.autoMark = settings_.autoMark;
-    d.tones.afc = settings_.afc;
+    d.tones.markHz = tonePair(settings).markHz;
+    d.tones.shiftHz = settings.shiftHz;
+    d.tones.reverse = settings.reverse;
+    d.tones.autoMark = settings.autoMark;
+    d.tones.afc = settings.afc;
     d.tones.rate = modemRate;
-    d.decisions.timing = settings_.timing;
-    d.decisions.atc = settings_.atc;
-    d.decisions.squelch = settings_.squelch;
+    d.decisions.timing = settings.timing;
+    d.decisions.atc = settings.atc;
+    d.decisions.squelch = settings.squelch;
     return d;
 }
 
@@ -58,7 +58,7 @@ void AfskReceiver::setFrame(pc::Ticks now, const Frame& frame) {
     // The demodulator runs ahead: start a new one at the moment the frame changed, on the
     // samples it has already been given since then.
     std::erase_if(deliveries_, [now](const LineCharacter& c) { return c.time >= now; });
-    demodulator_ = std::make_unique<AfskDemodulator>(demodulatorSettings());
+    demodulator_ = std::make_unique<AfskDemodulator>(demodulatorSettingsFor(settings_));
     demodulator_->setFrame(frame);
     // Each block goes in early enough that what it reveals is due no sooner than now.
     latency_ = demodulator_->latency() + inputBlock;

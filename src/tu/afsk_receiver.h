@@ -28,6 +28,10 @@ struct LineCharacter {
 // so that each character is known before it is due; a run is the same however fast it goes,
 // and whatever share of a block each read of the stream gives, as long as the block is whole
 // within its margin (a block's time) of when it is due.
+// The demodulator's settings for the unit's settings: the receiver's, and what its latency is
+// computed from.
+DemodulatorSettings demodulatorSettingsFor(const Settings& settings);
+
 class AfskReceiver {
   public:
     AfskReceiver(const Settings& settings, std::unique_ptr<SampleSource> input);
@@ -47,7 +51,6 @@ class AfskReceiver {
     double spaceHz() const;
 
   private:
-    DemodulatorSettings demodulatorSettings() const;
     void readInput(pc::Ticks now);
     void push(std::span<const float> fresh);
     void queue(const std::vector<DecodedCharacter>& characters);

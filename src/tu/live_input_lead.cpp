@@ -1,6 +1,6 @@
 #include "tu/live_input_lead.h"
 
-#include "tu/afsk_demodulator.h"
+#include "tu/afsk_receiver.h"
 #include "tu/sample_clock.h"
 
 namespace tu {
@@ -13,17 +13,7 @@ constexpr std::int64_t captureMargin = modemRate / 50;  // a period of 10 ms and
 }  // namespace
 
 std::int64_t liveInputLead(const Settings& settings) {
-    DemodulatorSettings d;
-    d.tones.markHz = settings.markHz;
-    d.tones.shiftHz = settings.shiftHz;
-    d.tones.reverse = settings.reverse;
-    d.tones.autoMark = settings.autoMark;
-    d.tones.afc = settings.afc;
-    d.tones.rate = modemRate;
-    d.decisions.timing = settings.timing;
-    d.decisions.atc = settings.atc;
-    d.decisions.squelch = settings.squelch;
-    AfskDemodulator demodulator(d);
+    AfskDemodulator demodulator(demodulatorSettingsFor(settings));
     Frame slowest;
     slowest.baud = 45.45;
     demodulator.setFrame(slowest);
