@@ -98,20 +98,10 @@ AudioFileReader::AudioFileReader(const std::string& path, int rate) {
     length_ = info.frames;
     if (fileRate_ != rate && fileRate_ % rate == 0) {
         // A whole multiple of the modem's rate (48 kHz, 16 kHz): one low-pass filter computed
-        // only at the samples kept, far cheaper than a resampler. liquid-dsp designs it; our own
-        // dot product runs it, several times faster than the library's portable one.
+        // only at the samples kept, far cheaper than a resampler.
         factor_ = fileRate_ / rate;
-        const unsigned taps = 12 * static_cast<unsigned>(factor_) + 1;
-        std::vector<float> h(taps);
-        liquid_firdes_kaiser(taps, 0.45f / static_cast<float>(factor_), stopBandDb, 0.0f, h.data());
-        // Unit gain at 0 Hz: liquid's design gives the gain of the interpolator.
-        float sum = 0;
-        for (const float tap : h)
-            sum += tap;
-        for (float& tap : h)
-            tap /= sum;
-        decimator_ = std::make_unique<FirDecimator>(factor_, h);
-        toSkip_ = 6;  // (taps − 1) / 2 input samples
+        decimator_ = FirDecimator::lowPass(factor_, stopBandDb);
+        toSkip_ = FirDecimator::lowPassDelay;
         length_ = info.frames / factor_;
     } else if (fileRate_ != rate) {
         const float ratio = static_cast<float>(rate) / static_cast<float>(fileRate_);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <liquid/liquid.h>
+
 namespace tu {
 
 namespace {
@@ -29,6 +31,20 @@ FirDecimator::FirDecimator(int factor, std::span<const float> taps)
       taps_(taps.size()),
       h_(taps.rbegin(), taps.rend()),
       history_(taps.size() - 1, 0.0f) {}
+
+std::unique_ptr<FirDecimator> FirDecimator::lowPass(int factor, float stopBandDb) {
+    // Twelve taps for every output sample: (taps − 1) / 2 = lowPassDelay · factor.
+    const unsigned taps = 2 * lowPassDelay * static_cast<unsigned>(factor) + 1;
+    std::vector<float> h(taps);
+    liquid_firdes_kaiser(taps, 0.45f / static_cast<float>(factor), stopBandDb, 0.0f, h.data());
+    // Unit gain at 0 Hz: liquid's design gives the gain of the interpolator.
+    float sum = 0;
+    for (const float tap : h)
+        sum += tap;
+    for (float& tap : h)
+        tap /= sum;
+    return std::make_unique<FirDecimator>(factor, h);
+}
 
 void FirDecimator::push(std::span<const float> input, std::vector<float>& out) {
     history_.insert(history_.end(), input.begin(), input.end());

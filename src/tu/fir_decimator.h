@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -10,6 +11,12 @@ namespace tu {
 class FirDecimator {
   public:
     FirDecimator(int factor, std::span<const float> taps);
+    // From a whole multiple of a rate down to it (liquid-dsp designs the taps): unit gain at
+    // 0 Hz, within 0.15 dB to 0.31 of the lower rate, −6 dB at 0.45, stopBandDb down from
+    // about 0.65 on.
+    static std::unique_ptr<FirDecimator> lowPass(int factor, float stopBandDb);
+    // That filter's delay, in output samples.
+    static constexpr int lowPassDelay = 6;
 
     // Filters the input that follows what came before; appends one output for every factor
     // input samples, the first for the first input sample.
