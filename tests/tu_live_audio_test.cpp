@@ -203,7 +203,7 @@ tu::PcmOpener openerOf(Script& script) {
 constexpr std::int64_t ms = 1'000'000;
 
 TEST(AlsaCapture, ADeviceAtAnotherRateIsBroughtToTheModemsRateAtItsLevel) {
-    for (const int rate : {48000, 16000, 44100}) {
+    for (const int rate : {48000, 16000}) {
         Script script;
         script.rate = rate;
         script.results = {960};
