@@ -15,6 +15,7 @@
 
 #include "pc/user_error.h"
 #include "tu/audio_file_reader.h"
+#include "tu/fir_decimator.h"
 #include "tu/tone_correlator.h"
 #include "tu/tu_settings.h"
 #include "tu/wav_writer.h"
@@ -93,6 +94,37 @@ TEST(AudioFileReader, ReadsAnyFormatRateAndChannelsAsTheFirstChannelAtTheModemsR
             start = early.push(audio[i]);
         EXPECT_NEAR(level, 0.5, 0.02) << c.name;
         EXPECT_NEAR(start, 0.5, 0.1) << c.name;
+    }
+}
+
+TEST(FirDecimator, GivesTheFilterAtEveryFactorthSampleHoweverTheInputIsSplit) {
+    // Taps of no symmetry, so that a reversed filter shows; more input than the history keeps.
+    std::vector<float> taps(21);
+    for (std::size_t j = 0; j < taps.size(); ++j)
+        taps[j] = static_cast<float>(j + 1) / 64.0f;
+    std::vector<float> input(20000);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<float>(std::sin(0.37 * static_cast<double>(i)) +
+                                      0.3 * std::cos(1.1 * static_cast<double>(i)));
+    for (const int factor : {2, 6}) {
+        std::vector<double> expected;
+        for (std::size_t n = 0; n < input.size(); n += static_cast<std::size_t>(factor)) {
+            double y = 0;
+            for (std::size_t j = 0; j < taps.size() && j <= n; ++j)
+                y += double{taps[j]} * input[n - j];
+            expected.push_back(y);
+        }
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
+            tu::FirDecimator decimator(factor, taps);
+            std::vector<float> out;
+            for (std::size_t at = 0; at < input.size(); at += chunk)
+                decimator.push(
+                    std::span<const float>(input).subspan(at, std::min(chunk, input.size() - at)),
+                    out);
+            ASSERT_EQ(out.size(), expected.size()) << factor << " " << chunk;
+            for (std::size_t k = 0; k < out.size(); ++k)
+                ASSERT_NEAR(out[k], expected[k], 1e-4) << factor << " " << chunk << " " << k;
+        }
     }
 }
 

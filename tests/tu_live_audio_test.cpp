@@ -157,6 +157,7 @@ struct Script {
     int opened = 0;
     bool openable = true;
     int rate = 8000;
+    long framesRead = 0;
 };
 
 class ScriptedStream : public tu::PcmStream {
@@ -167,6 +168,7 @@ class ScriptedStream : public tu::PcmStream {
         const long n = next(static_cast<long>(out.size()));
         for (long i = 0; i < n; ++i)
             out[static_cast<std::size_t>(i)] = 0.25f;
+        script_.framesRead += std::max(n, 0L);
         return n;
     }
     long write(std::span<const float> in) override { return next(static_cast<long>(in.size())); }
@@ -199,6 +201,26 @@ tu::PcmOpener openerOf(Script& script) {
 }
 
 constexpr std::int64_t ms = 1'000'000;
+
+TEST(AlsaCapture, ADeviceAtAnotherRateIsBroughtToTheModemsRateAtItsLevel) {
+    for (const int rate : {48000, 16000}) {
+        Script script;
+        script.rate = rate;
+        script.results = {960};
+        auto report = std::make_shared<tu::LiveAudioReport>();
+        tu::AlsaCapture capture(
+            "dev", 0, report, [] { return std::int64_t{0}; }, openerOf(script));
+        std::vector<float> block(160);
+        std::size_t delivered = 0;
+        for (int i = 0; i < 200 && delivered < 8000; ++i)
+            delivered += capture.read(block);
+        ASSERT_GE(delivered, 8000u) << rate;
+        EXPECT_NEAR(static_cast<double>(script.framesRead) / static_cast<double>(delivered),
+                    rate / 8000.0, 0.05 * rate / 8000.0)
+            << rate;
+        EXPECT_NEAR(block.back(), 0.25, 1e-3) << rate;
+    }
+}
 
 TEST(AlsaCapture, AnOverrunLosesWhatCameInSinceTheLastRead) {
     Script script;

@@ -53,8 +53,12 @@ std::string AlsaCapture::open() {
     if (pcm_->rate() != rate_) {
         if (resampler_) msresamp_rrrf_destroy(resampler_);
         resampler_ = nullptr;
+        decimator_.reset();
         rate_ = pcm_->rate();
-        if (rate_ != modemRate)
+        // A whole multiple (48, 16 kHz): one low-pass filter at the samples kept, as for a file.
+        if (rate_ != modemRate && rate_ % modemRate == 0)
+            decimator_ = FirDecimator::lowPass(rate_ / modemRate, stopBandDb);
+        else if (rate_ != modemRate)
             resampler_ = msresamp_rrrf_create(
                 static_cast<float>(modemRate) / static_cast<float>(rate_), stopBandDb);
     }
@@ -116,6 +120,11 @@ bool AlsaCapture::refill() {
     lastReadNs_ = clock_();
     deviceSamples_.resize(static_cast<std::size_t>(got));
     pendingNext_ = 0;
+    if (decimator_) {
+        pending_.clear();
+        decimator_->push(deviceSamples_, pending_);
+        return !pending_.empty();
+    }
     if (!resampler_) {
         pending_.swap(deviceSamples_);
         return true;

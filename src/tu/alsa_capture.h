@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tu/alsa_pcm.h"
+#include "tu/fir_decimator.h"
 #include "tu/live_audio_status.h"
 #include "tu/sample_source.h"
 
@@ -50,6 +51,7 @@ class AlsaCapture : public SampleSource {
     PcmOpener opener_;
     std::unique_ptr<PcmStream> pcm_;
     msresamp_rrrf_s* resampler_ = nullptr;
+    std::unique_ptr<FirDecimator> decimator_;  // for a whole multiple of the modem's rate
     int rate_ = 0;
     std::int64_t lead_;
     bool reading_ = false;  // the run has begun to read

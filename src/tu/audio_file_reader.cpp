@@ -15,12 +15,13 @@
 #include <liquid/liquid.h>
 
 #include "pc/user_error.h"
+#include "tu/fir_decimator.h"
 
 namespace tu {
 
 namespace {
 
-constexpr std::size_t blockFrames = 4096;
+constexpr std::size_t blockFrames = 16384;
 constexpr float stopBandDb = 70;
 
 [[noreturn]] void fail(const std::string& path, const std::string& what) {
@@ -99,17 +100,8 @@ AudioFileReader::AudioFileReader(const std::string& path, int rate) {
         // A whole multiple of the modem's rate (48 kHz, 16 kHz): one low-pass filter computed
         // only at the samples kept, far cheaper than a resampler.
         factor_ = fileRate_ / rate;
-        const unsigned taps = 12 * static_cast<unsigned>(factor_) + 1;
-        std::vector<float> h(taps);
-        liquid_firdes_kaiser(taps, 0.45f / static_cast<float>(factor_), stopBandDb, 0.0f, h.data());
-        // Unit gain at 0 Hz: liquid's design gives the gain of the interpolator.
-        float sum = 0;
-        for (const float tap : h)
-            sum += tap;
-        for (float& tap : h)
-            tap /= sum;
-        decimator_ = firdecim_rrrf_create(static_cast<unsigned>(factor_), h.data(), taps);
-        toSkip_ = 6;  // (taps − 1) / 2 input samples
+        decimator_ = FirDecimator::lowPass(factor_, stopBandDb);
+        toSkip_ = FirDecimator::lowPassDelay;
         length_ = info.frames / factor_;
     } else if (fileRate_ != rate) {
         const float ratio = static_cast<float>(rate) / static_cast<float>(fileRate_);
@@ -123,7 +115,6 @@ AudioFileReader::AudioFileReader(const std::string& path, int rate) {
 
 AudioFileReader::~AudioFileReader() {
     if (resampler_) msresamp_rrrf_destroy(resampler_);
-    if (decimator_) firdecim_rrrf_destroy(decimator_);
     if (file_) sf_close(file_);
 }
 
@@ -142,13 +133,7 @@ bool AudioFileReader::refill() {
     }
     if (decimator_) {
         if (fileEnded_ && input_.empty()) input_.assign(blockFrames, 0.0f);
-        carry_.insert(carry_.end(), input_.begin(), input_.end());
-        const std::size_t outputs = carry_.size() / static_cast<std::size_t>(factor_);
-        pending_.resize(outputs);
-        firdecim_rrrf_execute_block(decimator_, carry_.data(), static_cast<unsigned>(outputs),
-                                    pending_.data());
-        carry_.erase(carry_.begin(),
-                     carry_.begin() + static_cast<std::ptrdiff_t>(outputs * factor_));
+        decimator_->push(input_, pending_);
         const auto skip = static_cast<std::size_t>(
             std::min<std::int64_t>(toSkip_, static_cast<std::int64_t>(pending_.size())));
         pendingNext_ = skip;

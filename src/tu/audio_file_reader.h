@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -8,16 +9,18 @@
 
 struct sf_private_tag;
 struct msresamp_rrrf_s;
-struct firdecim_rrrf_s;
 
 namespace tu {
+
+class FirDecimator;
 
 // The lowest and highest sample rates of the audio files the terminal unit reads and writes.
 inline constexpr int lowestAudioRate = 8000;
 inline constexpr int highestAudioRate = 48000;
 
 // An audio file through libsndfile: WAV or any other format it reads, 8 to 48 kHz, any sample
-// format, its first channel, resampled to the modem's rate with liquid-dsp where it differs.
+// format, its first channel, brought to the modem's rate where it differs: decimated by a
+// low-pass filter from a whole multiple of it, otherwise resampled with liquid-dsp.
 // A file that cannot be used throws pc::UserError with a one-line message naming it.
 class AudioFileReader : public SampleSource {
   public:
@@ -38,9 +41,8 @@ class AudioFileReader : public SampleSource {
 
     sf_private_tag* file_ = nullptr;
     msresamp_rrrf_s* resampler_ = nullptr;
-    firdecim_rrrf_s* decimator_ = nullptr;  // for a whole multiple of the modem's rate
+    std::unique_ptr<FirDecimator> decimator_;  // for a whole multiple of the modem's rate
     int factor_ = 1;
-    std::vector<float> carry_;  // input not yet a whole number of decimations
     int fileRate_ = 0;
     int channels_ = 1;
     std::int64_t length_ = 0;

@@ -89,10 +89,10 @@ void ToneFrontEnd::retune() {
 }
 
 void ToneFrontEnd::push(std::span<const float> samples, std::vector<ToneSample>& out) {
-    clean_.assign(samples.begin(), samples.end());
-    for (float& sample : clean_) {
-        if (!(std::abs(sample) <= absurdSample)) sample = 0;  // NaN fails the comparison too
-    }
+    clean_.resize(samples.size());
+    std::transform(samples.begin(), samples.end(), clean_.begin(), [](float sample) {
+        return std::abs(sample) <= absurdSample ? sample : 0.0f;  // NaN fails the comparison too
+    });
     if (settings_.afc || settings_.autoMark) tracker_.push(clean_);
     pushed_ += static_cast<std::int64_t>(samples.size());
     filter(clean_, out);
@@ -104,11 +104,21 @@ void ToneFrontEnd::filter(std::span<const float> samples, std::vector<ToneSample
     // The block's sums are kept in locals, so that they stay in registers.
     std::complex<float> blockSum = blockSum_, blockRamp = blockRamp_;
     int inBlock = inBlock_;
-    for (const float sample : samples) {
-        const auto i = static_cast<std::size_t>(inBlock++);
-        blockSum += times(sample, mixerTurns_[i]);
-        blockRamp += times(sample, rampedTurns_[i]);
-        if (inBlock < decimation_) continue;
+    const float* next = samples.data();
+    const float* const end = next + samples.size();
+    while (next != end) {
+        // The rest of this block, or of the input: the test for a block's end is made once.
+        const auto take =
+            static_cast<int>(std::min<std::ptrdiff_t>(decimation_ - inBlock, end - next));
+        const std::complex<float>* turns = mixerTurns_.data() + inBlock;
+        const std::complex<float>* ramped = rampedTurns_.data() + inBlock;
+        for (int k = 0; k < take; ++k) {
+            blockSum += times(next[k], turns[k]);
+            blockRamp += times(next[k], ramped[k]);
+        }
+        next += take;
+        inBlock += take;
+        if (inBlock < decimation_) break;
         // Rising over the last block, falling over this one; the block's turns are relative to
         // the mixer's phase at its start.
         const std::complex<float> sum = times(blockSum, mixer_);

@@ -39,10 +39,11 @@ double ToneHistory::noisePower(std::int64_t from, std::int64_t to) const {
 }
 
 void ToneHistory::forget(std::int64_t index) {
-    // Dropping from the front is done in large steps, so that it costs little per sample.
+    // Dropping from the front is done in steps of at least half what is held, so that it costs
+    // little per sample; small enough that the history stays in the cache.
     forgetFrom_ = std::max(forgetFrom_, index);
     const std::int64_t drop = forgetFrom_ - base_;
-    if (drop < 65536 || drop < static_cast<std::int64_t>(samples_.size()) / 2) return;
+    if (drop < 4096 || drop < static_cast<std::int64_t>(samples_.size()) / 2) return;
     const auto n = static_cast<std::ptrdiff_t>(drop);
     samples_.erase(samples_.begin(), samples_.begin() + n);
     sums_.erase(sums_.begin(), sums_.begin() + n);
