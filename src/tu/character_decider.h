@@ -103,6 +103,7 @@ class CharacterDecider {
     void deliver(double start, double bitLength, const std::vector<bool>& bits,
                  std::vector<DecodedCharacter>& out);
     void rejectStart(double edge);
+    double dueStart(int stopBit) const;
 
     DeciderSettings settings_;
     Frame frame_;
@@ -132,6 +133,8 @@ class CharacterDecider {
     std::size_t stopsSeen_ = 0;
     double shortestStop_ = 1;
     std::optional<double> regularStop_;  // the usual stop, where the sender's hardly vary
+    bool onDue_ = false;                 // the character being decided was placed where it was due
+    std::optional<double> period_;       // from one start to the next, in a regular stream
     ToneLevels overLevels_;
     double lastPower_ = 0;  // in the last character's bits
 };
