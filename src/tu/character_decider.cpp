@@ -42,6 +42,9 @@ constexpr double dueReach = 0.3;
 // found alone wavers by a fifth of a bit, a regular sender's hardly at all.
 constexpr double dueGain = 0.2;
 constexpr double periodGain = 0.02;
+// A stop bit where a regular stream's start was due is read as space only when it holds more
+// than this share of a clear space.
+constexpr float stopDoubtShare = 0.5f;
 // In a steady stream, a start is not looked for sooner than this many bits before it was due
 // (the sender's stops are never much shorter than its shortest lately).
 constexpr double dueSlack = 0.35;
@@ -125,16 +128,18 @@ ToneSample CharacterDecider::sampleAt(const ToneHistory& history, double positio
 float CharacterDecider::metricAt(const ToneHistory& history, double position,
                                  const ToneLevels& levels) const {
     const ToneSample s = sampleAt(history, position);
+    return corrects(levels) ? correctedMetric(s.mark, s.space, levels) : s.mark - s.space;
+}
+
+bool CharacterDecider::corrects(const ToneLevels& levels) const {
     const auto uneven = [](const ToneLevels& l, float share) {
         const float strong = std::max(l.mark, l.space);
         return strong > 0 && std::min(l.mark, l.space) < share * strong;
     };
     // Flutter fades both tones at once, faster than the levels can be told: the corrector
     // works only where one tone has stood below the other over the over as well.
-    if (settings_.atc && uneven(levels, atcImbalance) &&
-        (!inOver_ || uneven(overLevels_, overImbalance)))
-        return correctedMetric(s.mark, s.space, levels);
-    return s.mark - s.space;
+    return settings_.atc && uneven(levels, atcImbalance) &&
+           (!inOver_ || uneven(overLevels_, overImbalance));
 }
 
 double CharacterDecider::windowEnd(double start, int bit, double bitLength) {
@@ -390,6 +395,16 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
     if (bits[0] && onDue && bits.back() &&
         !std::all_of(bits.begin(), bits.end(), [](bool b) { return b; }))
         bits[0] = false;
+    // And there a stop bit that noise has taken only part of the way to space is a stop: the
+    // next start comes where it is due all the same.
+    if (!bits[0] && onDue && !bits.back() &&
+        std::any_of(bits.begin(), bits.end(), [](bool b) { return b; })) {
+        const float clearSpace =
+            corrects(levels) ? correctedMetric(0, levels.space, levels) : -levels.space;
+        if (metricAt(history, windowEnd(start, stopBit, bitLength), levels) >
+            stopDoubtShare * clearSpace)
+            bits.back() = true;
+    }
     if (bits[0]) {
         // The start bit did not hold: noise, or a glitch. Hunt from here on.
         rejectStart(edge);
@@ -430,9 +445,10 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
     lastPower_ = history.signalPower(static_cast<std::int64_t>(start),
                                      static_cast<std::int64_t>(start + (stopBit + 1) * bitLength));
     inOver_ = true;
-    // One character with errors in noise does not end a steady stream; two in a row do.
+    // One character with errors in noise does not end a steady stream; two in a row do, or
+    // three where each came where it was due.
     troubleRun_ = out.back().errors == 0 ? 0 : troubleRun_ + 1;
-    steady_ = troubleRun_ < 2;
+    steady_ = troubleRun_ < (onDue ? 3 : 2);
     if (steady_ && stopsSeen_ > 0) {
         const double due = start + (stopBit + shortestStop_) * bitLength;
         earliestStart_ = std::max(earliestStart_, due - dueSlack * bit_);

@@ -82,6 +82,9 @@ class CharacterDecider {
     // than the decimated samples.
     static ToneSample sampleAt(const ToneHistory& history, double position);
     float metricAt(const ToneHistory& history, double position, const ToneLevels& levels) const;
+    // Whether the threshold corrector decides with these levels, rather than the plain
+    // comparison.
+    bool corrects(const ToneLevels& levels) const;
     static double windowEnd(double start, int bit, double bitLength);
     double fitScore(const ToneHistory& history, double start, double bitLength,
                     const ToneLevels& levels) const;
