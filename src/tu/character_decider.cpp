@@ -36,12 +36,12 @@ constexpr double startOverNoise = 3.0;
 // The weight of each character in the over's tone levels.
 constexpr float levelAveraging = 0.25f;
 // How far from where it was due, in bits, a steady stream's start is looked for.
-constexpr double dueReach = 0.3;
+constexpr double dueReach = 0.2;
 // The timing loop of a regular stream: the share of each start's error from where it was due
 // that is taken at once, and the share that goes into the period. Small: at -10 dB a start
 // found alone wavers by a fifth of a bit, a regular sender's hardly at all.
-constexpr double dueGain = 0.2;
-constexpr double periodGain = 0.02;
+constexpr double dueGain = 0.25;
+constexpr double periodGain = 0.03;
 // A stop bit where a regular stream's start was due is read as space only when it holds more
 // than this share of a clear space.
 constexpr float stopDoubtShare = 0.5f;
