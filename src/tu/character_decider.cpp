@@ -42,6 +42,9 @@ constexpr double dueReach = 0.2;
 // found alone wavers by a fifth of a bit, a regular sender's hardly at all.
 constexpr double dueGain = 0.25;
 constexpr double periodGain = 0.03;
+// By how many times the stronger tone's level the character at the edge found must fit better
+// than the one around its due start to be taken instead.
+constexpr double edgeMargin = 1.25;
 // A stop bit where a regular stream's start was due is read as space only when it holds more
 // than this share of a clear space.
 constexpr float stopDoubtShare = 0.5f;
@@ -345,6 +348,18 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         Fit fit;
         bitLength = fitRate(history, around, within, levels, fit);
         start = fit.start;
+        if (due) {
+            // The edge found may say otherwise: a sender that paused a little. Its own fit is
+            // taken where the whole character fits it plainly better than around the due start.
+            const Fit atEdge = bestFit(history, edge, reach, bitLength, levels);
+            const float strong = std::max(levels.mark, levels.space);
+            const double margin = edgeMargin * (corrects(levels) ? strong * strong : strong);
+            if (std::abs(atEdge.start - *due) > dueReach * bit_ &&
+                atEdge.score > fit.score + margin) {
+                due.reset();
+                start = atEdge.start;
+            }
+        }
         // There the start is taken part of the way from where it was due to where it fits, as
         // a timing loop would: each fit alone wavers in noise.
         if (due) {
