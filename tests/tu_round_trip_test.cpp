@@ -70,8 +70,9 @@ TEST(RoundTrip, MurrayAtFortyFiveBaudInNoise) {
     trial.channel.snrDb = -8;
     trial.channel.seed = 21;
     const double rate = codeErrorRate(trial, 2000, 5);
-    EXPECT_GT(rate, 0.012);
-    EXPECT_LT(rate, 0.035);
+    // (a steady stream's timing lost to noise gave 2.7 % here)
+    EXPECT_GT(rate, 0.008);
+    EXPECT_LT(rate, 0.021);
 }
 
 TEST(RoundTrip, AsciiAtOneHundredTenBaudInNoise) {
@@ -87,8 +88,8 @@ TEST(RoundTrip, AsciiAtOneHundredTenBaudInNoise) {
 
 // Each character is found from its own start: whatever the stop, the pause before it and the
 // sender's rate within the mode's range. Clean copy at +10 dB; and in a steady stream at -6 dB,
-// where noise gives a few errors, not many more than a 1.5-stop stream at the usual rate (two
-// stop bits give the most: about 1 % against 0.06 %).
+// where noise gives a few errors, no more than a 1.5-stop stream at the usual rate gives a
+// decibel lower (two stop bits once gave 1 % there).
 TEST(RoundTrip, EveryStopPauseAndSenderRateOfTheMode) {
     struct Case {
         const char* name;
@@ -113,11 +114,11 @@ TEST(RoundTrip, EveryStopPauseAndSenderRateOfTheMode) {
         {"114-baud ASCII with pauses", 114, 1, 0, 0.5, 5, true, ascii110},
     };
     Trial usual;
-    usual.channel.snrDb = -6;
+    usual.channel.snrDb = -7;
     usual.channel.seed = 31;
     const double usualRate = codeErrorRate(usual, 1500, 12);
-    EXPECT_GT(usualRate, 0.0);
-    EXPECT_LT(usualRate, 0.006);
+    EXPECT_GT(usualRate, 0.001);
+    EXPECT_LT(usualRate, 0.009);
     for (const Case& c : cases) {
         Trial trial;
         trial.baud = c.baud;
@@ -133,7 +134,7 @@ TEST(RoundTrip, EveryStopPauseAndSenderRateOfTheMode) {
         if (c.ascii || c.line == murray74 || c.gapBitsMax > 0) continue;
         trial.channel.snrDb = -6;
         trial.channel.seed = 31;
-        EXPECT_LT(codeErrorRate(trial, 1500, 12), 2 * usualRate + 0.012) << c.name;
+        EXPECT_LT(codeErrorRate(trial, 1500, 12), usualRate + 0.002) << c.name;
     }
 }
 

@@ -30,13 +30,24 @@ constexpr double carrierGone = 0.02;
 // The mean share by which a bit's tone stands over the other, out of silence (0.5: three to one).
 constexpr double fskContrast = 0.5;
 constexpr double fskContrastInOver = 0.35;  // within an over, where noise may blur a few bits
+constexpr double fskContrastOnDue = 0.2;    // where a regular stream's start was due
 // How many times the noise in one filter the start bit's space tone must hold.
 constexpr double startOverNoise = 3.0;
 // The weight of each character in the over's tone levels.
 constexpr float levelAveraging = 0.25f;
 // How far from where it was due, in bits, a steady stream's start is looked for.
-constexpr double dueReach = 0.3;
-constexpr double dueGain = 0.4;
+constexpr double dueReach = 0.2;
+// The timing loop of a regular stream: the share of each start's error from where it was due
+// that is taken at once, and the share that goes into the period. Small: at -10 dB a start
+// found alone wavers by a fifth of a bit, a regular sender's hardly at all.
+constexpr double dueGain = 0.25;
+constexpr double periodGain = 0.03;
+// By how many times the stronger tone's level the character at the edge found must fit better
+// than the one around its due start to be taken instead.
+constexpr double edgeMargin = 1.25;
+// A stop bit where a regular stream's start was due is read as space only when it holds more
+// than this share of a clear space.
+constexpr float stopDoubtShare = 0.5f;
 // In a steady stream, a start is not looked for sooner than this many bits before it was due
 // (the sender's stops are never much shorter than its shortest lately).
 constexpr double dueSlack = 0.35;
@@ -83,6 +94,7 @@ void CharacterDecider::setFrame(const Frame& frame, double rate, std::int64_t fr
     steady_ = false;
     stopsSeen_ = 0;
     regularStop_.reset();
+    period_.reset();
 }
 
 double CharacterDecider::senderBitScale() const {
@@ -119,16 +131,18 @@ ToneSample CharacterDecider::sampleAt(const ToneHistory& history, double positio
 float CharacterDecider::metricAt(const ToneHistory& history, double position,
                                  const ToneLevels& levels) const {
     const ToneSample s = sampleAt(history, position);
+    return corrects(levels) ? correctedMetric(s.mark, s.space, levels) : s.mark - s.space;
+}
+
+bool CharacterDecider::corrects(const ToneLevels& levels) const {
     const auto uneven = [](const ToneLevels& l, float share) {
         const float strong = std::max(l.mark, l.space);
         return strong > 0 && std::min(l.mark, l.space) < share * strong;
     };
     // Flutter fades both tones at once, faster than the levels can be told: the corrector
     // works only where one tone has stood below the other over the over as well.
-    if (settings_.atc && uneven(levels, atcImbalance) &&
-        (!inOver_ || uneven(overLevels_, overImbalance)))
-        return correctedMetric(s.mark, s.space, levels);
-    return s.mark - s.space;
+    return settings_.atc && uneven(levels, atcImbalance) &&
+           (!inOver_ || uneven(overLevels_, overImbalance));
 }
 
 double CharacterDecider::windowEnd(double start, int bit, double bitLength) {
@@ -222,7 +236,9 @@ bool CharacterDecider::keyedLikeFsk(const ToneHistory& history, double start,
         const ToneSample s = sampleAt(history, windowEnd(start, bit, bitLength));
         contrast += std::abs(s.mark - s.space) / std::max(1e-12f, s.mark + s.space);
     }
-    return contrast / bits >= (inOver_ ? fskContrastInOver : fskContrast);
+    return contrast / bits >= (!inOver_ ? fskContrast
+                               : onDue_ ? fskContrastOnDue
+                                        : fskContrastInOver);
 }
 
 bool CharacterDecider::standsOut(const ToneHistory& history, double start, double bitLength) const {
@@ -275,6 +291,10 @@ void CharacterDecider::rejectStart(double edge) {
     huntFrom_ = std::max<std::int64_t>(huntFrom_, std::llround(edge + bit_ / 2) + 1);
 }
 
+double CharacterDecider::dueStart(int stopBit) const {
+    return lastStart_ + (period_ ? *period_ : (stopBit + *regularStop_) * lastBitLength_);
+}
+
 bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
                                 std::vector<DecodedCharacter>& out) {
     const int stopBit = frame_.bitsBeforeStop();
@@ -290,15 +310,15 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         fitted_ = 0;
         stopsSeen_ = 0;
         regularStop_.reset();
+        period_.reset();
         std::fill(scaleFit_.begin(), scaleFit_.end(), 0);
         scale_ = unitScale_;
     }
     // In a regular stream a start bit lost in noise was due after the sender's usual stop; a
     // later edge is taken for it only if the character there does not fit.
-    const bool lostStartPossible =
-        fitting && steady_ && regularStop_ &&
-        edge > lastStart_ + (stopBit + *regularStop_) * lastBitLength_ + bit_ / 2 &&
-        edge < lastStart_ + 2 * (stopBit + 2) * lastBitLength_;
+    const bool lostStartPossible = fitting && steady_ && regularStop_ &&
+                                   edge > dueStart(stopBit) + bit_ / 2 &&
+                                   edge < lastStart_ + 2 * (stopBit + 2) * lastBitLength_;
     if (!squelchOpen(history, edge,
                      inOver_ ? settings_.squelchHoldRatio : settings_.squelchRatio)) {
         rejectStart(edge);
@@ -309,13 +329,14 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
     double start = edge;
     double bitLength = bit_;
     bool forced = false;
+    bool onDue = false;  // placed where a regular stream's start was due
     if (fitting) {
         // An edge near where a steady stream's next start was due is taken as that start: the
         // fit need only look around it, and is less easily led astray by noise.
         double around = edge, within = reach;
         std::optional<double> due;
         if (steady_ && regularStop_) {
-            due = lastStart_ + (stopBit + *regularStop_) * lastBitLength_;
+            due = dueStart(stopBit);
             // (no later than the latest start whose bits the history already holds)
             if (edge - *due < bit_ / 2 && *due + dueReach * bit_ <= edge + reach) {
                 around = *due;
@@ -327,11 +348,28 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         Fit fit;
         bitLength = fitRate(history, around, within, levels, fit);
         start = fit.start;
+        if (due) {
+            // The edge found may say otherwise: a sender that paused a little. Its own fit is
+            // taken where the whole character fits it plainly better than around the due start.
+            const Fit atEdge = bestFit(history, edge, reach, bitLength, levels);
+            const float strong = std::max(levels.mark, levels.space);
+            const double margin = edgeMargin * (corrects(levels) ? strong * strong : strong);
+            if (std::abs(atEdge.start - *due) > dueReach * bit_ &&
+                atEdge.score > fit.score + margin) {
+                due.reset();
+                start = atEdge.start;
+            }
+        }
         // There the start is taken part of the way from where it was due to where it fits, as
         // a timing loop would: each fit alone wavers in noise.
-        if (due) start = *due + dueGain * (start - *due);
+        if (due) {
+            onDue = true;
+            const double error = start - *due;
+            start = *due + dueGain * error;
+            if (period_) *period_ += periodGain * error;
+        }
         if (lostStartPossible) {
-            const double due = lastStart_ + (stopBit + *regularStop_) * lastBitLength_;
+            const double due = dueStart(stopBit);
             const Fit atDue = bestFit(history, due, dueReach * bit_, bitLength, levels);
             const ToneLevels dueLevels = levelsAround(history, atDue.start, bitLength);
             const ToneSample s = sampleAt(history, windowEnd(atDue.start, 0, bitLength));
@@ -367,11 +405,27 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         const ToneSample s = sampleAt(history, windowEnd(start, 0, bitLength));
         if (s.space < freshStartMargin * s.mark) bits[0] = true;
     }
+    // Where a regular stream's start was due, a start bit lost in noise does not lose the
+    // character: only a frame that is mark throughout, or one that does not close, is none.
+    if (bits[0] && onDue && bits.back() &&
+        !std::all_of(bits.begin(), bits.end(), [](bool b) { return b; }))
+        bits[0] = false;
+    // And there a stop bit that noise has taken only part of the way to space is a stop: the
+    // next start comes where it is due all the same.
+    if (!bits[0] && onDue && !bits.back() &&
+        std::any_of(bits.begin(), bits.end(), [](bool b) { return b; })) {
+        const float clearSpace =
+            corrects(levels) ? correctedMetric(0, levels.space, levels) : -levels.space;
+        if (metricAt(history, windowEnd(start, stopBit, bitLength), levels) >
+            stopDoubtShare * clearSpace)
+            bits.back() = true;
+    }
     if (bits[0]) {
         // The start bit did not hold: noise, or a glitch. Hunt from here on.
         rejectStart(edge);
         return true;
     }
+    onDue_ = onDue;
     if (!standsOut(history, start, bitLength) || !keyedLikeFsk(history, start, bitLength)) {
         // The carrier has gone: what the filters hold is noise.
         rejectStart(edge);
@@ -387,9 +441,15 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
             std::sort(sorted.begin(), sorted.begin() + static_cast<long>(n));
             shortestStop_ = sorted[0];
             // A sender whose stops hardly vary: its next start is due after the usual one.
-            regularStop_ = n >= 3 && sorted[n - 1] - sorted[0] < regularSpread
+            // (the extremes left out: in noise one start in a few is found a little off)
+            const std::size_t trim = n >= 5 ? 1 : 0;
+            regularStop_ = n >= 3 && sorted[n - 1 - trim] - sorted[trim] < regularSpread
                                ? std::optional<double>(sorted[n / 2])
                                : std::nullopt;
+            if (!regularStop_)
+                period_.reset();
+            else if (!period_)
+                period_ = (stopBit + *regularStop_) * bitLength;
         }
         overLevels_.mark += levelAveraging * (levels.mark - overLevels_.mark);
         overLevels_.space += levelAveraging * (levels.space - overLevels_.space);
@@ -400,9 +460,10 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
     lastPower_ = history.signalPower(static_cast<std::int64_t>(start),
                                      static_cast<std::int64_t>(start + (stopBit + 1) * bitLength));
     inOver_ = true;
-    // One character with errors in noise does not end a steady stream; two in a row do.
+    // One character with errors in noise does not end a steady stream; two in a row do, or
+    // three where each came where it was due.
     troubleRun_ = out.back().errors == 0 ? 0 : troubleRun_ + 1;
-    steady_ = troubleRun_ < 2;
+    steady_ = troubleRun_ < (onDue ? 3 : 2);
     if (steady_ && stopsSeen_ > 0) {
         const double due = start + (stopBit + shortestStop_) * bitLength;
         earliestStart_ = std::max(earliestStart_, due - dueSlack * bit_);

@@ -82,6 +82,9 @@ class CharacterDecider {
     // than the decimated samples.
     static ToneSample sampleAt(const ToneHistory& history, double position);
     float metricAt(const ToneHistory& history, double position, const ToneLevels& levels) const;
+    // Whether the threshold corrector decides with these levels, rather than the plain
+    // comparison.
+    bool corrects(const ToneLevels& levels) const;
     static double windowEnd(double start, int bit, double bitLength);
     double fitScore(const ToneHistory& history, double start, double bitLength,
                     const ToneLevels& levels) const;
@@ -103,6 +106,7 @@ class CharacterDecider {
     void deliver(double start, double bitLength, const std::vector<bool>& bits,
                  std::vector<DecodedCharacter>& out);
     void rejectStart(double edge);
+    double dueStart(int stopBit) const;
 
     DeciderSettings settings_;
     Frame frame_;
@@ -132,6 +136,8 @@ class CharacterDecider {
     std::size_t stopsSeen_ = 0;
     double shortestStop_ = 1;
     std::optional<double> regularStop_;  // the usual stop, where the sender's hardly vary
+    bool onDue_ = false;                 // the character being decided was placed where it was due
+    std::optional<double> period_;       // from one start to the next, in a regular stream
     ToneLevels overLevels_;
     double lastPower_ = 0;  // in the last character's bits
 };
