@@ -327,17 +327,21 @@ TEST(Demodulator, DecidesACharacterWithin150MillisecondsOfItsLastBit) {
     }
 }
 
-// Voice opens the squelch now and then, but what it holds does not key like FSK (each bit one
-// tone or the other): fewer characters come of it. Still far more than a terminal should print:
-// voice is not yet told apart well enough.
-TEST(Squelch, VoiceOnTheFrequencyGivesFewCharacters) {
+// Voice opens the squelch now and then, but it is no FSK signal: its harmonics spread over the
+// band around the pair, and it raises both tones together where a keyed signal holds one while
+// the other is off. Nor does --mark auto take its harmonics for a pair. At most three
+// characters a minute come of four minutes of it, set pair or searched.
+TEST(Squelch, VoiceOnTheFrequencyGivesAtMostThreeCharactersAMinute) {
     channel::ChannelSettings hiss;
     hiss.snrDb = 20;
     hiss.seed = 41;
     const auto voice =
         channel::passThroughChannel(channel::voiceLike(240 * rate, rate, 0.02, 76), rate, hiss);
-    // Four minutes: about 130 characters, where a squelch on power alone lets 320 through.
-    EXPECT_LE(decode(voice, murray45).size(), 170u);
+    for (const bool autoMark : {false, true}) {
+        tu::DemodulatorSettings settings;
+        settings.tones.autoMark = autoMark;
+        EXPECT_LE(decode(voice, murray45, settings).size(), 4u * 3u) << autoMark;
+    }
 }
 
 }  // namespace

@@ -23,11 +23,22 @@ std::int64_t AfskDemodulator::latency() const {
 }
 
 void AfskDemodulator::push(std::span<const float> samples, std::vector<DecodedCharacter>& out) {
-    fresh_.clear();
-    frontEnd_.push(samples, fresh_);
-    pushed_ += static_cast<std::int64_t>(samples.size());
-    for (const ToneSample& s : fresh_)
-        history_.append(s);
+    // Up to each of the tracker's updates at a time, so that each output sample carries its
+    // measure of the pair as it stood then, however the input comes.
+    while (!samples.empty()) {
+        const auto toUpdate = static_cast<std::size_t>(FrequencyTracker::updateEvery -
+                                                       pushed_ % FrequencyTracker::updateEvery);
+        const auto part = samples.first(std::min(samples.size(), toUpdate));
+        samples = samples.subspan(part.size());
+        const auto standsAlone = static_cast<float>(frontEnd_.standsAlone());
+        fresh_.clear();
+        frontEnd_.push(part, fresh_);
+        pushed_ += static_cast<std::int64_t>(part.size());
+        for (ToneSample& s : fresh_) {
+            s.standsAlone = standsAlone;
+            history_.append(s);
+        }
+    }
     decider_.decide(history_, out);
     history_.forget(decider_.oldestNeeded());
 }

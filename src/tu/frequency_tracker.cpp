@@ -11,8 +11,12 @@ namespace tu {
 
 namespace {
 constexpr unsigned fftSize = 512;
-constexpr int updateEvery = 4 * fftSize;  // samples
-constexpr float averaging = 0.25f;        // weight of each update's spectrum in the running average
+constexpr float averaging = 0.25f;  // weight of each update's spectrum in the running average
+constexpr int framesAnUpdate = 4;
+static_assert(FrequencyTracker::updateEvery == framesAnUpdate * static_cast<int>(fftSize));
+// The weight of each transform in the average that tells a keyed pair from voice: over a second
+// or so, in which voice's harmonics glide across the band around the pair.
+constexpr float keyingAveraging = 1.0f / 16;
 constexpr double presentOverNoise = 3.0;  // a pair's score this far above noise is a signal
 constexpr double jumpWhenBetterBy = 2.0;
 constexpr int jumpAfterUpdates = 2;
@@ -21,8 +25,15 @@ constexpr double fadedShare = 0.003;    // the weaker tone's share in a pair alr
 constexpr double keyedAgainstStrongest = 0.25;
 constexpr unsigned settleUpdates = 3;
 constexpr double cleanFloor = 0.01;  // of the strongest pair's score: what counts as a tone
-constexpr double followGain = 0.4;   // of the way to a new estimate nearby, each update
-constexpr double keptGain = 0.15;    // the same, for the keyed pair followed while it is there
+// How plainly a pair must stand alone in the spectrum (pairStandsAlone) to be followed.
+constexpr double aloneToFollow = 3.0;
+// How the tones of a pair not yet followed must key (keysAt): their powers correlated less than
+// this, or one a steady tone (varying less than this share) with the other under a share of it.
+constexpr double keyingCorrelation = -0.2;
+constexpr double steadySpread = 0.5;
+constexpr double loneOtherShare = 0.1;
+constexpr double followGain = 0.4;  // of the way to a new estimate nearby, each update
+constexpr double keptGain = 0.15;   // the same, for the keyed pair followed while it is there
 }  // namespace
 
 FrequencyTracker::FrequencyTracker(const TrackerSettings& settings)
@@ -31,7 +42,10 @@ FrequencyTracker::FrequencyTracker(const TrackerSettings& settings)
       transform_(fftSize),
       window_(fftSize),
       plan_(fft_create_plan(fftSize, frame_.data(), transform_.data(), LIQUID_FFT_FORWARD, 0)),
+      fresh_(fftSize / 2),
       average_(fftSize / 2),
+      keying_(fftSize / 2),
+      recent_(static_cast<std::size_t>(settings.rate)),
       lowHz_(settings.lowHz),
       locked_(!settings.searchAll) {
     for (std::size_t i = 0; i < fftSize; ++i)
@@ -44,31 +58,87 @@ FrequencyTracker::~FrequencyTracker() {
 }
 
 void FrequencyTracker::push(std::span<const float> samples) {
-    // Of every update's samples, the first transform's worth goes into the spectrum: the
-    // average over the updates needs no more, and costs half as much.
-    while (!samples.empty()) {
-        const std::size_t n =
-            std::min(samples.size(), static_cast<std::size_t>(updateEvery - sinceUpdate_));
-        for (std::size_t i = 0; i < n && framed_ < fftSize; ++i, ++framed_)
-            frame_[framed_] = samples[i] * window_[framed_];
-        sinceUpdate_ += static_cast<int>(n);
-        samples = samples.subspan(n);
-        if (sinceUpdate_ == updateEvery) {
-            sinceUpdate_ = 0;
-            framed_ = 0;
+    for (const float sample : samples) {
+        recent_[recentAt_] = sample;
+        recentAt_ = (recentAt_ + 1) % recent_.size();
+        recentFilled_ = std::min(recentFilled_ + 1, recent_.size());
+        frame_[framed_] = sample * window_[framed_];
+        if (++framed_ < fftSize) continue;
+        framed_ = 0;
+        transform();
+        if (++frames_ == framesAnUpdate) {
+            frames_ = 0;
             update();
         }
     }
 }
 
-void FrequencyTracker::update() {
-    fft_execute(plan_);
-    for (std::size_t i = 0; i < average_.size(); ++i) {
-        const float fresh = std::norm(transform_[i]);
-        average_[i] = averaged_ ? average_[i] + averaging * (fresh - average_[i]) : fresh;
+bool FrequencyTracker::keysAt(double lowHz) const {
+    // The two tones' powers over short frames of the last second: an FSK signal holds one
+    // while the other is off (their powers anti-correlated), or idles on a steady mark; a
+    // neighbour's tone beside one of ours, or voice's harmonics, do neither.
+    constexpr std::size_t frame = 128;  // shorter than a bit at 45 baud
+    const std::size_t frames = recentFilled_ / frame;
+    // (the latest samples: the oldest held is at recentAt_ once the second is full)
+    const std::size_t first = recentFilled_ < recent_.size() ? 0 : recentAt_;
+    std::vector<double> low(frames), high(frames);
+    const double w = 2 * std::numbers::pi / settings_.rate;
+    for (std::size_t f = 0; f < frames; ++f) {
+        std::complex<double> a, b;
+        for (std::size_t i = 0; i < frame; ++i) {
+            const std::size_t n = f * frame + i;
+            const double x = recent_[(first + n) % recent_.size()];
+            const auto t = static_cast<double>(n);
+            a += x * std::polar(1.0, -w * lowHz * t);
+            b += x * std::polar(1.0, -w * (lowHz + settings_.shiftHz) * t);
+        }
+        low[f] = std::norm(a);
+        high[f] = std::norm(b);
     }
+    const auto mean = [&](const std::vector<double>& v) {
+        double sum = 0;
+        for (const double x : v)
+            sum += x;
+        return sum / static_cast<double>(std::max<std::size_t>(1, v.size()));
+    };
+    const double ml = mean(low), mh = mean(high);
+    double vl = 0, vh = 0, c = 0;
+    for (std::size_t f = 0; f < frames; ++f) {
+        vl += (low[f] - ml) * (low[f] - ml);
+        vh += (high[f] - mh) * (high[f] - mh);
+        c += (low[f] - ml) * (high[f] - mh);
+    }
+    if (frames < 8) return false;
+    if (vl > 0 && vh > 0 && c < keyingCorrelation * std::sqrt(vl * vh)) return true;
+    // A steady lone tone, taken for a mark idling: next to nothing in the other.
+    const double tone = std::max(ml, mh), other = std::min(ml, mh);
+    const double spread = std::sqrt((ml > mh ? vl : vh) / static_cast<double>(frames));
+    return tone > 0 && other < loneOtherShare * tone && spread < steadySpread * tone;
+}
+
+void FrequencyTracker::transform() {
+    fft_execute(plan_);
+    // Every transform goes into the slow average that tells a keyed pair from voice; the
+    // first of each update's into the pair's own average, which needs no more.
+    for (std::size_t i = 0; i < keying_.size(); ++i) {
+        const float fresh = std::norm(transform_[i]);
+        keying_[i] = keyingAveraged_ ? keying_[i] + keyingAveraging * (fresh - keying_[i]) : fresh;
+        if (frames_ == 0) fresh_[i] = fresh;
+    }
+    keyingAveraged_ = true;
+}
+
+void FrequencyTracker::update() {
+    for (std::size_t i = 0; i < average_.size(); ++i)
+        average_[i] = averaged_ ? average_[i] + averaging * (fresh_[i] - average_[i]) : fresh_[i];
     averaged_ = true;
-    const PowerSpectrum spectrum(average_, static_cast<double>(settings_.rate) / fftSize);
+    const double binHz = static_cast<double>(settings_.rate) / fftSize;
+    const PowerSpectrum spectrum(average_, binHz);
+    if (settings_.searchAll || settings_.rangeHz > 0) follow(spectrum);
+    standsAlone_ = pairStandsAlone(PowerSpectrum(keying_, binHz), lowHz_, settings_.shiftHz);
+}
+
+void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
     PairSearch search;
     search.shiftHz = settings_.shiftHz;
     search.halfWidthHz = settings_.halfWidthHz;
@@ -161,7 +231,8 @@ void FrequencyTracker::update() {
             betterElsewhere_ = 0;
         }
         if (anywhere.score > present && anywhere.score > 0 &&
-            (!locked_ || betterElsewhere_ >= jumpAfterUpdates)) {
+            pairStandsAlone(spectrum, anywhere.lowHz, settings_.shiftHz) >= aloneToFollow &&
+            (!locked_ || betterElsewhere_ >= jumpAfterUpdates) && keysAt(anywhere.lowHz)) {
             lowHz_ = anywhere.lowHz;
             locked_ = true;
             betterElsewhere_ = 0;
@@ -171,7 +242,11 @@ void FrequencyTracker::update() {
     // Digital silence has no noise floor: nothing in it is a pair.
     // A few updates first: the spectrum of one frame is too rough to tell a mark from a space.
     if (updates_ < settleUpdates || !locked_ || near.score <= present || near.score <= 0) return;
+    // Only to a pair that stands alone as an FSK signal's does: not to voice's harmonics.
+    if (pairStandsAlone(spectrum, near.lowHz, settings_.shiftHz) < aloneToFollow) return;
     const double step = near.lowHz - lowHz_;
+    // Another pair is taken only if it keys as FSK does; drift of the one followed is not.
+    if (std::abs(step) > search.halfWidthHz && !keysAt(near.lowHz)) return;
     lowHz_ +=
         std::abs(step) > search.halfWidthHz ? step : (keptHere ? keptGain : followGain) * step;
 }

@@ -36,18 +36,34 @@ class FrequencyTracker {
     void push(std::span<const float> samples);
     double lowHz() const { return lowHz_; }
     bool locked() const { return locked_; }
+    // How plainly the pair followed stands alone in the spectrum (pairStandsAlone), as of the
+    // last update; before the first, high (a signal already there when decoding starts).
+    double standsAlone() const { return standsAlone_; }
+    // Input samples from one update to the next, counted from the first pushed.
+    static constexpr int updateEvery = 2048;  // four transforms
 
   private:
+    void transform();
     void update();
+    void follow(const PowerSpectrum& spectrum);
+    // Whether the pair whose lower tone is at `lowHz` keys as an FSK signal, over the last
+    // second.
+    bool keysAt(double lowHz) const;
 
     TrackerSettings settings_;
     std::vector<std::complex<float>> frame_, transform_;
     std::vector<float> window_;
     fftplan_s* plan_;
-    std::size_t framed_ = 0;      // samples of this update's frame gathered
+    std::size_t framed_ = 0;      // samples of this frame gathered
+    int frames_ = 0;              // frames of this update transformed
+    std::vector<float> fresh_;    // the positive half of this update's first frame
     std::vector<float> average_;  // the positive half, averaged over updates
     bool averaged_ = false;
-    int sinceUpdate_ = 0;
+    std::vector<float> keying_;  // the positive half, averaged over every frame
+    bool keyingAveraged_ = false;
+    std::vector<float> recent_;  // the last second of input, from recentAt_ on
+    std::size_t recentAt_ = 0;
+    std::size_t recentFilled_ = 0;
     double lowHz_;
     bool locked_;
     int betterElsewhere_ = 0;
@@ -57,7 +73,8 @@ class FrequencyTracker {
     int sinceKeyedHere_ = 1000;  // updates since the pair followed last showed both tones
     int absentFor_ = 0;          // updates in a row without the pair followed
     unsigned updates_ = 0;
-    double noisePerBand_ = 0;  // updates in a row that found a much stronger pair elsewhere
+    double standsAlone_ = 1e9;  // before the first update, nothing is known against a signal
+    double noisePerBand_ = 0;   // updates in a row that found a much stronger pair elsewhere
 };
 
 }  // namespace tu

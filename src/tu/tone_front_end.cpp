@@ -93,7 +93,8 @@ void ToneFrontEnd::push(std::span<const float> samples, std::vector<ToneSample>&
     for (float& sample : clean_) {
         if (!(std::abs(sample) <= absurdSample)) sample = 0;  // NaN fails the comparison too
     }
-    if (settings_.afc || settings_.autoMark) tracker_.push(clean_);
+    // Without AFC the tracker only measures the pair (for the squelch); it does not move it.
+    tracker_.push(clean_);
     pushed_ += static_cast<std::int64_t>(samples.size());
     filter(clean_, out);
 }

@@ -18,6 +18,9 @@ struct ToneSample {
     float space = 0;
     float noiseBelow = 0;
     float noiseAbove = 0;
+    // How plainly the pair stands alone in the spectrum of the last second or so
+    // (FrequencyTracker::standsAlone): an FSK signal's two narrow tones, not voice.
+    float standsAlone = 0;
 };
 
 struct FrontEndSettings {
@@ -51,6 +54,9 @@ class ToneFrontEnd {
     std::int64_t offset() const { return offset_; }
     // Input samples between one arriving and the output sample whose window ends on it, at most.
     int delay() const;
+    // The tracker's measure of the pair, as of its last update (FrequencyTracker::standsAlone);
+    // it updates every FrequencyTracker::updateEvery input samples.
+    double standsAlone() const { return tracker_.standsAlone(); }
     double markHz() const;  // as followed
     double spaceHz() const;
 
