@@ -9,6 +9,7 @@
 #include "afsk_signal.h"
 #include "channel_model.h"
 #include "pc/uart.h"
+#include "station_text.h"
 #include "tu/afsk_demodulator.h"
 #include "tu/frame.h"
 #include "tu/threshold_corrector.h"
@@ -235,6 +236,36 @@ TEST(Demodulator, FollowsOffsetsAndFindsAnyMarkWhenAsked) {
         demodulator.push(channel::afskSignal(murrayCodes, signal), out);
         EXPECT_EQ(bytesOf(out), murrayCodes) << c.sentMarkHz;
         EXPECT_NEAR(demodulator.markHz(), c.sentMarkHz + (c.reverse ? 170 : 0), 5) << c.sentMarkHz;
+    }
+}
+
+// --mark auto without a shift finds the shift as well, from the first characters (the mark
+// alone, before them, fits any shift): the text after them comes whole, on the tones sent,
+// at +10 dB.
+TEST(Demodulator, FindsTheShiftAmongTheCommonOnesWithTheMark) {
+    for (const double shift : {170.0, 425.0, 850.0}) {
+        channel::SignalSettings signal;
+        signal.markHz = 1200;
+        signal.shiftHz = shift;
+        const std::vector<std::uint8_t> codes = channel::murrayCodesOf(channel::stationText(60, 7));
+        tu::DemodulatorSettings settings;
+        settings.tones.autoMark = true;
+        settings.tones.autoShift = true;
+        tu::AfskDemodulator demodulator(settings);
+        demodulator.setFrame(tu::Frame::from(murray45));
+        std::vector<tu::DecodedCharacter> out;
+        channel::ChannelSettings noisy;
+        noisy.snrDb = 10;
+        demodulator.push(
+            channel::passThroughChannel(channel::afskSignal(codes, signal), rate, noisy), out);
+        EXPECT_NEAR(demodulator.markHz(), 1200, 5) << shift;
+        EXPECT_NEAR(demodulator.spaceHz(), 1200 + shift, 5) << shift;
+        ASSERT_GE(out.size(), codes.size() - 8) << shift;
+        const std::vector<std::uint8_t> tail(codes.end() - 40, codes.end());
+        std::vector<std::uint8_t> got;
+        for (auto c = out.end() - 40; c != out.end(); ++c)
+            got.push_back(c->byte);
+        EXPECT_EQ(got, tail) << shift;
     }
 }
 

@@ -12,6 +12,7 @@ void AfskDemodulator::setFrame(const Frame& frame) {
     // The filters start empty, their output counted from 0 again: what they gave before the
     // change is of no use.
     frontEnd_.setBaud(frame.baud);
+    filtered_ = 0;
     history_.clear(0);
     decider_.setFrame(
         frame, frontEnd_.outputRate(), 0,
@@ -23,21 +24,14 @@ std::int64_t AfskDemodulator::latency() const {
 }
 
 void AfskDemodulator::push(std::span<const float> samples, std::vector<DecodedCharacter>& out) {
-    // Up to each of the tracker's updates at a time, so that each output sample carries its
-    // measure of the pair as it stood then, however the input comes.
-    while (!samples.empty()) {
-        const auto toUpdate = static_cast<std::size_t>(FrequencyTracker::updateEvery -
-                                                       pushed_ % FrequencyTracker::updateEvery);
-        const auto part = samples.first(std::min(samples.size(), toUpdate));
-        samples = samples.subspan(part.size());
-        const auto standsAlone = static_cast<float>(frontEnd_.standsAlone());
-        fresh_.clear();
-        frontEnd_.push(part, fresh_);
-        pushed_ += static_cast<std::int64_t>(part.size());
-        for (ToneSample& s : fresh_) {
-            s.standsAlone = standsAlone;
-            history_.append(s);
-        }
+    fresh_.clear();
+    frontEnd_.push(samples, fresh_);
+    pushed_ += static_cast<std::int64_t>(samples.size());
+    for (ToneSample& s : fresh_) {
+        // The tracker's measure of the pair as it stood when the sample's window ended.
+        const std::int64_t input = filtered_++ * frontEnd_.decimation() + frontEnd_.offset();
+        s.standsAlone = static_cast<float>(frontEnd_.standsAloneAt(input));
+        history_.append(s);
     }
     decider_.decide(history_, out);
     history_.forget(decider_.oldestNeeded());

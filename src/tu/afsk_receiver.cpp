@@ -30,6 +30,7 @@ DemodulatorSettings AfskReceiver::demodulatorSettings() const {
     d.tones.shiftHz = settings_.shiftHz;
     d.tones.reverse = settings_.reverse;
     d.tones.autoMark = settings_.autoMark;
+    d.tones.autoShift = settings_.autoShift;
     d.tones.afc = settings_.afc;
     d.tones.rate = modemRate;
     d.decisions.timing = settings_.timing;

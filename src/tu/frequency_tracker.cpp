@@ -32,6 +32,9 @@ constexpr double aloneToFollow = 3.0;
 constexpr double keyingCorrelation = -0.2;
 constexpr double steadySpread = 0.5;
 constexpr double loneOtherShare = 0.1;
+// The shifts a search for the shift as well tries, and the highest tone it takes.
+constexpr double searchedShifts[] = {170, 425, 850};
+constexpr double highestSearchedHz = 3500;
 constexpr double followGain = 0.4;  // of the way to a new estimate nearby, each update
 constexpr double keptGain = 0.15;   // the same, for the keyed pair followed while it is there
 }  // namespace
@@ -47,7 +50,9 @@ FrequencyTracker::FrequencyTracker(const TrackerSettings& settings)
       keying_(fftSize / 2),
       recent_(static_cast<std::size_t>(settings.rate)),
       lowHz_(settings.lowHz),
+      shiftHz_(settings.shiftHz),
       locked_(!settings.searchAll) {
+    if (settings.searchAll) measures_.front().second = standsAlone_ = 0;
     for (std::size_t i = 0; i < fftSize; ++i)
         window_[i] = static_cast<float>(
             0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / fftSize));
@@ -62,6 +67,7 @@ void FrequencyTracker::push(std::span<const float> samples) {
         recent_[recentAt_] = sample;
         recentAt_ = (recentAt_ + 1) % recent_.size();
         recentFilled_ = std::min(recentFilled_ + 1, recent_.size());
+        ++pushed_;
         frame_[framed_] = sample * window_[framed_];
         if (++framed_ < fftSize) continue;
         framed_ = 0;
@@ -73,7 +79,7 @@ void FrequencyTracker::push(std::span<const float> samples) {
     }
 }
 
-bool FrequencyTracker::keysAt(double lowHz) const {
+bool FrequencyTracker::keysAt(double lowHz, bool loneMark) const {
     // The two tones' powers over short frames of the last second: an FSK signal holds one
     // while the other is off (their powers anti-correlated), or idles on a steady mark; a
     // neighbour's tone beside one of ours, or voice's harmonics, do neither.
@@ -90,7 +96,7 @@ bool FrequencyTracker::keysAt(double lowHz) const {
             const double x = recent_[(first + n) % recent_.size()];
             const auto t = static_cast<double>(n);
             a += x * std::polar(1.0, -w * lowHz * t);
-            b += x * std::polar(1.0, -w * (lowHz + settings_.shiftHz) * t);
+            b += x * std::polar(1.0, -w * (lowHz + shiftHz_) * t);
         }
         low[f] = std::norm(a);
         high[f] = std::norm(b);
@@ -110,6 +116,7 @@ bool FrequencyTracker::keysAt(double lowHz) const {
     }
     if (frames < 8) return false;
     if (vl > 0 && vh > 0 && c < keyingCorrelation * std::sqrt(vl * vh)) return true;
+    if (!loneMark) return false;
     // A steady lone tone, taken for a mark idling: next to nothing in the other.
     const double tone = std::max(ml, mh), other = std::min(ml, mh);
     const double spread = std::sqrt((ml > mh ? vl : vh) / static_cast<double>(frames));
@@ -135,12 +142,54 @@ void FrequencyTracker::update() {
     const double binHz = static_cast<double>(settings_.rate) / fftSize;
     const PowerSpectrum spectrum(average_, binHz);
     if (settings_.searchAll || settings_.rangeHz > 0) follow(spectrum);
-    standsAlone_ = pairStandsAlone(PowerSpectrum(keying_, binHz), lowHz_, settings_.shiftHz);
+    // A whole search that has found nothing yet follows no pair: nothing there is a signal;
+    // nor, until the next update, where the filters have just been moved to a new pair.
+    standsAlone_ =
+        locked_ && !jumped_ ? pairStandsAlone(PowerSpectrum(keying_, binHz), lowHz_, shiftHz_) : 0;
+    jumped_ = false;
+    measures_.emplace_back(pushed_, standsAlone_);
+}
+
+double FrequencyTracker::standsAloneAt(std::int64_t sample) {
+    while (measures_.size() > 1 && measures_[1].first <= sample)
+        measures_.pop_front();
+    return measures_.front().second;
+}
+
+void FrequencyTracker::lockWithShift(const PowerSpectrum& spectrum, const PairSearch& search) {
+    // Noise alone gives each band that power: both tones must stand well above it.
+    const double present = presentOverNoise * 4 * search.noisePerBand;
+    PairFound best;
+    double bestShift = 0;
+    for (const double shift : searchedShifts) {
+        PairSearch both = search;
+        both.shiftHz = shift;
+        both.bothTones = true;
+        both.highestHz = std::min(search.highestHz, highestSearchedHz - shift);
+        const PairFound found = findStrongestPair(spectrum, both);
+        if (found.score <= best.score || found.score <= present) continue;
+        shiftHz_ = shift;  // as keysAt takes it
+        if (!keysAt(found.lowHz, false)) continue;
+        best = found;
+        bestShift = shift;
+    }
+    // The strongest pair that keys, if it stands alone as an FSK signal's two tones do.
+    shiftHz_ = settings_.shiftHz;
+    if (bestShift == 0 || pairStandsAlone(spectrum, best.lowHz, bestShift) < aloneToFollow) return;
+    shiftHz_ = bestShift;
+    // Placed as any pair is: the product of the two tones leans towards the weaker one.
+    PairSearch there = search;
+    there.shiftHz = bestShift;
+    there.lowestHz = best.lowHz - search.halfWidthHz;
+    there.highestHz = best.lowHz + search.halfWidthHz;
+    lowHz_ = findStrongestPair(spectrum, there).lowHz;
+    locked_ = true;
+    jumped_ = true;
 }
 
 void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
     PairSearch search;
-    search.shiftHz = settings_.shiftHz;
+    search.shiftHz = shiftHz_;
     search.halfWidthHz = settings_.halfWidthHz;
     search.markIsLow = settings_.markIsLow;
     const double width = 2 * search.halfWidthHz;
@@ -230,11 +279,17 @@ void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
         } else {
             betterElsewhere_ = 0;
         }
+        if (!locked_ && settings_.searchShifts) {
+            // The shift as well: the pair that keys with both tones, whichever shift gives it.
+            lockWithShift(spectrum, search);
+            return;
+        }
         if (anywhere.score > present && anywhere.score > 0 &&
-            pairStandsAlone(spectrum, anywhere.lowHz, settings_.shiftHz) >= aloneToFollow &&
+            pairStandsAlone(spectrum, anywhere.lowHz, shiftHz_) >= aloneToFollow &&
             (!locked_ || betterElsewhere_ >= jumpAfterUpdates) && keysAt(anywhere.lowHz)) {
             lowHz_ = anywhere.lowHz;
             locked_ = true;
+            jumped_ = true;
             betterElsewhere_ = 0;
             return;
         }
@@ -243,12 +298,12 @@ void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
     // A few updates first: the spectrum of one frame is too rough to tell a mark from a space.
     if (updates_ < settleUpdates || !locked_ || near.score <= present || near.score <= 0) return;
     // Only to a pair that stands alone as an FSK signal's does: not to voice's harmonics.
-    if (pairStandsAlone(spectrum, near.lowHz, settings_.shiftHz) < aloneToFollow) return;
+    if (pairStandsAlone(spectrum, near.lowHz, shiftHz_) < aloneToFollow) return;
     const double step = near.lowHz - lowHz_;
     // Another pair is taken only if it keys as FSK does; drift of the one followed is not.
     if (std::abs(step) > search.halfWidthHz && !keysAt(near.lowHz)) return;
-    lowHz_ +=
-        std::abs(step) > search.halfWidthHz ? step : (keptHere ? keptGain : followGain) * step;
+    jumped_ = std::abs(step) > search.halfWidthHz;
+    lowHz_ += jumped_ ? step : (keptHere ? keptGain : followGain) * step;
 }
 
 }  // namespace tu
