@@ -16,7 +16,8 @@ constexpr int framesAnUpdate = 4;
 static_assert(FrequencyTracker::updateEvery == framesAnUpdate * static_cast<int>(fftSize));
 // The weight of each transform in the average that tells a keyed pair from voice: over a second
 // or so, in which voice's harmonics glide across the band around the pair.
-constexpr float keyingAveraging = 1.0f / 16;
+constexpr float keyingAveraging = 1.0f / 8;
+constexpr int keyingEvery = 2;            // of the frames: every other one is transformed
 constexpr double presentOverNoise = 3.0;  // a pair's score this far above noise is a signal
 constexpr double jumpWhenBetterBy = 2.0;
 constexpr int jumpAfterUpdates = 2;
@@ -65,13 +66,13 @@ FrequencyTracker::~FrequencyTracker() {
 void FrequencyTracker::push(std::span<const float> samples) {
     for (const float sample : samples) {
         recent_[recentAt_] = sample;
-        recentAt_ = (recentAt_ + 1) % recent_.size();
+        if (++recentAt_ == recent_.size()) recentAt_ = 0;
         recentFilled_ = std::min(recentFilled_ + 1, recent_.size());
         ++pushed_;
         frame_[framed_] = sample * window_[framed_];
         if (++framed_ < fftSize) continue;
         framed_ = 0;
-        transform();
+        if (frames_ % keyingEvery == 0) transform();
         if (++frames_ == framesAnUpdate) {
             frames_ = 0;
             update();
@@ -89,14 +90,17 @@ bool FrequencyTracker::keysAt(double lowHz, bool loneMark) const {
     const std::size_t first = recentFilled_ < recent_.size() ? 0 : recentAt_;
     std::vector<double> low(frames), high(frames);
     const double w = 2 * std::numbers::pi / settings_.rate;
+    const std::complex<double> lowStep = std::polar(1.0, -w * lowHz);
+    const std::complex<double> highStep = std::polar(1.0, -w * (lowHz + shiftHz_));
     for (std::size_t f = 0; f < frames; ++f) {
-        std::complex<double> a, b;
+        // Each frame's power does not depend on the phase it starts at.
+        std::complex<double> a, b, lowTurn{1, 0}, highTurn{1, 0};
         for (std::size_t i = 0; i < frame; ++i) {
-            const std::size_t n = f * frame + i;
-            const double x = recent_[(first + n) % recent_.size()];
-            const auto t = static_cast<double>(n);
-            a += x * std::polar(1.0, -w * lowHz * t);
-            b += x * std::polar(1.0, -w * (lowHz + shiftHz_) * t);
+            const double x = recent_[(first + f * frame + i) % recent_.size()];
+            a += x * lowTurn;
+            b += x * highTurn;
+            lowTurn *= lowStep;
+            highTurn *= highStep;
         }
         low[f] = std::norm(a);
         high[f] = std::norm(b);
@@ -125,8 +129,9 @@ bool FrequencyTracker::keysAt(double lowHz, bool loneMark) const {
 
 void FrequencyTracker::transform() {
     fft_execute(plan_);
-    // Every transform goes into the slow average that tells a keyed pair from voice; the
-    // first of each update's into the pair's own average, which needs no more.
+    // Every transform (of every other frame) goes into the slow average that tells a keyed
+    // pair from voice; the first of each update's into the pair's own average, which needs no
+    // more.
     for (std::size_t i = 0; i < keying_.size(); ++i) {
         const float fresh = std::norm(transform_[i]);
         keying_[i] = keyingAveraged_ ? keying_[i] + keyingAveraging * (fresh - keying_[i]) : fresh;
@@ -302,8 +307,9 @@ void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
     const double step = near.lowHz - lowHz_;
     // Another pair is taken only if it keys as FSK does; drift of the one followed is not.
     if (std::abs(step) > search.halfWidthHz && !keysAt(near.lowHz)) return;
-    jumped_ = std::abs(step) > search.halfWidthHz;
-    lowHz_ += jumped_ ? step : (keptHere ? keptGain : followGain) * step;
+    jumped_ = settings_.searchAll && std::abs(step) > search.halfWidthHz;
+    lowHz_ +=
+        std::abs(step) > search.halfWidthHz ? step : (keptHere ? keptGain : followGain) * step;
 }
 
 }  // namespace tu

@@ -79,7 +79,8 @@ double pairStandsAlone(const PowerSpectrum& spectrum, double lowHz, double shift
     // beside it set the level.
     const double level = std::max(*third, 0.01 * *std::max_element(around.begin(), around.end()));
     const double tones = peak(lowHz) + peak(highHz);
-    return level > 0 ? tones / (2 * level) : (tones > 0 ? 1e9 : 0);
+    // Digital silence says nothing against a signal that starts out of it.
+    return level > 0 ? tones / (2 * level) : 1e9;
 }
 
 double pairScore(const PowerSpectrum& spectrum, double lowHz, const PairSearch& search) {

@@ -59,7 +59,7 @@ PairFound findStrongestPair(const PowerSpectrum& spectrum, const PairSearch& sea
 // bins, so that a carrier or a neighbour's tone there does not count, or a hundredth of its
 // strongest bin in a clean recording). An FSK signal keys
 // between two narrow tones and leaves that band to noise; voice spreads its harmonics over it,
-// and noise alone gives about 1.
+// and noise alone gives about 1; digital silence, a great deal.
 double pairStandsAlone(const PowerSpectrum& spectrum, double lowHz, double shiftHz);
 
 // The score of the pair whose lower tone is at `lowHz`.
