@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "app/ptt_options.h"
+#include "app/tu_options.h"
 #include "pc/user_error.h"
 
 namespace {
@@ -58,6 +59,19 @@ TEST(AudioOptions, AudioNamesBothWaysAndPttNeedsTheSoftwareTu) {
     EXPECT_THROW(parse({"--ptt", "rts:/dev/ttyS0"}), pc::UserError);
     EXPECT_THROW(parse({"--line", "/dev/ttyS0", "--audio", "default"}), pc::UserError);
     EXPECT_THROW(parse({"--audio", "default", "--ptt-timeout", "0"}), pc::UserError);
+}
+
+// --mark auto finds the shift as well unless --shift gives it.
+TEST(AudioOptions, MarkAutoFindsTheShiftUnlessItIsGiven) {
+    const auto found = parse({"--audio-in", "x.wav", "--mark", "auto"});
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(app::tuSettingsFor(*found).autoShift);
+    const auto given = parse({"--audio-in", "x.wav", "--mark", "auto", "--shift", "170"});
+    ASSERT_TRUE(given);
+    EXPECT_FALSE(app::tuSettingsFor(*given).autoShift);
+    const auto set = parse({"--audio-in", "x.wav", "--mark", "2125"});
+    ASSERT_TRUE(set);
+    EXPECT_FALSE(app::tuSettingsFor(*set).autoShift);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "afsk_signal.h"
 #include "channel_model.h"
 #include "pc/uart.h"
+#include "station_text.h"
 #include "tu/afsk_demodulator.h"
 #include "tu/frame.h"
 #include "tu/threshold_corrector.h"
@@ -238,6 +239,36 @@ TEST(Demodulator, FollowsOffsetsAndFindsAnyMarkWhenAsked) {
     }
 }
 
+// --mark auto without a shift finds the shift as well, from the first characters (the mark
+// alone, before them, fits any shift): the text after them comes whole, on the tones sent,
+// at +10 dB.
+TEST(Demodulator, FindsTheShiftAmongTheCommonOnesWithTheMark) {
+    for (const double shift : {170.0, 425.0, 850.0}) {
+        channel::SignalSettings signal;
+        signal.markHz = 1200;
+        signal.shiftHz = shift;
+        const std::vector<std::uint8_t> codes = channel::murrayCodesOf(channel::stationText(60, 7));
+        tu::DemodulatorSettings settings;
+        settings.tones.autoMark = true;
+        settings.tones.autoShift = true;
+        tu::AfskDemodulator demodulator(settings);
+        demodulator.setFrame(tu::Frame::from(murray45));
+        std::vector<tu::DecodedCharacter> out;
+        channel::ChannelSettings noisy;
+        noisy.snrDb = 10;
+        demodulator.push(
+            channel::passThroughChannel(channel::afskSignal(codes, signal), rate, noisy), out);
+        EXPECT_NEAR(demodulator.markHz(), 1200, 5) << shift;
+        EXPECT_NEAR(demodulator.spaceHz(), 1200 + shift, 5) << shift;
+        ASSERT_GE(out.size(), codes.size() - 8) << shift;
+        const std::vector<std::uint8_t> tail(codes.end() - 40, codes.end());
+        std::vector<std::uint8_t> got;
+        for (auto c = out.end() - 40; c != out.end(); ++c)
+            got.push_back(c->byte);
+        EXPECT_EQ(got, tail) << shift;
+    }
+}
+
 // A signal keyed bit by bit at 45 baud: each character of `pattern` one bit, '1' mark, '0'
 // space, after half a second of mark.
 std::vector<float> keyedBits(const std::string& pattern) {
@@ -327,17 +358,21 @@ TEST(Demodulator, DecidesACharacterWithin150MillisecondsOfItsLastBit) {
     }
 }
 
-// Voice opens the squelch now and then, but what it holds does not key like FSK (each bit one
-// tone or the other): fewer characters come of it. Still far more than a terminal should print:
-// voice is not yet told apart well enough.
-TEST(Squelch, VoiceOnTheFrequencyGivesFewCharacters) {
+// Voice opens the squelch now and then, but it is no FSK signal: its harmonics spread over the
+// band around the pair, and it raises both tones together where a keyed signal holds one while
+// the other is off. Nor does --mark auto take its harmonics for a pair. At most three
+// characters a minute come of four minutes of it, set pair or searched.
+TEST(Squelch, VoiceOnTheFrequencyGivesAtMostThreeCharactersAMinute) {
     channel::ChannelSettings hiss;
     hiss.snrDb = 20;
     hiss.seed = 41;
     const auto voice =
         channel::passThroughChannel(channel::voiceLike(240 * rate, rate, 0.02, 76), rate, hiss);
-    // Four minutes: about 130 characters, where a squelch on power alone lets 320 through.
-    EXPECT_LE(decode(voice, murray45).size(), 170u);
+    for (const bool autoMark : {false, true}) {
+        tu::DemodulatorSettings settings;
+        settings.tones.autoMark = autoMark;
+        EXPECT_LE(decode(voice, murray45, settings).size(), 4u * 3u) << autoMark;
+    }
 }
 
 }  // namespace

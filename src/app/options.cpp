@@ -88,7 +88,9 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         cli.add_option("--mark", options.mark, "Mark tone in Hz, or 'auto' to find it")
             ->capture_default_str();
     CLI::Option* shift =
-        cli.add_option("--shift", options.shiftHz, "Shift in Hz; space = mark + shift")
+        cli.add_option("--shift", options.shiftHz,
+                       "Shift in Hz; space = mark + shift (with --mark auto and no --shift: "
+                       "found among 170, 425 and 850)")
             ->capture_default_str();
     CLI::Option* reverse = cli.add_flag(
         "--reverse", options.reverse,
@@ -195,6 +197,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             "the software TU (--tu, --audio-in, --audio-out) needs COM1; it cannot go with "
             "--no-com1");
     }
+    options.shiftGiven = shift->count() > 0;
     // The TU's tones and rate would be silently ignored without it.
     for (const CLI::Option* tuOption : {mark, shift, reverse, rate, usos, diddle, noUsosSafe}) {
         if (tuOption->count() > 0 && !options.softwareTu && onCommandLine(tuOption->get_name())) {

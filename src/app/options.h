@@ -23,6 +23,7 @@ struct Options {
     int audioRate = 8000;
     std::string mark = "2125";  // Hz, or "auto"
     double shiftHz = 170;
+    bool shiftGiven = false;  // else --mark auto finds the shift too
     bool reverse = false;
     std::optional<int> mode;  // 45, 74 or 110: that key at the first menu
 

@@ -19,6 +19,7 @@ tu::Settings tuSettingsFor(const Options& options) {
         }
     }
     settings.shiftHz = options.shiftHz;
+    settings.autoShift = settings.autoMark && !options.shiftGiven;
     settings.reverse = options.reverse;
     settings.sampleRate = options.audioRate;
     settings.figsAfterSpace = options.usosSafe;

@@ -12,6 +12,7 @@ void AfskDemodulator::setFrame(const Frame& frame) {
     // The filters start empty, their output counted from 0 again: what they gave before the
     // change is of no use.
     frontEnd_.setBaud(frame.baud);
+    filtered_ = 0;
     history_.clear(0);
     decider_.setFrame(
         frame, frontEnd_.outputRate(), 0,
@@ -26,8 +27,12 @@ void AfskDemodulator::push(std::span<const float> samples, std::vector<DecodedCh
     fresh_.clear();
     frontEnd_.push(samples, fresh_);
     pushed_ += static_cast<std::int64_t>(samples.size());
-    for (const ToneSample& s : fresh_)
+    for (ToneSample& s : fresh_) {
+        // The tracker's measure of the pair as it stood when the sample's window ended.
+        const std::int64_t input = filtered_++ * frontEnd_.decimation() + frontEnd_.offset();
+        s.standsAlone = static_cast<float>(frontEnd_.standsAloneAt(input));
         history_.append(s);
+    }
     decider_.decide(history_, out);
     history_.forget(decider_.oldestNeeded());
 }

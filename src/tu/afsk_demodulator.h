@@ -42,6 +42,7 @@ class AfskDemodulator {
     ToneHistory history_;
     std::vector<ToneSample> fresh_;
     std::int64_t pushed_ = 0;
+    std::int64_t filtered_ = 0;  // output samples since the filters were last built
 };
 
 }  // namespace tu

@@ -30,6 +30,7 @@ DemodulatorSettings demodulatorSettingsFor(const Settings& settings) {
     d.tones.shiftHz = settings.shiftHz;
     d.tones.reverse = settings.reverse;
     d.tones.autoMark = settings.autoMark;
+    d.tones.autoShift = settings.autoShift;
     d.tones.afc = settings.afc;
     d.tones.rate = modemRate;
     d.decisions.timing = settings.timing;

@@ -241,6 +241,39 @@ bool CharacterDecider::keyedLikeFsk(const ToneHistory& history, double start,
                                         : fskContrastInOver);
 }
 
+bool CharacterDecider::tonesAlternate(const ToneHistory& history, double start) const {
+    if (!settings_.squelch) return true;
+    const auto from = std::max(
+        history.begin(), static_cast<std::int64_t>(start - settings_.squelchBitsBefore * bit_));
+    const auto to = std::min(
+        history.end(), static_cast<std::int64_t>(
+                           start + (frame_.bitsBeforeStop() + 1 + settings_.atcBitsAfter) * bit_));
+    double mark = 0, space = 0, markSquared = 0, spaceSquared = 0, product = 0;
+    for (std::int64_t i = from; i < to; ++i) {
+        const ToneSample& s = history.at(i);
+        const double m = double{s.mark} * s.mark, p = double{s.space} * s.space;
+        mark += m;
+        space += p;
+        markSquared += m * m;
+        spaceSquared += p * p;
+        product += m * p;
+    }
+    const auto n = static_cast<double>(std::max<std::int64_t>(1, to - from));
+    const double covariance = product / n - (mark / n) * (space / n);
+    const double spread = (markSquared / n - (mark / n) * (mark / n)) *
+                          (spaceSquared / n - (space / n) * (space / n));
+    return spread > 0 && covariance < settings_.mostToneCorrelation * std::sqrt(spread);
+}
+
+bool CharacterDecider::pairStandsAlone(const ToneHistory& history, double start,
+                                       double bitLength) const {
+    if (!settings_.squelch) return true;
+    const auto at =
+        std::min(history.end() - 1,
+                 static_cast<std::int64_t>(windowEnd(start, frame_.bitsBeforeStop(), bitLength)));
+    return history.at(std::max(history.begin(), at)).standsAlone >= settings_.aloneRatio;
+}
+
 bool CharacterDecider::standsOut(const ToneHistory& history, double start, double bitLength) const {
     if (!settings_.squelch) return true;
     const auto from = static_cast<std::int64_t>(start);
@@ -426,7 +459,8 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         return true;
     }
     onDue_ = onDue;
-    if (!standsOut(history, start, bitLength) || !keyedLikeFsk(history, start, bitLength)) {
+    if (!standsOut(history, start, bitLength) || !keyedLikeFsk(history, start, bitLength) ||
+        !pairStandsAlone(history, start, bitLength) || !tonesAlternate(history, start)) {
         // The carrier has gone: what the filters hold is noise.
         rejectStart(edge);
         steady_ = false;

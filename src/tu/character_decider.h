@@ -47,6 +47,13 @@ struct DeciderSettings {
     // A character's own bits must hold this many times the power of noise alone: what follows
     // a carrier that has dropped is noise, however the squelch's span still holds the signal.
     double ownOverNoise = 1.5;
+    // The pair must stand this far above the band around it in the spectrum (ToneSample::
+    // standsAlone): voice on the frequency opens the squelch, but spreads over that band.
+    double aloneRatio = 2.5;
+    // The two tones' powers, over the squelch's span, must be correlated less than this: an FSK
+    // signal holds one tone while the other is off, and fading or noise do not change that;
+    // voice raises and drops both together, syllable by syllable.
+    double mostToneCorrelation = 0.05;
 };
 
 // How the filters' output samples map to input samples: input = output·scale + offset.
@@ -103,6 +110,10 @@ class CharacterDecider {
     bool standsOut(const ToneHistory& history, double start, double bitLength) const;
     // Whether its bits each hold one tone, as a keyed signal's do.
     bool keyedLikeFsk(const ToneHistory& history, double start, double bitLength) const;
+    // Whether the tones' powers alternate (are anti-correlated) around the character.
+    bool tonesAlternate(const ToneHistory& history, double start) const;
+    // Whether the spectrum shows the pair's two narrow tones alone, as of the character's end.
+    bool pairStandsAlone(const ToneHistory& history, double start, double bitLength) const;
     void deliver(double start, double bitLength, const std::vector<bool>& bits,
                  std::vector<DecodedCharacter>& out);
     void rejectStart(double edge);

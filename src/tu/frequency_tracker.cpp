@@ -11,8 +11,13 @@ namespace tu {
 
 namespace {
 constexpr unsigned fftSize = 512;
-constexpr int updateEvery = 4 * fftSize;  // samples
-constexpr float averaging = 0.25f;        // weight of each update's spectrum in the running average
+constexpr float averaging = 0.25f;  // weight of each update's spectrum in the running average
+constexpr int framesAnUpdate = 4;
+static_assert(FrequencyTracker::updateEvery == framesAnUpdate * static_cast<int>(fftSize));
+// The weight of each transform in the average that tells a keyed pair from voice: over a second
+// or so, in which voice's harmonics glide across the band around the pair.
+constexpr float keyingAveraging = 1.0f / 8;
+constexpr int keyingEvery = 2;            // of the frames: every other one is transformed
 constexpr double presentOverNoise = 3.0;  // a pair's score this far above noise is a signal
 constexpr double jumpWhenBetterBy = 2.0;
 constexpr int jumpAfterUpdates = 2;
@@ -21,8 +26,18 @@ constexpr double fadedShare = 0.003;    // the weaker tone's share in a pair alr
 constexpr double keyedAgainstStrongest = 0.25;
 constexpr unsigned settleUpdates = 3;
 constexpr double cleanFloor = 0.01;  // of the strongest pair's score: what counts as a tone
-constexpr double followGain = 0.4;   // of the way to a new estimate nearby, each update
-constexpr double keptGain = 0.15;    // the same, for the keyed pair followed while it is there
+// How plainly a pair must stand alone in the spectrum (pairStandsAlone) to be followed.
+constexpr double aloneToFollow = 3.0;
+// How the tones of a pair not yet followed must key (keysAt): their powers correlated less than
+// this, or one a steady tone (varying less than this share) with the other under a share of it.
+constexpr double keyingCorrelation = -0.2;
+constexpr double steadySpread = 0.5;
+constexpr double loneOtherShare = 0.1;
+// The shifts a search for the shift as well tries, and the highest tone it takes.
+constexpr double searchedShifts[] = {170, 425, 850};
+constexpr double highestSearchedHz = 3500;
+constexpr double followGain = 0.4;  // of the way to a new estimate nearby, each update
+constexpr double keptGain = 0.15;   // the same, for the keyed pair followed while it is there
 }  // namespace
 
 FrequencyTracker::FrequencyTracker(const TrackerSettings& settings)
@@ -31,9 +46,14 @@ FrequencyTracker::FrequencyTracker(const TrackerSettings& settings)
       transform_(fftSize),
       window_(fftSize),
       plan_(fft_create_plan(fftSize, frame_.data(), transform_.data(), LIQUID_FFT_FORWARD, 0)),
+      fresh_(fftSize / 2),
       average_(fftSize / 2),
+      keying_(fftSize / 2),
+      recent_(static_cast<std::size_t>(settings.rate)),
       lowHz_(settings.lowHz),
+      shiftHz_(settings.shiftHz),
       locked_(!settings.searchAll) {
+    if (settings.searchAll) measures_.front().second = standsAlone_ = 0;
     for (std::size_t i = 0; i < fftSize; ++i)
         window_[i] = static_cast<float>(
             0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / fftSize));
@@ -44,33 +64,137 @@ FrequencyTracker::~FrequencyTracker() {
 }
 
 void FrequencyTracker::push(std::span<const float> samples) {
-    // Of every update's samples, the first transform's worth goes into the spectrum: the
-    // average over the updates needs no more, and costs half as much.
-    while (!samples.empty()) {
-        const std::size_t n =
-            std::min(samples.size(), static_cast<std::size_t>(updateEvery - sinceUpdate_));
-        for (std::size_t i = 0; i < n && framed_ < fftSize; ++i, ++framed_)
-            frame_[framed_] = samples[i] * window_[framed_];
-        sinceUpdate_ += static_cast<int>(n);
-        samples = samples.subspan(n);
-        if (sinceUpdate_ == updateEvery) {
-            sinceUpdate_ = 0;
-            framed_ = 0;
+    for (const float sample : samples) {
+        recent_[recentAt_] = sample;
+        if (++recentAt_ == recent_.size()) recentAt_ = 0;
+        recentFilled_ = std::min(recentFilled_ + 1, recent_.size());
+        ++pushed_;
+        frame_[framed_] = sample * window_[framed_];
+        if (++framed_ < fftSize) continue;
+        framed_ = 0;
+        if (frames_ % keyingEvery == 0) transform();
+        if (++frames_ == framesAnUpdate) {
+            frames_ = 0;
             update();
         }
     }
 }
 
-void FrequencyTracker::update() {
-    fft_execute(plan_);
-    for (std::size_t i = 0; i < average_.size(); ++i) {
-        const float fresh = std::norm(transform_[i]);
-        average_[i] = averaged_ ? average_[i] + averaging * (fresh - average_[i]) : fresh;
+bool FrequencyTracker::keysAt(double lowHz, bool loneMark) const {
+    // The two tones' powers over short frames of the last second: an FSK signal holds one
+    // while the other is off (their powers anti-correlated), or idles on a steady mark; a
+    // neighbour's tone beside one of ours, or voice's harmonics, do neither.
+    constexpr std::size_t frame = 128;  // shorter than a bit at 45 baud
+    const std::size_t frames = recentFilled_ / frame;
+    // (the latest samples: the oldest held is at recentAt_ once the second is full)
+    const std::size_t first = recentFilled_ < recent_.size() ? 0 : recentAt_;
+    std::vector<double> low(frames), high(frames);
+    const double w = 2 * std::numbers::pi / settings_.rate;
+    const std::complex<double> lowStep = std::polar(1.0, -w * lowHz);
+    const std::complex<double> highStep = std::polar(1.0, -w * (lowHz + shiftHz_));
+    for (std::size_t f = 0; f < frames; ++f) {
+        // Each frame's power does not depend on the phase it starts at.
+        std::complex<double> a, b, lowTurn{1, 0}, highTurn{1, 0};
+        for (std::size_t i = 0; i < frame; ++i) {
+            const double x = recent_[(first + f * frame + i) % recent_.size()];
+            a += x * lowTurn;
+            b += x * highTurn;
+            lowTurn *= lowStep;
+            highTurn *= highStep;
+        }
+        low[f] = std::norm(a);
+        high[f] = std::norm(b);
     }
+    const auto mean = [&](const std::vector<double>& v) {
+        double sum = 0;
+        for (const double x : v)
+            sum += x;
+        return sum / static_cast<double>(std::max<std::size_t>(1, v.size()));
+    };
+    const double ml = mean(low), mh = mean(high);
+    double vl = 0, vh = 0, c = 0;
+    for (std::size_t f = 0; f < frames; ++f) {
+        vl += (low[f] - ml) * (low[f] - ml);
+        vh += (high[f] - mh) * (high[f] - mh);
+        c += (low[f] - ml) * (high[f] - mh);
+    }
+    if (frames < 8) return false;
+    if (vl > 0 && vh > 0 && c < keyingCorrelation * std::sqrt(vl * vh)) return true;
+    if (!loneMark) return false;
+    // A steady lone tone, taken for a mark idling: next to nothing in the other.
+    const double tone = std::max(ml, mh), other = std::min(ml, mh);
+    const double spread = std::sqrt((ml > mh ? vl : vh) / static_cast<double>(frames));
+    return tone > 0 && other < loneOtherShare * tone && spread < steadySpread * tone;
+}
+
+void FrequencyTracker::transform() {
+    fft_execute(plan_);
+    // Every transform (of every other frame) goes into the slow average that tells a keyed
+    // pair from voice; the first of each update's into the pair's own average, which needs no
+    // more.
+    for (std::size_t i = 0; i < keying_.size(); ++i) {
+        const float fresh = std::norm(transform_[i]);
+        keying_[i] = keyingAveraged_ ? keying_[i] + keyingAveraging * (fresh - keying_[i]) : fresh;
+        if (frames_ == 0) fresh_[i] = fresh;
+    }
+    keyingAveraged_ = true;
+}
+
+void FrequencyTracker::update() {
+    for (std::size_t i = 0; i < average_.size(); ++i)
+        average_[i] = averaged_ ? average_[i] + averaging * (fresh_[i] - average_[i]) : fresh_[i];
     averaged_ = true;
-    const PowerSpectrum spectrum(average_, static_cast<double>(settings_.rate) / fftSize);
+    const double binHz = static_cast<double>(settings_.rate) / fftSize;
+    const PowerSpectrum spectrum(average_, binHz);
+    if (settings_.searchAll || settings_.rangeHz > 0) follow(spectrum);
+    // A whole search that has found nothing yet follows no pair: nothing there is a signal;
+    // nor, until the next update, where the filters have just been moved to a new pair.
+    standsAlone_ =
+        locked_ && !jumped_ ? pairStandsAlone(PowerSpectrum(keying_, binHz), lowHz_, shiftHz_) : 0;
+    jumped_ = false;
+    measures_.emplace_back(pushed_, standsAlone_);
+}
+
+double FrequencyTracker::standsAloneAt(std::int64_t sample) {
+    while (measures_.size() > 1 && measures_[1].first <= sample)
+        measures_.pop_front();
+    return measures_.front().second;
+}
+
+void FrequencyTracker::lockWithShift(const PowerSpectrum& spectrum, const PairSearch& search) {
+    // Noise alone gives each band that power: both tones must stand well above it.
+    const double present = presentOverNoise * 4 * search.noisePerBand;
+    PairFound best;
+    double bestShift = 0;
+    for (const double shift : searchedShifts) {
+        PairSearch both = search;
+        both.shiftHz = shift;
+        both.bothTones = true;
+        both.highestHz = std::min(search.highestHz, highestSearchedHz - shift);
+        const PairFound found = findStrongestPair(spectrum, both);
+        if (found.score <= best.score || found.score <= present) continue;
+        shiftHz_ = shift;  // as keysAt takes it
+        if (!keysAt(found.lowHz, false)) continue;
+        best = found;
+        bestShift = shift;
+    }
+    // The strongest pair that keys, if it stands alone as an FSK signal's two tones do.
+    shiftHz_ = settings_.shiftHz;
+    if (bestShift == 0 || pairStandsAlone(spectrum, best.lowHz, bestShift) < aloneToFollow) return;
+    shiftHz_ = bestShift;
+    // Placed as any pair is: the product of the two tones leans towards the weaker one.
+    PairSearch there = search;
+    there.shiftHz = bestShift;
+    there.lowestHz = best.lowHz - search.halfWidthHz;
+    there.highestHz = best.lowHz + search.halfWidthHz;
+    lowHz_ = findStrongestPair(spectrum, there).lowHz;
+    locked_ = true;
+    jumped_ = true;
+}
+
+void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
     PairSearch search;
-    search.shiftHz = settings_.shiftHz;
+    search.shiftHz = shiftHz_;
     search.halfWidthHz = settings_.halfWidthHz;
     search.markIsLow = settings_.markIsLow;
     const double width = 2 * search.halfWidthHz;
@@ -160,10 +284,17 @@ void FrequencyTracker::update() {
         } else {
             betterElsewhere_ = 0;
         }
+        if (!locked_ && settings_.searchShifts) {
+            // The shift as well: the pair that keys with both tones, whichever shift gives it.
+            lockWithShift(spectrum, search);
+            return;
+        }
         if (anywhere.score > present && anywhere.score > 0 &&
-            (!locked_ || betterElsewhere_ >= jumpAfterUpdates)) {
+            pairStandsAlone(spectrum, anywhere.lowHz, shiftHz_) >= aloneToFollow &&
+            (!locked_ || betterElsewhere_ >= jumpAfterUpdates) && keysAt(anywhere.lowHz)) {
             lowHz_ = anywhere.lowHz;
             locked_ = true;
+            jumped_ = true;
             betterElsewhere_ = 0;
             return;
         }
@@ -171,7 +302,12 @@ void FrequencyTracker::update() {
     // Digital silence has no noise floor: nothing in it is a pair.
     // A few updates first: the spectrum of one frame is too rough to tell a mark from a space.
     if (updates_ < settleUpdates || !locked_ || near.score <= present || near.score <= 0) return;
+    // Only to a pair that stands alone as an FSK signal's does: not to voice's harmonics.
+    if (pairStandsAlone(spectrum, near.lowHz, shiftHz_) < aloneToFollow) return;
     const double step = near.lowHz - lowHz_;
+    // Another pair is taken only if it keys as FSK does; drift of the one followed is not.
+    if (std::abs(step) > search.halfWidthHz && !keysAt(near.lowHz)) return;
+    jumped_ = settings_.searchAll && std::abs(step) > search.halfWidthHz;
     lowHz_ +=
         std::abs(step) > search.halfWidthHz ? step : (keptHere ? keptGain : followGain) * step;
 }

@@ -1,6 +1,9 @@
 #pragma once
 #include <complex>
+#include <cstdint>
+#include <deque>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "tu/tone_finder.h"
@@ -20,6 +23,9 @@ struct TrackerSettings {
     double rangeHz = 110;
     double halfWidthHz = 22.5;  // each tone's band: half the baud rate suits the filters
     bool markIsLow = true;
+    // With searchAll: find the shift too, among 170, 425 and 850 Hz, from the first pair that
+    // keys with both tones.
+    bool searchShifts = false;
     int rate = 8000;
 };
 
@@ -35,21 +41,47 @@ class FrequencyTracker {
 
     void push(std::span<const float> samples);
     double lowHz() const { return lowHz_; }
+    double shiftHz() const { return shiftHz_; }  // as set, or as found
     bool locked() const { return locked_; }
+    // How plainly the pair followed stands alone in the spectrum (pairStandsAlone), as of the
+    // last update; before the first, high (a signal already there when decoding starts), and
+    // 0 while a whole search has found no pair.
+    double standsAlone() const { return standsAlone_; }
+    // The same as of input sample `sample` (counted from the first pushed): from the last
+    // update that had only the samples before it. Asked for in order, as the filters give
+    // their output; what is older is let go.
+    double standsAloneAt(std::int64_t sample);
+    // Input samples from one update to the next.
+    static constexpr int updateEvery = 2048;  // four transforms
 
   private:
+    void transform();
     void update();
+    void follow(const PowerSpectrum& spectrum);
+    // Whether the pair whose lower tone is at `lowHz` keys as an FSK signal, over the last
+    // second.
+    // A steady lone tone counts as a mark idling where `loneMark` is given.
+    bool keysAt(double lowHz, bool loneMark = true) const;
+    void lockWithShift(const PowerSpectrum& spectrum, const PairSearch& search);
 
     TrackerSettings settings_;
     std::vector<std::complex<float>> frame_, transform_;
     std::vector<float> window_;
     fftplan_s* plan_;
-    std::size_t framed_ = 0;      // samples of this update's frame gathered
+    std::size_t framed_ = 0;      // samples of this frame gathered
+    int frames_ = 0;              // frames of this update transformed
+    std::vector<float> fresh_;    // the positive half of this update's first frame
     std::vector<float> average_;  // the positive half, averaged over updates
     bool averaged_ = false;
-    int sinceUpdate_ = 0;
+    std::vector<float> keying_;  // the positive half, averaged over every frame
+    bool keyingAveraged_ = false;
+    std::vector<float> recent_;  // the last second of input, from recentAt_ on
+    std::size_t recentAt_ = 0;
+    std::size_t recentFilled_ = 0;
     double lowHz_;
+    double shiftHz_;
     bool locked_;
+    bool jumped_ = false;  // to another pair, in this update
     int betterElsewhere_ = 0;
     bool keyed_ = false;         // a pair with both tones has been found
     int keyedSeen_ = 0;          // updates in a row that found one
@@ -57,6 +89,10 @@ class FrequencyTracker {
     int sinceKeyedHere_ = 1000;  // updates since the pair followed last showed both tones
     int absentFor_ = 0;          // updates in a row without the pair followed
     unsigned updates_ = 0;
+    double standsAlone_ = 1e9;  // before the first update, nothing is known against a signal
+    std::int64_t pushed_ = 0;
+    // Each update's measure, from the input sample after its last on.
+    std::deque<std::pair<std::int64_t, double>> measures_{{0, 1e9}};
     double noisePerBand_ = 0;  // updates in a row that found a much stronger pair elsewhere
 };
 

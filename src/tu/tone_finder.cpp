@@ -25,6 +25,12 @@ double PowerSpectrum::cumulativeAt(double hz) const {
     return cumulative_[whole] + fraction * (cumulative_[whole + 1] - cumulative_[whole]);
 }
 
+double PowerSpectrum::at(double hz) const {
+    const auto i = static_cast<std::size_t>(
+        std::clamp(std::lround(hz / binHz_), 0L, static_cast<long>(bins_.size()) - 1));
+    return bins_[i];
+}
+
 double PowerSpectrum::band(double lowHz, double highHz) const {
     return std::max(0.0, cumulativeAt(highHz) - cumulativeAt(lowHz));
 }
@@ -49,6 +55,32 @@ double PowerSpectrum::medianBand(double lowHz, double highHz, double widthHz) co
     auto middle = bands.begin() + static_cast<std::ptrdiff_t>(bands.size() / 2);
     std::nth_element(bands.begin(), middle, bands.end());
     return *middle;
+}
+
+double pairStandsAlone(const PowerSpectrum& spectrum, double lowHz, double shiftHz) {
+    // Each tone's own band (a windowed tone and its keying spread over about ±2 bins), and the
+    // band around the pair that a tone's peak is compared with.
+    constexpr double toneHz = 40, besideHz = 110;
+    const double step = spectrum.binHz();
+    const double highHz = lowHz + shiftHz;
+    const auto peak = [&](double hz) {
+        return std::max({spectrum.at(hz - step), spectrum.at(hz), spectrum.at(hz + step)});
+    };
+    std::vector<double> around;
+    for (double hz = std::ceil((lowHz - besideHz) / step) * step; hz <= highHz + besideHz;
+         hz += step) {
+        if (std::abs(hz - lowHz) >= toneHz && std::abs(hz - highHz) >= toneHz)
+            around.push_back(spectrum.at(hz));
+    }
+    if (around.empty()) return 0;
+    const auto third = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 3);
+    std::nth_element(around.begin(), third, around.end());
+    // Where there is next to no noise (a clean recording), the pair's own keying and tones
+    // beside it set the level.
+    const double level = std::max(*third, 0.01 * *std::max_element(around.begin(), around.end()));
+    const double tones = peak(lowHz) + peak(highHz);
+    // Digital silence says nothing against a signal that starts out of it.
+    return level > 0 ? tones / (2 * level) : 1e9;
 }
 
 double pairScore(const PowerSpectrum& spectrum, double lowHz, const PairSearch& search) {

@@ -15,6 +15,7 @@ class PowerSpectrum {
     double band(double lowHz, double highHz) const;
     double binHz() const { return binHz_; }
     double topHz() const { return binHz_ * static_cast<double>(cumulative_.size() - 1); }
+    double at(double hz) const;  // the power of the bin nearest hz
     // The centre of the power between the two frequencies, less `floorPerBin` in every bin.
     // Gives the middle of the band when nothing stands above the floor.
     double centroid(double lowHz, double highHz, double floorPerBin) const;
@@ -52,6 +53,14 @@ struct PairFound {
 
 // The strongest pair of tones `shiftHz` apart in the range.
 PairFound findStrongestPair(const PowerSpectrum& spectrum, const PairSearch& search);
+
+// How plainly the pair whose lower tone is at `lowHz` stands alone: the power of its two tones'
+// peaks over twice the level of the band between and beside them (the lower third of its
+// bins, so that a carrier or a neighbour's tone there does not count, or a hundredth of its
+// strongest bin in a clean recording). An FSK signal keys
+// between two narrow tones and leaves that band to noise; voice spreads its harmonics over it,
+// and noise alone gives about 1; digital silence, a great deal.
+double pairStandsAlone(const PowerSpectrum& spectrum, double lowHz, double shiftHz);
 
 // The score of the pair whose lower tone is at `lowHz`.
 double pairScore(const PowerSpectrum& spectrum, double lowHz, const PairSearch& search);

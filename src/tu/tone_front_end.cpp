@@ -25,6 +25,7 @@ TrackerSettings trackerSettings(const FrontEndSettings& s) {
     t.shiftHz = s.shiftHz;
     t.lowHz = s.reverse ? s.markHz - s.shiftHz : s.markHz;
     t.searchAll = s.autoMark;
+    t.searchShifts = s.autoMark && s.autoShift;
     // Marks from 300 to 3000 Hz: the lower tone is the mark, or reversed the space below it.
     t.lowestHz = s.reverse ? 300 - s.shiftHz : 300;
     t.highestHz = s.reverse ? 3000 - s.shiftHz : 3000;
@@ -50,7 +51,9 @@ void ToneFrontEnd::setBaud(double baud) {
     // The reference filters lie one and a half shifts either side of the middle: the output
     // rate must hold them, with room for offsets not yet followed; and a bit must stay long
     // enough in output samples for its timing to be found finely.
-    const double span = 2 * (1.5 * settings_.shiftHz + 200);
+    // (a shift searched for may be the widest)
+    const double widest = settings_.autoShift ? 850 : settings_.shiftHz;
+    const double span = 2 * (1.5 * widest + 200);
     const double most = std::min(settings_.rate / span, settings_.rate / (16 * baud));
     decimation_ = 1;
     while (2 * decimation_ <= std::min<double>(most, maxDecimation))
@@ -61,22 +64,32 @@ void ToneFrontEnd::setBaud(double baud) {
     // k (of `decimation` samples), is the triangle centred on the last sample of block k − 1.
     offset_ = pushed_ - 1;
 
-    const int samples = static_cast<int>(std::lround(outputRate() / baud));
-    const double shift = settings_.shiftHz;
+    baud_ = baud;
+    buildFilters(tracker_.shiftHz());
+    tunedLowHz_ = -1;
+    retune();
+}
+
+void ToneFrontEnd::buildFilters(double shift) {
+    const int samples = static_cast<int>(std::lround(outputRate() / baud_));
+    shiftHz_ = shift;
     tones_ = std::make_unique<MirroredCorrelators>(shift / 2, outputRate(), samples);
     references_ = std::make_unique<MirroredCorrelators>(1.5 * shift, outputRate(), samples);
     // The reference filters lie where the decimator has taken more off than at the tones: their
     // power is brought back to the tones' scale, so that noise alone shows the same in both.
     referenceGain_ = std::pow(
         triangleGain(shift / 2, outputRate()) / triangleGain(1.5 * shift, outputRate()), 2);
-    tunedLowHz_ = -1;
-    retune();
 }
 
 void ToneFrontEnd::retune() {
     const double lowHz = tracker_.lowHz();
+    // A shift found: the filters start again on it.
+    if (tracker_.shiftHz() != shiftHz_) {
+        buildFilters(tracker_.shiftHz());
+        tunedLowHz_ = -1;
+    }
     if (lowHz == tunedLowHz_) return;
-    const double middle = lowHz + settings_.shiftHz / 2;
+    const double middle = lowHz + shiftHz_ / 2;
     const double step = -2 * std::numbers::pi * middle / settings_.rate;
     mixerTurns_.resize(static_cast<std::size_t>(decimation_));
     rampedTurns_.resize(mixerTurns_.size());
@@ -93,7 +106,8 @@ void ToneFrontEnd::push(std::span<const float> samples, std::vector<ToneSample>&
     std::transform(samples.begin(), samples.end(), clean_.begin(), [](float sample) {
         return std::abs(sample) <= absurdSample ? sample : 0.0f;  // NaN fails the comparison too
     });
-    if (settings_.afc || settings_.autoMark) tracker_.push(clean_);
+    // Without AFC the tracker only measures the pair (for the squelch); it does not move it.
+    tracker_.push(clean_);
     pushed_ += static_cast<std::int64_t>(samples.size());
     filter(clean_, out);
 }
@@ -149,11 +163,11 @@ void ToneFrontEnd::filter(std::span<const float> samples, std::vector<ToneSample
 }
 
 double ToneFrontEnd::markHz() const {
-    return settings_.reverse ? tunedLowHz_ + settings_.shiftHz : tunedLowHz_;
+    return settings_.reverse ? tunedLowHz_ + shiftHz_ : tunedLowHz_;
 }
 
 double ToneFrontEnd::spaceHz() const {
-    return settings_.reverse ? tunedLowHz_ : tunedLowHz_ + settings_.shiftHz;
+    return settings_.reverse ? tunedLowHz_ : tunedLowHz_ + shiftHz_;
 }
 
 }  // namespace tu

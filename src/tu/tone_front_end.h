@@ -18,14 +18,18 @@ struct ToneSample {
     float space = 0;
     float noiseBelow = 0;
     float noiseAbove = 0;
+    // How plainly the pair stands alone in the spectrum of the last second or so
+    // (FrequencyTracker::standsAlone): an FSK signal's two narrow tones, not voice.
+    float standsAlone = 0;
 };
 
 struct FrontEndSettings {
     double markHz = 2125;
     double shiftHz = 170;  // space = mark + shift; reversed, space = mark − shift
     bool reverse = false;
-    bool autoMark = false;  // find the strongest pair, any mark from 300 to 3000 Hz
-    bool afc = true;        // follow ± afcRangeHz of drift and offset
+    bool autoMark = false;   // find the strongest pair, any mark from 300 to 3000 Hz
+    bool autoShift = false;  // with autoMark: the shift too, among 170, 425 and 850 Hz
+    bool afc = true;         // follow ± afcRangeHz of drift and offset
     double afcRangeHz = 110;
     int rate = 8000;
 };
@@ -51,11 +55,15 @@ class ToneFrontEnd {
     std::int64_t offset() const { return offset_; }
     // Input samples between one arriving and the output sample whose window ends on it, at most.
     int delay() const;
+    // The tracker's measure of the pair (FrequencyTracker::standsAloneAt) as of input sample
+    // `sample`, asked for in order.
+    double standsAloneAt(std::int64_t sample) { return tracker_.standsAloneAt(sample); }
     double markHz() const;  // as followed
     double spaceHz() const;
 
   private:
     void retune();
+    void buildFilters(double shiftHz);
     void filter(std::span<const float> samples, std::vector<ToneSample>& out);
 
     FrontEndSettings settings_;
@@ -76,6 +84,8 @@ class ToneFrontEnd {
     // from the middle of the pair.
     std::unique_ptr<MirroredCorrelators> tones_, references_;
     double tunedLowHz_ = 0;
+    double baud_ = 45;
+    double shiftHz_ = 0;  // the filters'; the tracker's, once found
     int sinceRetune_ = 0;
 };
 

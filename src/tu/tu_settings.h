@@ -5,11 +5,12 @@ namespace tu {
 
 // How the terminal unit is set up: its tones, and the audio rate it writes.
 struct Settings {
-    double markHz = 2125;   // the pair's lower tone: the mark, or reversed the space
-    double shiftHz = 170;   // the pair's upper tone = markHz + shift
-    bool reverse = false;   // mark and space swap places within the pair (see tone_pair.h)
-    bool autoMark = false;  // find the strongest mark/space pair and follow it
-    int sampleRate = 8000;  // of the audio written
+    double markHz = 2125;    // the pair's lower tone: the mark, or reversed the space
+    double shiftHz = 170;    // the pair's upper tone = markHz + shift
+    bool reverse = false;    // mark and space swap places within the pair (see tone_pair.h)
+    bool autoMark = false;   // find the strongest mark/space pair and follow it
+    bool autoShift = false;  // with autoMark: find the shift too, among 170, 425 and 850 Hz
+    int sampleRate = 8000;   // of the audio written
     // Unshift on space: a FIGS sent after a space before a figures-case code, for receivers that
     // fall back to letters at a space; an LTRS handed on after each space decoded in figures
     // case, for senders that count on it.
