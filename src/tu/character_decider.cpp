@@ -130,8 +130,24 @@ ToneSample CharacterDecider::sampleAt(const ToneHistory& history, double positio
 
 float CharacterDecider::metricAt(const ToneHistory& history, double position,
                                  const ToneLevels& levels) const {
-    const ToneSample s = sampleAt(history, position);
-    return corrects(levels) ? correctedMetric(s.mark, s.space, levels) : s.mark - s.space;
+    return metricWith(history, position, levels, corrects(levels));
+}
+
+float CharacterDecider::metricWith(const ToneHistory& history, double position,
+                                   const ToneLevels& levels, bool correct) {
+    // sampleAt's interpolation, of the two tones alone: the fit's search reads millions.
+    const double whole = std::floor(position);
+    const auto index =
+        std::clamp(static_cast<std::int64_t>(whole), history.begin(), history.end() - 1);
+    const ToneSample& a = history.at(index);
+    float mark = a.mark, space = a.space;
+    if (index + 1 < history.end()) {
+        const ToneSample& b = history.at(index + 1);
+        const auto f = static_cast<float>(std::clamp(position - whole, 0.0, 1.0));
+        mark = a.mark + f * (b.mark - a.mark);
+        space = a.space + f * (b.space - a.space);
+    }
+    return correct ? correctedMetric(mark, space, levels) : mark - space;
 }
 
 bool CharacterDecider::corrects(const ToneLevels& levels) const {
@@ -149,13 +165,13 @@ double CharacterDecider::windowEnd(double start, int bit, double bitLength) {
     return start + (bit + 1) * bitLength - 1;
 }
 
-double CharacterDecider::fitScore(const ToneHistory& history, double start, double bitLength,
-                                  const ToneLevels& levels) const {
+template <class Metric>
+double CharacterDecider::fitScore(double start, double bitLength, const Metric& metricAt) const {
     const int stopBit = frame_.bitsBeforeStop();
-    double score = metricAt(history, windowEnd(start, stopBit, bitLength), levels) -
-                   metricAt(history, windowEnd(start, 0, bitLength), levels);
+    double score =
+        metricAt(windowEnd(start, stopBit, bitLength)) - metricAt(windowEnd(start, 0, bitLength));
     for (int bit = 1; bit < stopBit; ++bit) {
-        const float m = metricAt(history, windowEnd(start, bit, bitLength), levels);
+        const float m = metricAt(windowEnd(start, bit, bitLength));
         const bool parityBit = bit == stopBit - 1 && frame_.parity != pc::Parity::none;
         if (parityBit && frame_.parity == pc::Parity::space) {
             score -= m;
@@ -171,17 +187,45 @@ double CharacterDecider::fitScore(const ToneHistory& history, double start, doub
 CharacterDecider::Fit CharacterDecider::bestFit(const ToneHistory& history, double around,
                                                 double reach, double bitLength,
                                                 const ToneLevels& levels) const {
-    // Whole output samples first, then the halves either side of the best.
     const double from = std::max(around - reach, earliestStart_);
+    const double to = around + reach;
+    const bool correct = corrects(levels);
+    // Every window the search reads lies between these; where the history holds them all with
+    // a sample to spare, each read is a plain interpolation, the same as sampleAt's.
+    const double first = windowEnd(from - searchStep, 0, bitLength);
+    const double last = windowEnd(to + searchStep, frame_.bitsBeforeStop(), bitLength);
+    if (first >= static_cast<double>(history.begin() + 1) &&
+        last < static_cast<double>(history.end() - 2)) {
+        const ToneSample* const samples = &history.at(history.begin());
+        const std::int64_t base = history.begin();
+        return bestFitWith(around, from, to, bitLength, [&](double position) {
+            const double whole = std::floor(position);
+            const ToneSample* const a = samples + (static_cast<std::int64_t>(whole) - base);
+            const auto f = static_cast<float>(position - whole);
+            const float mark = a[0].mark + f * (a[1].mark - a[0].mark);
+            const float space = a[0].space + f * (a[1].space - a[0].space);
+            return correct ? correctedMetric(mark, space, levels) : mark - space;
+        });
+    }
+    return bestFitWith(around, from, to, bitLength, [&](double position) {
+        return metricWith(history, position, levels, correct);
+    });
+}
+
+template <class Metric>
+CharacterDecider::Fit CharacterDecider::bestFitWith(double around, double from, double to,
+                                                    double bitLength,
+                                                    const Metric& metricAt) const {
+    // Whole output samples first, then the halves either side of the best.
     Fit best{std::max(around, from)};
-    for (double start = from; start <= around + reach; start += 2 * searchStep) {
-        const double score = fitScore(history, start, bitLength, levels);
+    for (double start = from; start <= to; start += 2 * searchStep) {
+        const double score = fitScore(start, bitLength, metricAt);
         if (score > best.score) best = {start, score};
     }
     const double coarse = best.start;
     for (const double start : {coarse - searchStep, coarse + searchStep}) {
-        if (start < from || start > around + reach) continue;
-        const double score = fitScore(history, start, bitLength, levels);
+        if (start < from || start > to) continue;
+        const double score = fitScore(start, bitLength, metricAt);
         if (score > best.score) best = {start, score};
     }
     return best;

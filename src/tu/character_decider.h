@@ -89,14 +89,21 @@ class CharacterDecider {
     // than the decimated samples.
     static ToneSample sampleAt(const ToneHistory& history, double position);
     float metricAt(const ToneHistory& history, double position, const ToneLevels& levels) const;
+    // The same, with whether the threshold corrector decides already known.
+    static float metricWith(const ToneHistory& history, double position, const ToneLevels& levels,
+                            bool correct);
     // Whether the threshold corrector decides with these levels, rather than the plain
     // comparison.
     bool corrects(const ToneLevels& levels) const;
     static double windowEnd(double start, int bit, double bitLength);
-    double fitScore(const ToneHistory& history, double start, double bitLength,
-                    const ToneLevels& levels) const;
+    // How clearly the character starting at `start` shows its frame, read with `metricAt`.
+    template <class Metric>
+    double fitScore(double start, double bitLength, const Metric& metricAt) const;
     Fit bestFit(const ToneHistory& history, double around, double reach, double bitLength,
                 const ToneLevels& levels) const;
+    template <class Metric>
+    Fit bestFitWith(double around, double from, double to, double bitLength,
+                    const Metric& metricAt) const;
     bool squelchOpen(const ToneHistory& history, double start, double ratio) const;
     // Decides the character whose start bit begins near `edge`; false to wait for samples.
     bool decideAt(const ToneHistory& history, double edge, std::vector<DecodedCharacter>& out);
