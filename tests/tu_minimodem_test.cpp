@@ -51,6 +51,23 @@ std::string normalised(const std::string& text) {
     return out.substr(first, out.find_last_not_of(" \n") - first + 1);
 }
 
+// What minimodem sends of `text` with `options` (its mode and stop bits), at its own rate, 48
+// kHz (our reader resamples it), as our reader gives it, after a second of silence: minimodem
+// starts at once, and the silence gives the program's mode time to be chosen. Empty when
+// minimodem failed.
+std::vector<float> minimodemSends(const Workspace& work, const std::string& text,
+                                  const std::string& options) {
+    std::ofstream(work / "text.txt") << text << "\r\n";
+    if (std::system(("minimodem --tx -q -f " + work / "theirs.wav" + " " + options +
+                     " -M 2125 -S 2295 < " + work / "text.txt")
+                        .c_str()) != 0)
+        return {};
+    tu::AudioFileReader reader(work / "theirs.wav");
+    std::vector<float> audio(8000 + static_cast<std::size_t>(reader.length()), 0.0f);
+    reader.read(std::span<float>(audio).subspan(8000));
+    return audio;
+}
+
 struct Mode {
     const char* name;
     const char* key;               // at the menu
@@ -86,16 +103,8 @@ TEST(Minimodem, OurTerminalUnitDecodesWhatItSends) {
     REQUIRE_MINIMODEM();
     for (const Mode& mode : modes) {
         Workspace work;
-        std::ofstream(work / "text.txt") << mode.text << "\r\n";
-        // At minimodem's own rate, 48 kHz: our reader resamples it.
-        ASSERT_EQ(std::system(("minimodem --tx -q -f " + work / "theirs.wav" + " " +
-                               mode.minimodemSend + " -M 2125 -S 2295 < " + work / "text.txt")
-                                  .c_str()),
-                  0);
-        // minimodem starts at once: a second of silence before gives the mode time to be chosen.
-        tu::AudioFileReader reader(work / "theirs.wav");
-        std::vector<float> audio(8000 + static_cast<std::size_t>(reader.length()), 0.0f);
-        reader.read(std::span<float>(audio).subspan(8000));
+        const auto audio = minimodemSends(work, mode.text, mode.minimodemSend);
+        ASSERT_FALSE(audio.empty());
         const auto run = channel::runTerminal({}, std::make_unique<tu::SampleBuffer>(audio),
                                               nullptr, std::string("0.5 key ") + mode.key + "\n");
         EXPECT_EQ(normalised(run.transcript), mode.text) << mode.name;
@@ -159,16 +168,10 @@ TEST(Minimodem, OurTerminalUnitDecodesItsTransmitterAtEachStopLength) {
     REQUIRE_MINIMODEM();
     for (const double stopBits : stopLengths) {
         Workspace work;
-        std::ofstream(work / "text.txt") << stationLine << "\r\n";
         char options[64];
-        std::snprintf(options, sizeof options, " --baudot --stopbits %g 45.45", stopBits);
-        ASSERT_EQ(std::system(("minimodem --tx -q -f " + work / "theirs.wav" + options +
-                               " -M 2125 -S 2295 < " + work / "text.txt")
-                                  .c_str()),
-                  0);
-        tu::AudioFileReader reader(work / "theirs.wav");
-        std::vector<float> audio(8000 + static_cast<std::size_t>(reader.length()), 0.0f);
-        reader.read(std::span<float>(audio).subspan(8000));
+        std::snprintf(options, sizeof options, "--baudot --stopbits %g 45.45", stopBits);
+        const auto audio = minimodemSends(work, stationLine, options);
+        ASSERT_FALSE(audio.empty());
         const auto run = channel::runTerminal({}, std::make_unique<tu::SampleBuffer>(audio),
                                               nullptr, "0.5 key F1\n");
         EXPECT_EQ(normalised(run.transcript), stationLine) << stopBits;
@@ -212,14 +215,8 @@ TEST(Minimodem, FiguresAfterASpaceSurviveItsUnshiftOnSpaceOnlyWithTheAddedFigs) 
 TEST(Minimodem, ItsFiguresAfterASpaceReachTheProgramAsSentOnlyWithUsos) {
     REQUIRE_MINIMODEM();
     Workspace work;
-    std::ofstream(work / "text.txt") << exchange << "\r\n";
-    ASSERT_EQ(std::system(("minimodem --tx -q -f " + work / "theirs.wav" +
-                           " rtty -M 2125 -S 2295 < " + work / "text.txt")
-                              .c_str()),
-              0);
-    tu::AudioFileReader reader(work / "theirs.wav");
-    std::vector<float> audio(8000 + static_cast<std::size_t>(reader.length()), 0.0f);
-    reader.read(std::span<float>(audio).subspan(8000));
+    const auto audio = minimodemSends(work, exchange, "rtty");
+    ASSERT_FALSE(audio.empty());
     const struct {
         bool ltrsAfterSpace;
         const char* shown;

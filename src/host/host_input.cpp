@@ -113,14 +113,7 @@ void HostInput::runEvent(pc::Machine& machine) {
             resized_();
             continue;
         }
-        const auto key = pcKeyFor(static_cast<int>(c), isKeyCode);
-        if (!key) continue;
-        if (keyHandler_) {
-            keys.push_back(*key);
-        } else {
-            for (const pc::Key& each : functionKeyPrefix_.take(*key).keys)
-                keys.push_back(each);
-        }
+        if (const auto key = pcKeyFor(static_cast<int>(c), isKeyCode)) keys.push_back(*key);
     }
     if (keyHandler_) {
         keyHandler_(machine, keys);

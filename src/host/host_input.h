@@ -3,7 +3,6 @@
 #include <functional>
 #include <span>
 
-#include "host/function_key_prefix.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -33,9 +32,8 @@ class HostInput : public pc::EventSource {
 
     int stopSignal() const { return stopSignal_; }
 
-    // Where each key of the user's goes; by default through the function-key prefix into the
-    // machine's keyboard.
-    // Keys typed together (one read of the terminal, one scenario event).
+    // Where the user's keys go, typed together (one read of the terminal); by default straight
+    // into the machine's type-ahead.
     using KeyHandler = std::function<void(pc::Machine&, std::span<const pc::Key>)>;
     void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
 
@@ -49,7 +47,6 @@ class HostInput : public pc::EventSource {
     bool ready_ = false;
     pc::Ticks readyAt_ = 0;
     int stopSignal_ = 0;
-    FunctionKeyPrefix functionKeyPrefix_;
     KeyHandler keyHandler_;
 };
 
