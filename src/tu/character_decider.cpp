@@ -194,22 +194,80 @@ CharacterDecider::Fit CharacterDecider::bestFit(const ToneHistory& history, doub
     // a sample to spare, each read is a plain interpolation, the same as sampleAt's.
     const double first = windowEnd(from - searchStep, 0, bitLength);
     const double last = windowEnd(to + searchStep, frame_.bitsBeforeStop(), bitLength);
-    if (first >= static_cast<double>(history.begin() + 1) &&
-        last < static_cast<double>(history.end() - 2)) {
-        const ToneSample* const samples = &history.at(history.begin());
-        const std::int64_t base = history.begin();
+    const auto metric = [&](double position) {
+        return metricWith(history, position, levels, correct);
+    };
+    if (first < static_cast<double>(history.begin() + 1) ||
+        last >= static_cast<double>(history.end() - 2))
+        return bestFitWith(around, from, to, bitLength, metric);
+    // Whole output samples first, then the halves either side of the best.
+    Fit best = coarseFitHeld(history, around, from, to, bitLength, correct, levels);
+    const double coarse = best.start;
+    for (const double start : {coarse - searchStep, coarse + searchStep}) {
+        if (start < from || start > to) continue;
+        const double score = fitScore(start, bitLength, metric);
+        if (score > best.score) best = {start, score};
+    }
+    return best;
+}
+
+CharacterDecider::Fit CharacterDecider::coarseFitHeld(const ToneHistory& history, double around,
+                                                      double from, double to, double bitLength,
+                                                      bool correct,
+                                                      const ToneLevels& levels) const {
+    // From one whole-sample start to the next every window moves by one sample and keeps its
+    // interpolation weight: each bit is read for all starts in one run, the same sums as
+    // fitScore's in the same order.
+    std::size_t count = 0;
+    for (double start = from; start <= to; start += 2 * searchStep)
+        ++count;
+    const int stopBit = frame_.bitsBeforeStop();
+    const auto read = [&](int bit, float* values) {
+        const double position = windowEnd(from, bit, bitLength);
+        const double whole = std::floor(position);
+        const auto f = static_cast<float>(position - whole);
+        const auto at =
+            static_cast<std::size_t>(static_cast<std::int64_t>(whole) - history.begin());
+        const float* const m = history.marks() + at;
+        const float* const s = history.spaces() + at;
+        for (std::size_t k = 0; k < count; ++k) {
+            const float mark = m[k] + f * (m[k + 1] - m[k]);
+            const float space = s[k] + f * (s[k + 1] - s[k]);
+            values[k] = correct ? correctedMetric(mark, space, levels) : mark - space;
+        }
+    };
+    float stop[64], bitValues[64];
+    if (count > std::size(stop)) {
+        // Wider than any search the decider makes; read one start at a time.
         return bestFitWith(around, from, to, bitLength, [&](double position) {
-            const double whole = std::floor(position);
-            const ToneSample* const a = samples + (static_cast<std::int64_t>(whole) - base);
-            const auto f = static_cast<float>(position - whole);
-            const float mark = a[0].mark + f * (a[1].mark - a[0].mark);
-            const float space = a[0].space + f * (a[1].space - a[0].space);
-            return correct ? correctedMetric(mark, space, levels) : mark - space;
+            return metricWith(history, position, levels, correct);
         });
     }
-    return bestFitWith(around, from, to, bitLength, [&](double position) {
-        return metricWith(history, position, levels, correct);
-    });
+    coarseScores_.assign(count, 0);
+    double* const scores = coarseScores_.data();
+    read(stopBit, stop);
+    read(0, bitValues);
+    for (std::size_t k = 0; k < count; ++k)
+        scores[k] = stop[k] - bitValues[k];
+    for (int bit = 1; bit < stopBit; ++bit) {
+        read(bit, bitValues);
+        const bool parityBit = bit == stopBit - 1 && frame_.parity != pc::Parity::none;
+        for (std::size_t k = 0; k < count; ++k) {
+            const float m = bitValues[k];
+            if (parityBit && frame_.parity == pc::Parity::space) {
+                scores[k] -= m;
+            } else if (parityBit && frame_.parity == pc::Parity::mark) {
+                scores[k] += m;
+            } else {
+                scores[k] += std::abs(m);
+            }
+        }
+    }
+    Fit best{std::max(around, from)};
+    double start = from;
+    for (std::size_t k = 0; k < count; ++k, start += 2 * searchStep)
+        if (scores[k] > best.score) best = {start, scores[k]};
+    return best;
 }
 
 template <class Metric>

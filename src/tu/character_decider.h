@@ -104,6 +104,9 @@ class CharacterDecider {
     template <class Metric>
     Fit bestFitWith(double around, double from, double to, double bitLength,
                     const Metric& metricAt) const;
+    // bestFitWith's whole-sample search where the history holds every window it reads.
+    Fit coarseFitHeld(const ToneHistory& history, double around, double from, double to,
+                      double bitLength, bool correct, const ToneLevels& levels) const;
     bool squelchOpen(const ToneHistory& history, double start, double ratio) const;
     // Decides the character whose start bit begins near `edge`; false to wait for samples.
     bool decideAt(const ToneHistory& history, double edge, std::vector<DecodedCharacter>& out);
@@ -157,7 +160,8 @@ class CharacterDecider {
     bool onDue_ = false;                 // the character being decided was placed where it was due
     std::optional<double> period_;       // from one start to the next, in a regular stream
     ToneLevels overLevels_;
-    double lastPower_ = 0;  // in the last character's bits
+    double lastPower_ = 0;                      // in the last character's bits
+    mutable std::vector<double> coarseScores_;  // coarseFitHeld's, kept to spare allocations
 };
 
 }  // namespace tu

@@ -5,7 +5,7 @@
 #include <complex>
 #include <numbers>
 
-#include <liquid/liquid.h>
+#include <cstring>
 
 namespace tu {
 
@@ -42,10 +42,9 @@ constexpr double keptGain = 0.15;   // the same, for the keyed pair followed whi
 
 FrequencyTracker::FrequencyTracker(const TrackerSettings& settings)
     : settings_(settings),
-      frame_(fftSize),
       transform_(fftSize),
       window_(fftSize),
-      plan_(fft_create_plan(fftSize, frame_.data(), transform_.data(), LIQUID_FFT_FORWARD, 0)),
+      power_(fftSize / 2),
       fresh_(fftSize / 2),
       average_(fftSize / 2),
       keying_(fftSize / 2),
@@ -59,24 +58,40 @@ FrequencyTracker::FrequencyTracker(const TrackerSettings& settings)
             0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / fftSize));
 }
 
-FrequencyTracker::~FrequencyTracker() {
-    fft_destroy_plan(plan_);
-}
+FrequencyTracker::~FrequencyTracker() = default;
 
 void FrequencyTracker::push(std::span<const float> samples) {
-    for (const float sample : samples) {
-        recent_[recentAt_] = sample;
-        if (++recentAt_ == recent_.size()) recentAt_ = 0;
-        recentFilled_ = std::min(recentFilled_ + 1, recent_.size());
-        ++pushed_;
-        frame_[framed_] = sample * window_[framed_];
-        if (++framed_ < fftSize) continue;
+    while (!samples.empty()) {
+        // The rest of this frame, or of the input; only the frames transformed are windowed.
+        const std::size_t n = std::min(samples.size(), fftSize - framed_);
+        remember(samples.first(n));
+        if (frames_ % keyingEvery == 0) {
+            float* const frame = transform_.input().data() + framed_;
+            const float* const window = window_.data() + framed_;
+            for (std::size_t i = 0; i < n; ++i)
+                frame[i] = samples[i] * window[i];
+        }
+        samples = samples.subspan(n);
+        pushed_ += static_cast<std::int64_t>(n);
+        framed_ += n;
+        if (framed_ < fftSize) break;
         framed_ = 0;
         if (frames_ % keyingEvery == 0) transform();
         if (++frames_ == framesAnUpdate) {
             frames_ = 0;
             update();
         }
+    }
+}
+
+void FrequencyTracker::remember(std::span<const float> samples) {
+    // The last second, in a ring: at most two copies however the input is cut.
+    while (!samples.empty()) {
+        const std::size_t n = std::min(samples.size(), recent_.size() - recentAt_);
+        std::memcpy(recent_.data() + recentAt_, samples.data(), n * sizeof(float));
+        recentAt_ = (recentAt_ + n) % recent_.size();
+        recentFilled_ = std::min(recentFilled_ + n, recent_.size());
+        samples = samples.subspan(n);
     }
 }
 
@@ -128,12 +143,12 @@ bool FrequencyTracker::keysAt(double lowHz, bool loneMark) const {
 }
 
 void FrequencyTracker::transform() {
-    fft_execute(plan_);
+    transform_.transform(power_);
     // Every transform (of every other frame) goes into the slow average that tells a keyed
     // pair from voice; the first of each update's into the pair's own average, which needs no
     // more.
     for (std::size_t i = 0; i < keying_.size(); ++i) {
-        const float fresh = std::norm(transform_[i]);
+        const float fresh = power_[i];
         keying_[i] = keyingAveraged_ ? keying_[i] + keyingAveraging * (fresh - keying_[i]) : fresh;
         if (frames_ == 0) fresh_[i] = fresh;
     }

@@ -6,10 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "tu/power_transform.h"
 #include "tu/tone_finder.h"
-
-// liquid-dsp's FFT plan, kept out of this header.
-struct fftplan_s;
 
 namespace tu {
 
@@ -56,6 +54,7 @@ class FrequencyTracker {
 
   private:
     void transform();
+    void remember(std::span<const float> samples);
     void update();
     void follow(const PowerSpectrum& spectrum);
     // Whether the pair whose lower tone is at `lowHz` keys as an FSK signal, over the last
@@ -65,9 +64,9 @@ class FrequencyTracker {
     void lockWithShift(const PowerSpectrum& spectrum, const PairSearch& search);
 
     TrackerSettings settings_;
-    std::vector<std::complex<float>> frame_, transform_;
+    PowerTransform transform_;
     std::vector<float> window_;
-    fftplan_s* plan_;
+    std::vector<float> power_;    // of the last frame transformed
     std::size_t framed_ = 0;      // samples of this frame gathered
     int frames_ = 0;              // frames of this update transformed
     std::vector<float> fresh_;    // the positive half of this update's first frame

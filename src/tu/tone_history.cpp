@@ -12,6 +12,8 @@ constexpr double oneSided = 3.0;
 void ToneHistory::append(const ToneSample& sample) {
     if (sums_.empty()) sums_.push_back({});
     samples_.push_back(sample);
+    marks_.push_back(sample.mark);
+    spaces_.push_back(sample.space);
     const Sums last = sums_.back();
     sums_.push_back(
         {last.signal + double{sample.mark} * sample.mark + double{sample.space} * sample.space,
@@ -46,12 +48,16 @@ void ToneHistory::forget(std::int64_t index) {
     if (drop < 4096 || drop < static_cast<std::int64_t>(samples_.size()) / 2) return;
     const auto n = static_cast<std::ptrdiff_t>(drop);
     samples_.erase(samples_.begin(), samples_.begin() + n);
+    marks_.erase(marks_.begin(), marks_.begin() + n);
+    spaces_.erase(spaces_.begin(), spaces_.begin() + n);
     sums_.erase(sums_.begin(), sums_.begin() + n);
     base_ += drop;
 }
 
 void ToneHistory::clear(std::int64_t restartAt) {
     samples_.clear();
+    marks_.clear();
+    spaces_.clear();
     sums_.clear();
     base_ = restartAt;
     forgetFrom_ = restartAt;

@@ -16,6 +16,9 @@ class ToneHistory {
     const ToneSample& at(std::int64_t index) const {
         return samples_[static_cast<std::size_t>(index - base_)];
     }
+    // The two tones' envelopes alone, each in a row from begin(): searches read them in runs.
+    const float* marks() const { return marks_.data(); }
+    const float* spaces() const { return spaces_.data(); }
     // Over [from, to), clamped to what is held: the two tone filters' power, and the noise
     // power that the same two filters would show without a signal, from the quieter of the
     // reference filters.
@@ -33,6 +36,7 @@ class ToneHistory {
 
     std::int64_t base_ = 0;
     std::vector<ToneSample> samples_;
+    std::vector<float> marks_, spaces_;
     std::vector<Sums> sums_;  // sums_[i]: over samples before i
     std::int64_t forgetFrom_ = 0;
 };
