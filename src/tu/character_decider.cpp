@@ -194,40 +194,47 @@ CharacterDecider::Fit CharacterDecider::bestFit(const ToneHistory& history, doub
     // a sample to spare, each read is a plain interpolation, the same as sampleAt's.
     const double first = windowEnd(from - searchStep, 0, bitLength);
     const double last = windowEnd(to + searchStep, frame_.bitsBeforeStop(), bitLength);
-    const auto metric = [&](double position) {
-        return metricWith(history, position, levels, correct);
-    };
+    // Elsewhere, near the history's ends, each read is clamped to what is held.
+    std::size_t count = 0;
+    for (double start = from; start <= to; start += 2 * searchStep)
+        ++count;
+    constexpr std::size_t mostHeld = 64;  // wider than any search the decider makes
     if (first < static_cast<double>(history.begin() + 1) ||
-        last >= static_cast<double>(history.end() - 2))
-        return bestFitWith(around, from, to, bitLength, metric);
+        last >= static_cast<double>(history.end() - 2) || count > mostHeld)
+        return bestFitWith(around, from, to, bitLength, [&](double position) {
+            return metricWith(history, position, levels, correct);
+        });
     // Whole output samples first, then the halves either side of the best.
-    Fit best = coarseFitHeld(history, around, from, to, bitLength, correct, levels);
+    double scores[mostHeld];
+    scoresHeld(history, from, count, bitLength, correct, levels, scores);
+    Fit best{std::max(around, from)};
+    double start = from;
+    for (std::size_t k = 0; k < count; ++k, start += 2 * searchStep)
+        if (scores[k] > best.score) best = {start, scores[k]};
+    // (the two halves are a whole sample apart: one run)
     const double coarse = best.start;
-    for (const double start : {coarse - searchStep, coarse + searchStep}) {
-        if (start < from || start > to) continue;
-        const double score = fitScore(start, bitLength, metric);
-        if (score > best.score) best = {start, score};
+    double fine[2];
+    scoresHeld(history, coarse - searchStep, 2, bitLength, correct, levels, fine);
+    for (int side = 0; side < 2; ++side) {
+        const double at = coarse + (side == 0 ? -searchStep : searchStep);
+        if (at >= from && at <= to && fine[side] > best.score) best = {at, fine[side]};
     }
     return best;
 }
 
-CharacterDecider::Fit CharacterDecider::coarseFitHeld(const ToneHistory& history, double around,
-                                                      double from, double to, double bitLength,
-                                                      bool correct,
-                                                      const ToneLevels& levels) const {
+void CharacterDecider::scoresHeld(const ToneHistory& history, double from, std::size_t count,
+                                  double bitLength, bool correct, const ToneLevels& levels,
+                                  double* scores) const {
     // From one whole-sample start to the next every window moves by one sample and keeps its
     // interpolation weight: each bit is read for all starts in one run, the same sums as
     // fitScore's in the same order.
-    std::size_t count = 0;
-    for (double start = from; start <= to; start += 2 * searchStep)
-        ++count;
     const int stopBit = frame_.bitsBeforeStop();
     const auto read = [&](int bit, float* values) {
+        // (positions held are positive: truncation is the floor)
         const double position = windowEnd(from, bit, bitLength);
-        const double whole = std::floor(position);
-        const auto f = static_cast<float>(position - whole);
-        const auto at =
-            static_cast<std::size_t>(static_cast<std::int64_t>(whole) - history.begin());
+        const auto whole = static_cast<std::int64_t>(position);
+        const auto f = static_cast<float>(position - static_cast<double>(whole));
+        const auto at = static_cast<std::size_t>(whole - history.begin());
         const float* const m = history.marks() + at;
         const float* const s = history.spaces() + at;
         for (std::size_t k = 0; k < count; ++k) {
@@ -236,24 +243,16 @@ CharacterDecider::Fit CharacterDecider::coarseFitHeld(const ToneHistory& history
             values[k] = correct ? correctedMetric(mark, space, levels) : mark - space;
         }
     };
-    float stop[64], bitValues[64];
-    if (count > std::size(stop)) {
-        // Wider than any search the decider makes; read one start at a time.
-        return bestFitWith(around, from, to, bitLength, [&](double position) {
-            return metricWith(history, position, levels, correct);
-        });
-    }
-    coarseScores_.assign(count, 0);
-    double* const scores = coarseScores_.data();
+    float stop[64], values[64];
     read(stopBit, stop);
-    read(0, bitValues);
+    read(0, values);
     for (std::size_t k = 0; k < count; ++k)
-        scores[k] = stop[k] - bitValues[k];
+        scores[k] = stop[k] - values[k];
     for (int bit = 1; bit < stopBit; ++bit) {
-        read(bit, bitValues);
+        read(bit, values);
         const bool parityBit = bit == stopBit - 1 && frame_.parity != pc::Parity::none;
         for (std::size_t k = 0; k < count; ++k) {
-            const float m = bitValues[k];
+            const float m = values[k];
             if (parityBit && frame_.parity == pc::Parity::space) {
                 scores[k] -= m;
             } else if (parityBit && frame_.parity == pc::Parity::mark) {
@@ -263,11 +262,6 @@ CharacterDecider::Fit CharacterDecider::coarseFitHeld(const ToneHistory& history
             }
         }
     }
-    Fit best{std::max(around, from)};
-    double start = from;
-    for (std::size_t k = 0; k < count; ++k, start += 2 * searchStep)
-        if (scores[k] > best.score) best = {start, scores[k]};
-    return best;
 }
 
 template <class Metric>

@@ -104,9 +104,10 @@ class CharacterDecider {
     template <class Metric>
     Fit bestFitWith(double around, double from, double to, double bitLength,
                     const Metric& metricAt) const;
-    // bestFitWith's whole-sample search where the history holds every window it reads.
-    Fit coarseFitHeld(const ToneHistory& history, double around, double from, double to,
-                      double bitLength, bool correct, const ToneLevels& levels) const;
+    // fitScore of `count` starts a whole sample apart from `from`, where the history holds
+    // every window they read (at most 64).
+    void scoresHeld(const ToneHistory& history, double from, std::size_t count, double bitLength,
+                    bool correct, const ToneLevels& levels, double* scores) const;
     bool squelchOpen(const ToneHistory& history, double start, double ratio) const;
     // Decides the character whose start bit begins near `edge`; false to wait for samples.
     bool decideAt(const ToneHistory& history, double edge, std::vector<DecodedCharacter>& out);
@@ -160,8 +161,7 @@ class CharacterDecider {
     bool onDue_ = false;                 // the character being decided was placed where it was due
     std::optional<double> period_;       // from one start to the next, in a regular stream
     ToneLevels overLevels_;
-    double lastPower_ = 0;                      // in the last character's bits
-    mutable std::vector<double> coarseScores_;  // coarseFitHeld's, kept to spare allocations
+    double lastPower_ = 0;  // in the last character's bits
 };
 
 }  // namespace tu

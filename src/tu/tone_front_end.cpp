@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 
 namespace tu {
@@ -13,6 +14,17 @@ constexpr int maxDecimation = 8;
 // A sample beyond this is no audio (a recording's fault): it is taken as silence, so that it
 // costs at most the bits around it instead of the filters' sums for good.
 constexpr float absurdSample = 64.0f;
+
+// Four floats in one vector register (a GCC and Clang extension), for the decimator's sums.
+using Float4 = float __attribute__((vector_size(16)));
+Float4 load4(const float* from) {
+    Float4 v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+float total(Float4 v) {
+    return (v[0] + v[1]) + (v[2] + v[3]);
+}
 
 // The decimating triangle's gain at a frequency, as a share of its gain at 0 Hz: sinc².
 double triangleGain(double hz, double outputRate) {
@@ -97,6 +109,17 @@ void ToneFrontEnd::retune() {
         mixerTurns_[i] = std::polar(1.0f, static_cast<float>(step * static_cast<double>(i)));
         rampedTurns_[i] = static_cast<float>(i + 1) * mixerTurns_[i];
     }
+    const auto parts = [](const std::vector<std::complex<float>>& turns, std::vector<float>& re,
+                          std::vector<float>& im) {
+        re.resize(turns.size());
+        im.resize(turns.size());
+        for (std::size_t i = 0; i < turns.size(); ++i) {
+            re[i] = turns[i].real();
+            im[i] = turns[i].imag();
+        }
+    };
+    parts(mixerTurns_, turnsRe_, turnsIm_);
+    parts(rampedTurns_, rampedRe_, rampedIm_);
     mixerBlockStep_ = std::polar(1.0f, static_cast<float>(step * decimation_));
     tunedLowHz_ = lowHz;
 }
@@ -120,19 +143,39 @@ void ToneFrontEnd::filter(std::span<const float> samples, std::vector<ToneSample
     int inBlock = inBlock_;
     const float* next = samples.data();
     const float* const end = next + samples.size();
+    const bool byFours = decimation_ % 4 == 0;
+    const float* const turnsRe = turnsRe_.data();
+    const float* const turnsIm = turnsIm_.data();
+    const float* const rampedRe = rampedRe_.data();
+    const float* const rampedIm = rampedIm_.data();
     while (next != end) {
-        // The rest of this block, or of the input: the test for a block's end is made once.
-        const auto take =
-            static_cast<int>(std::min<std::ptrdiff_t>(decimation_ - inBlock, end - next));
-        const std::complex<float>* turns = mixerTurns_.data() + inBlock;
-        const std::complex<float>* ramped = rampedTurns_.data() + inBlock;
-        for (int k = 0; k < take; ++k) {
-            blockSum += times(next[k], turns[k]);
-            blockRamp += times(next[k], ramped[k]);
+        if (byFours && inBlock == 0 && end - next >= decimation_) {
+            // A whole block: four partial sums of each part, in vector registers.
+            Float4 sumRe{}, sumIm{}, rampRe{}, rampIm{};
+            for (int k = 0; k < decimation_; k += 4) {
+                const Float4 x = load4(next + k);
+                sumRe += x * load4(turnsRe + k);
+                sumIm += x * load4(turnsIm + k);
+                rampRe += x * load4(rampedRe + k);
+                rampIm += x * load4(rampedIm + k);
+            }
+            blockSum = {total(sumRe), total(sumIm)};
+            blockRamp = {total(rampRe), total(rampIm)};
+            next += decimation_;
+        } else {
+            // The rest of this block, or of the input: the test for a block's end is made once.
+            const auto take =
+                static_cast<int>(std::min<std::ptrdiff_t>(decimation_ - inBlock, end - next));
+            const std::complex<float>* turns = mixerTurns_.data() + inBlock;
+            const std::complex<float>* ramped = rampedTurns_.data() + inBlock;
+            for (int k = 0; k < take; ++k) {
+                blockSum += times(next[k], turns[k]);
+                blockRamp += times(next[k], ramped[k]);
+            }
+            next += take;
+            inBlock += take;
+            if (inBlock < decimation_) break;
         }
-        next += take;
-        inBlock += take;
-        if (inBlock < decimation_) break;
         // Rising over the last block, falling over this one; the block's turns are relative to
         // the mixer's phase at its start.
         const std::complex<float> sum = times(blockSum, mixer_);

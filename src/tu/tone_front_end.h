@@ -79,6 +79,8 @@ class ToneFrontEnd {
     // The mixer's phase at the start of each block, and its turns within a block.
     std::complex<float> mixer_{1, 0}, mixerBlockStep_{1, 0};
     std::vector<std::complex<float>> mixerTurns_, rampedTurns_;
+    // The same, their real and imaginary parts apart, for whole blocks summed four at a time.
+    std::vector<float> turnsRe_, turnsIm_, rampedRe_, rampedIm_;
     double referenceGain_ = 1;
     // The pair's two tones, and the reference filters below and above it, at their offsets
     // from the middle of the pair.
