@@ -110,7 +110,7 @@ AudioFileReader::AudioFileReader(const std::string& path, int rate) {
         length_ = static_cast<std::int64_t>(
             std::floor(static_cast<double>(info.frames) * rate / fileRate_));
     }
-    frames_.resize(blockFrames * static_cast<std::size_t>(channels_));
+    pcm16_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
 }
 
 AudioFileReader::~AudioFileReader() {
@@ -118,19 +118,43 @@ AudioFileReader::~AudioFileReader() {
     if (file_) sf_close(file_);
 }
 
-bool AudioFileReader::refill() {
-    pending_.clear();
-    pendingNext_ = 0;
-    input_.clear();
-    if (!fileEnded_) {
-        const QuietStandardError quiet;
-        const sf_count_t got = sf_readf_float(file_, frames_.data(), blockFrames);
-        const auto frames = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
-        input_.resize(frames);
-        for (std::size_t i = 0; i < frames; ++i)
-            input_[i] = frames_[i * static_cast<std::size_t>(channels_)];
-        if (got < static_cast<sf_count_t>(blockFrames)) fileEnded_ = true;
+std::size_t AudioFileReader::readFrames(std::span<float> mono) {
+    // The first channel. 16-bit PCM is read as integers and scaled here, as libsndfile
+    // itself would scale it, in a loop the compiler vectorises.
+    const QuietStandardError quiet;
+    const auto wanted = static_cast<sf_count_t>(mono.size());
+    const auto channels = static_cast<std::size_t>(channels_);
+    sf_count_t got = 0;
+    if (pcm16_) {
+        shorts_.resize(mono.size() * channels);
+        got = sf_readf_short(file_, shorts_.data(), wanted);
+        constexpr float scale = 1.0f / 32768.0f;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(std::max<sf_count_t>(got, 0)); ++i)
+            mono[i] = static_cast<float>(shorts_[i * channels]) * scale;
+    } else if (channels == 1) {
+        got = sf_readf_float(file_, mono.data(), wanted);
+    } else {
+        frames_.resize(mono.size() * channels);
+        got = sf_readf_float(file_, frames_.data(), wanted);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(std::max<sf_count_t>(got, 0)); ++i)
+            mono[i] = frames_[i * channels];
     }
+    if (got < wanted) fileEnded_ = true;
+    return static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+}
+
+bool AudioFileReader::refill() {
+    pendingNext_ = 0;
+    if (!decimator_ && !resampler_) {
+        // At the modem's rate the samples are read straight into what is handed out (sized
+        // once: a vector kept at its size is not filled again).
+        pending_.resize(blockFrames);
+        pending_.resize(fileEnded_ ? 0 : readFrames(pending_));
+        return !pending_.empty();
+    }
+    pending_.clear();
+    input_.resize(blockFrames);
+    input_.resize(fileEnded_ ? 0 : readFrames(input_));
     if (decimator_) {
         if (fileEnded_ && input_.empty()) input_.assign(blockFrames, 0.0f);
         decimator_->push(input_, pending_);
@@ -139,10 +163,6 @@ bool AudioFileReader::refill() {
         pendingNext_ = skip;
         toSkip_ -= static_cast<std::int64_t>(skip);
         return true;
-    }
-    if (!resampler_) {
-        pending_.swap(input_);
-        return !pending_.empty();
     }
     // Past the end of the file, silence flushes the resampler's delay out.
     if (fileEnded_ && input_.empty()) input_.assign(blockFrames, 0.0f);

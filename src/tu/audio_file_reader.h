@@ -38,6 +38,7 @@ class AudioFileReader : public SampleSource {
 
   private:
     bool refill();  // more samples at the modem's rate into pending_; false at the end
+    std::size_t readFrames(std::span<float> mono);  // from the file, at its rate
 
     sf_private_tag* file_ = nullptr;
     msresamp_rrrf_s* resampler_ = nullptr;
@@ -50,7 +51,9 @@ class AudioFileReader : public SampleSource {
     std::int64_t toSkip_ = 0;  // the resampler's delay, dropped from the front
     bool fileEnded_ = false;
     bool ended_ = false;  // every sample delivered, or the file held fewer than it said
+    bool pcm16_ = false;
     std::vector<float> frames_, input_, pending_;
+    std::vector<short> shorts_;
     std::size_t pendingNext_ = 0;
 };
 
