@@ -61,7 +61,15 @@ class AfskReceiver {
     std::optional<Frame> frame_;
     std::int64_t demodulatorOrigin_ = 0;  // the stream's sample that is the demodulator's 0
     std::int64_t read_ = 0;               // samples of the stream pushed on
-    std::int64_t latency_ = 0;            // how far ahead of the machine the stream is read
+    // The time of the sample last asked for: the scheduler asks for the next event many times
+    // between two blocks, and the conversion takes three divisions.
+    struct SampleTime {
+        std::int64_t index = -1;
+        pc::Ticks ticks = 0;
+    };
+    mutable SampleTime nextBlockTime_, endTime_;
+    static pc::Ticks timeOf(std::int64_t index, SampleTime& cached);
+    std::int64_t latency_ = 0;  // how far ahead of the machine the stream is read
     bool inputEnded_ = false;
     std::vector<float> block_;   // the block being gathered from the stream
     std::size_t filled_ = 0;     // how much of it has come

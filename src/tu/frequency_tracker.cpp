@@ -168,11 +168,15 @@ void FrequencyTracker::update() {
         locked_ && !jumped_ ? pairStandsAlone(PowerSpectrum(keying_, binHz), lowHz_, shiftHz_) : 0;
     jumped_ = false;
     measures_.emplace_back(pushed_, standsAlone_);
+    nextMeasureFrom_ = measures_[1].first;
 }
 
 double FrequencyTracker::standsAloneAt(std::int64_t sample) {
+    // Asked for at every filter output: only a sample past the next update's looks further.
+    if (sample < nextMeasureFrom_) return measures_.front().second;
     while (measures_.size() > 1 && measures_[1].first <= sample)
         measures_.pop_front();
+    nextMeasureFrom_ = measures_.size() > 1 ? measures_[1].first : noMeasureYet;
     return measures_.front().second;
 }
 

@@ -92,6 +92,8 @@ class FrequencyTracker {
     std::int64_t pushed_ = 0;
     // Each update's measure, from the input sample after its last on.
     std::deque<std::pair<std::int64_t, double>> measures_{{0, 1e9}};
+    static constexpr std::int64_t noMeasureYet = INT64_MAX;
+    std::int64_t nextMeasureFrom_ = noMeasureYet;  // the sample from which measures_[1] holds
     double noisePerBand_ = 0;  // updates in a row that found a much stronger pair elsewhere
 };
 

@@ -58,39 +58,50 @@ class ToneCorrelator {
     double scale_;
 };
 
-// A pair of such filters at +hz and −hz about the middle of a signal mixed down to 0 Hz: one
-// rotor serves both, and the two products share their multiplications.
+// Two pairs of such filters at ±hz and ±otherHz about the middle of a signal mixed down to 0 Hz
+// (the tones of an FSK pair and the reference filters beside them), computed side by side in
+// vector registers: each pair's two products share their multiplications. Each filter's
+// arithmetic is that of a filter of its own.
 class MirroredCorrelators {
   public:
-    MirroredCorrelators(double hz, double rate, int length);
+    MirroredCorrelators(double hz, double otherHz, double rate, int length);
 
-    // The powers in the window at +hz and at −hz, on the scale of ToneCorrelator.
-    std::pair<double, double> pushPower(std::complex<float> sample) {
-        const float ac = sample.real() * rotor_.real(), bd = sample.imag() * rotor_.imag();
-        const float ad = sample.real() * rotor_.imag(), bc = sample.imag() * rotor_.real();
-        const std::complex<float> up{ac - bd, ad + bc};    // sample · rotor
-        const std::complex<float> down{ac + bd, bc - ad};  // sample · conj(rotor)
-        rotor_ = times(rotor_, step_);
-        if (++sinceNormalised_ == 1024) normaliseRotor();
+    struct Powers {
+        double up, down, otherUp, otherDown;  // at +hz, −hz, +otherHz, −otherHz
+    };
+    // The powers in the window, on the scale of ToneCorrelator.
+    Powers pushPower(std::complex<float> sample) {
+        // Lanes: (+hz, −hz, +otherHz, −otherHz); the rotors' imaginary parts carry the sign.
+        const Float4 re = sample.real() * rotorRe_ - sample.imag() * rotorSignedIm_;
+        const Float4 im = sample.real() * rotorSignedIm_ + sample.imag() * rotorRe_;
+        const Float4 turnedRe = rotorRe_ * stepRe_ - rotorSignedIm_ * stepSignedIm_;
+        rotorSignedIm_ = rotorRe_ * stepSignedIm_ + rotorSignedIm_ * stepRe_;
+        rotorRe_ = turnedRe;
+        if (++sinceNormalised_ == 1024) normaliseRotors();
         Products& old = window_[next_];
-        upSum_ += std::complex<double>(up) - std::complex<double>(old.up);
-        downSum_ += std::complex<double>(down) - std::complex<double>(old.down);
-        old = {up, down};
+        sumRe_ += __builtin_convertvector(re, Double4) - __builtin_convertvector(old.re, Double4);
+        sumIm_ += __builtin_convertvector(im, Double4) - __builtin_convertvector(old.im, Double4);
+        old = {re, im};
         if (++next_ == window_.size()) next_ = 0;
-        return {std::norm(upSum_) * scale_, std::norm(downSum_) * scale_};
+        const Double4 power = (sumRe_ * sumRe_ + sumIm_ * sumIm_) * scale_;
+        return {power[0], power[1], power[2], power[3]};
     }
 
   private:
+    // GCC's and Clang's vector extension.
+    using Float4 = float __attribute__((vector_size(16)));
+    using Double4 = double __attribute__((vector_size(32)));
     struct Products {
-        std::complex<float> up, down;
+        Float4 re, im;
     };
-    void normaliseRotor();
+    void normaliseRotors();
 
-    std::complex<float> rotor_{1, 0}, step_;
+    Float4 rotorRe_{1, 1, 1, 1}, rotorSignedIm_{0, 0, 0, 0};
+    Float4 stepRe_, stepSignedIm_;
     int sinceNormalised_ = 0;
     std::vector<Products> window_;
     std::size_t next_ = 0;
-    std::complex<double> upSum_{0, 0}, downSum_{0, 0};
+    Double4 sumRe_{0, 0, 0, 0}, sumIm_{0, 0, 0, 0};
     double scale_;  // of the power
 };
 

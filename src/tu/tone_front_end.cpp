@@ -85,8 +85,7 @@ void ToneFrontEnd::setBaud(double baud) {
 void ToneFrontEnd::buildFilters(double shift) {
     const int samples = static_cast<int>(std::lround(outputRate() / baud_));
     shiftHz_ = shift;
-    tones_ = std::make_unique<MirroredCorrelators>(shift / 2, outputRate(), samples);
-    references_ = std::make_unique<MirroredCorrelators>(1.5 * shift, outputRate(), samples);
+    filters_ = std::make_unique<MirroredCorrelators>(shift / 2, 1.5 * shift, outputRate(), samples);
     // The reference filters lie where the decimator has taken more off than at the tones: their
     // power is brought back to the tones' scale, so that noise alone shows the same in both.
     referenceGain_ = std::pow(
@@ -191,8 +190,7 @@ void ToneFrontEnd::filter(std::span<const float> samples, std::vector<ToneSample
             retune();
         }
         // A real tone of amplitude A is A/2 after mixing: the filters' scale makes it A again.
-        const auto [high, low] = tones_->pushPower(y);
-        const auto [above, below] = references_->pushPower(y);
+        const auto [high, low, above, below] = filters_->pushPower(y);
         ToneSample s;
         s.mark = static_cast<float>(std::sqrt(settings_.reverse ? high : low));
         s.space = static_cast<float>(std::sqrt(settings_.reverse ? low : high));

@@ -84,7 +84,7 @@ class ToneFrontEnd {
     double referenceGain_ = 1;
     // The pair's two tones, and the reference filters below and above it, at their offsets
     // from the middle of the pair.
-    std::unique_ptr<MirroredCorrelators> tones_, references_;
+    std::unique_ptr<MirroredCorrelators> filters_;
     double tunedLowHz_ = 0;
     double baud_ = 45;
     double shiftHz_ = 0;  // the filters'; the tracker's, once found
