@@ -129,8 +129,14 @@ std::size_t AudioFileReader::readFrames(std::span<float> mono) {
         shorts_.resize(mono.size() * channels);
         got = sf_readf_short(file_, shorts_.data(), wanted);
         constexpr float scale = 1.0f / 32768.0f;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(std::max<sf_count_t>(got, 0)); ++i)
-            mono[i] = static_cast<float>(shorts_[i * channels]) * scale;
+        const auto frames = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+        if (channels == 1) {
+            for (std::size_t i = 0; i < frames; ++i)
+                mono[i] = static_cast<float>(shorts_[i]) * scale;
+        } else {
+            for (std::size_t i = 0; i < frames; ++i)
+                mono[i] = static_cast<float>(shorts_[i * channels]) * scale;
+        }
     } else if (channels == 1) {
         got = sf_readf_float(file_, mono.data(), wanted);
     } else {

@@ -107,7 +107,18 @@ double pairScore(const PowerSpectrum& spectrum, double lowHz, const PairSearch& 
     return (loneSpace ? 0.1 : 1) * (root * root + markPreference * mark);
 }
 
+const PairFound* PowerSpectrum::found(const PairSearch& search) const {
+    for (const auto& [asked, answer] : found_)
+        if (asked == search) return &answer;
+    return nullptr;
+}
+
+void PowerSpectrum::remember(const PairSearch& search, const PairFound& found) const {
+    found_.emplace_back(search, found);
+}
+
 PairFound findStrongestPair(const PowerSpectrum& spectrum, const PairSearch& search) {
+    if (const PairFound* known = spectrum.found(search)) return *known;
     PairFound best;
     best.lowHz = search.lowestHz;
     best.score = -1;
@@ -132,6 +143,7 @@ PairFound findStrongestPair(const PowerSpectrum& spectrum, const PairSearch& sea
             (lowPower * lowCentre + highPower * highCentre) / (lowPower + highPower);
         best.lowHz = std::clamp(fine, search.lowestHz, search.highestHz);
     }
+    spectrum.remember(search, best);
     return best;
 }
 

@@ -1,8 +1,32 @@
 #pragma once
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tu {
+
+struct PairSearch {
+    double lowestHz = 300;  // the lower tone's range
+    double highestHz = 3000;
+    double shiftHz = 170;     // the upper tone is this far above the lower
+    double halfWidthHz = 25;  // each tone's power is taken over ± this
+    double stepHz = 4;        // of the search; the peak is then placed between the steps
+    double noisePerBand = 0;  // taken off each band's power: what noise alone puts there
+    bool markIsLow = true;    // which of the two is the mark (a lone tone is taken for it)
+    // Only pairs whose two tones are both there count: a keyed signal, not a lone carrier.
+    bool bothTones = false;
+    double weakestShare = 0.1;  // of the stronger tone's power that the weaker must hold
+
+    bool operator==(const PairSearch&) const = default;
+};
+
+struct PairFound {
+    double lowHz = 0;  // the lower tone of the strongest pair
+    // (√Plow + √Phigh)² over the noise, so that a pair beats a single tone, and a little of the
+    // mark's power, so that a lone tone (a station idling on mark) is taken for the mark; with
+    // both tones asked for, 4·√(Plow·Phigh), which a lone tone leaves at 0.
+    double score = 0;
+};
 
 // A power spectrum over 0 Hz to half the sample rate, bin by bin, that gives the power in any
 // band (fractions of a bin included) in constant time.
@@ -22,33 +46,17 @@ class PowerSpectrum {
     // The median power of a band of `widthHz` between the two frequencies: the noise floor.
     double medianBand(double lowHz, double highHz, double widthHz) const;
 
+    // findStrongestPair's answers in this spectrum, for a search asked again.
+    const PairFound* found(const PairSearch& search) const;
+    void remember(const PairSearch& search, const PairFound& found) const;
+
   private:
     double cumulativeAt(double hz) const;  // power from 0 Hz (the middle of bin 0) up to hz
 
     std::vector<float> bins_;
     std::vector<double> cumulative_;
     double binHz_ = 1;
-};
-
-struct PairSearch {
-    double lowestHz = 300;  // the lower tone's range
-    double highestHz = 3000;
-    double shiftHz = 170;     // the upper tone is this far above the lower
-    double halfWidthHz = 25;  // each tone's power is taken over ± this
-    double stepHz = 4;        // of the search; the peak is then placed between the steps
-    double noisePerBand = 0;  // taken off each band's power: what noise alone puts there
-    bool markIsLow = true;    // which of the two is the mark (a lone tone is taken for it)
-    // Only pairs whose two tones are both there count: a keyed signal, not a lone carrier.
-    bool bothTones = false;
-    double weakestShare = 0.1;  // of the stronger tone's power that the weaker must hold
-};
-
-struct PairFound {
-    double lowHz = 0;  // the lower tone of the strongest pair
-    // (√Plow + √Phigh)² over the noise, so that a pair beats a single tone, and a little of the
-    // mark's power, so that a lone tone (a station idling on mark) is taken for the mark; with
-    // both tones asked for, 4·√(Plow·Phigh), which a lone tone leaves at 0.
-    double score = 0;
+    mutable std::vector<std::pair<PairSearch, PairFound>> found_;
 };
 
 // The strongest pair of tones `shiftHz` apart in the range.
