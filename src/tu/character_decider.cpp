@@ -60,6 +60,10 @@ struct RateRange {
 };
 constexpr RateRange rateRanges[] = {{45.45, 44.5, 47.5}, {74.2, 73.0, 76.0}, {110.0, 106.0, 114.0}};
 constexpr double scaleStep = 0.005;
+// Clean characters of an over after which only the bit lengths this many steps either side of
+// the one chosen are tried.
+constexpr int settledAfter = 20;
+constexpr std::size_t settledReach = 3;
 }  // namespace
 
 CharacterDecider::CharacterDecider(const DeciderSettings& settings) : settings_(settings) {}
@@ -344,20 +348,13 @@ bool CharacterDecider::tonesAlternate(const ToneHistory& history, double start) 
     const auto to = std::min(
         history.end(), static_cast<std::int64_t>(
                            start + (frame_.bitsBeforeStop() + 1 + settings_.atcBitsAfter) * bit_));
-    double mark = 0, space = 0, markSquared = 0, spaceSquared = 0, product = 0;
-    for (std::int64_t i = from; i < to; ++i) {
-        const ToneSample& s = history.at(i);
-        const double m = double{s.mark} * s.mark, p = double{s.space} * s.space;
-        mark += m;
-        space += p;
-        markSquared += m * m;
-        spaceSquared += p * p;
-        product += m * p;
-    }
+    // The powers' moments over the span, from the history's running sums.
+    const ToneHistory::ToneMoments sums = history.moments(from, to);
     const auto n = static_cast<double>(std::max<std::int64_t>(1, to - from));
-    const double covariance = product / n - (mark / n) * (space / n);
-    const double spread = (markSquared / n - (mark / n) * (mark / n)) *
-                          (spaceSquared / n - (space / n) * (space / n));
+    const double mark = sums.mark / n, space = sums.space / n;
+    const double covariance = sums.product / n - mark * space;
+    const double spread =
+        (sums.markSquared / n - mark * mark) * (sums.spaceSquared / n - space * space);
     return spread > 0 && covariance < settings_.mostToneCorrelation * std::sqrt(spread);
 }
 
@@ -394,19 +391,25 @@ bool CharacterDecider::standsOut(const ToneHistory& history, double start, doubl
 double CharacterDecider::fitRate(const ToneHistory& history, double edge, double reach,
                                  const ToneLevels& levels, Fit& fit) {
     // Every bit length is tried; the one chosen is the best on average over the over's clean
-    // characters, this one included.
+    // characters, this one included. Once the over has taught its rate, only the lengths next
+    // to it: a sender's rate does not wander within an over.
+    std::size_t first = 0, last = bitScales_.size() - 1;
+    if (fitted_ >= settledAfter) {
+        first = scale_ - std::min(scale_, settledReach);
+        last = std::min(last, scale_ + settledReach);
+    }
     std::vector<Fit> fits(bitScales_.size());
     double top = 0;
-    for (std::size_t i = 0; i < bitScales_.size(); ++i) {
+    for (std::size_t i = first; i <= last; ++i) {
         fits[i] = bestFit(history, edge, reach, bit_ * bitScales_[i], levels);
         top = std::max(top, fits[i].score);
     }
-    pendingFit_.assign(bitScales_.size(), 0);
+    pendingFit_ = scaleFit_;
     if (top > 0) {
         // A plain mean over the first characters, then a running average.
         const double weight = std::max(scaleAveraging, 1.0 / static_cast<double>(fitted_ + 1));
-        std::size_t chosen = 0;
-        for (std::size_t i = 0; i < bitScales_.size(); ++i) {
+        std::size_t chosen = first;
+        for (std::size_t i = first; i <= last; ++i) {
             pendingFit_[i] = scaleFit_[i] + weight * (fits[i].score - scaleFit_[i]);
             if (pendingFit_[i] > pendingFit_[chosen]) chosen = i;
         }

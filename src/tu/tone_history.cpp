@@ -14,10 +14,14 @@ void ToneHistory::append(const ToneSample& sample) {
     samples_.push_back(sample);
     marks_.push_back(sample.mark);
     spaces_.push_back(sample.space);
-    const Sums last = sums_.back();
-    sums_.push_back(
-        {last.signal + double{sample.mark} * sample.mark + double{sample.space} * sample.space,
-         last.below + sample.noiseBelow, last.above + sample.noiseAbove});
+    const Sums& last = sums_.back();
+    const double m = double{sample.mark} * sample.mark, p = double{sample.space} * sample.space;
+    const ToneMoments& t = last.tones;
+    sums_.push_back({last.signal + m + p,
+                     last.below + sample.noiseBelow,
+                     last.above + sample.noiseAbove,
+                     {t.mark + m, t.space + p, t.markSquared + m * m, t.spaceSquared + p * p,
+                      t.product + m * p}});
 }
 
 ToneHistory::Sums ToneHistory::sumsBefore(std::int64_t index) const {
@@ -40,6 +44,12 @@ double ToneHistory::noisePower(std::int64_t from, std::int64_t to) const {
     return louder > oneSided * quieter ? 2 * quieter : below + above;
 }
 
+ToneHistory::ToneMoments ToneHistory::moments(std::int64_t from, std::int64_t to) const {
+    const ToneMoments a = sumsBefore(from).tones, b = sumsBefore(to).tones;
+    return {b.mark - a.mark, b.space - a.space, b.markSquared - a.markSquared,
+            b.spaceSquared - a.spaceSquared, b.product - a.product};
+}
+
 void ToneHistory::forget(std::int64_t index) {
     // Dropping from the front is done in steps of at least half what is held, so that it costs
     // little per sample; small enough that the history stays in the cache.
@@ -51,6 +61,17 @@ void ToneHistory::forget(std::int64_t index) {
     marks_.erase(marks_.begin(), marks_.begin() + n);
     spaces_.erase(spaces_.begin(), spaces_.begin() + n);
     sums_.erase(sums_.begin(), sums_.begin() + n);
+    // The sums start again from what is held, so that they stay as fine as the spans asked for.
+    const Sums base = sums_.front();
+    for (Sums& sum : sums_) {
+        sum.signal -= base.signal;
+        sum.below -= base.below;
+        sum.above -= base.above;
+        sum.tones = {sum.tones.mark - base.tones.mark, sum.tones.space - base.tones.space,
+                     sum.tones.markSquared - base.tones.markSquared,
+                     sum.tones.spaceSquared - base.tones.spaceSquared,
+                     sum.tones.product - base.tones.product};
+    }
     base_ += drop;
 }
 

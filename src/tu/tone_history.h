@@ -24,6 +24,12 @@ class ToneHistory {
     // reference filters.
     double signalPower(std::int64_t from, std::int64_t to) const;
     double noisePower(std::int64_t from, std::int64_t to) const;
+    // Over [from, to), clamped: the sums of the two tones' powers, their squares and their
+    // product, from which their correlation follows.
+    struct ToneMoments {
+        double mark = 0, space = 0, markSquared = 0, spaceSquared = 0, product = 0;
+    };
+    ToneMoments moments(std::int64_t from, std::int64_t to) const;
     // Lets go of everything before `index`.
     void forget(std::int64_t index);
     void clear(std::int64_t restartAt);
@@ -31,6 +37,7 @@ class ToneHistory {
   private:
     struct Sums {
         double signal = 0, below = 0, above = 0;
+        ToneMoments tones;
     };
     Sums sumsBefore(std::int64_t index) const;  // from the first sample held
 
