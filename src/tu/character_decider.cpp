@@ -654,8 +654,12 @@ void CharacterDecider::decide(const ToneHistory& history, std::vector<DecodedCha
         // The first window that holds more space than mark ends about half a bit after the
         // start bit's edge. Plainly more: one tone faded still shows the edge, and levels
         // gone wrong must not hide every edge after them.
+        // (read straight from the tones held: the plain comparison, at whole samples)
+        const float* const marks = history.marks();
+        const float* const spaces = history.spaces();
+        const std::int64_t begin = history.begin();
         std::int64_t i = huntFrom_;
-        while (i < history.end() && metricAt(history, static_cast<double>(i), even) >= 0)
+        while (i < history.end() && marks[i - begin] - spaces[i - begin] >= 0)
             ++i;
         huntFrom_ = i;
         if (i == history.end()) return;
