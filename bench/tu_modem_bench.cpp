@@ -22,7 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -696,19 +698,46 @@ int main(int argc, char** argv) {
                           record("delay.wav", typed));
         }
         for (const int rate : {8000, 48000}) {
-            // Ten minutes at 45.45 baud: about 3600 characters.
+            // Ten minutes at 45.45 baud: about 3600 characters. Each program as a user runs it,
+            // a whole process from its start, in turn five times: the median of each.
             channel::Scene scene = stationScene(3640, 19, 0);
             scene.signal.rate = rate;
             const Recording r = record("speed.wav", scene);
-            const Score a = ours(r, mode45);
+            const std::string script = (work / "speed.scn").string();
+            std::ofstream(script) << "0.5 key F1\n";
+            const std::string transcript = (work / "speed.txt").string();
+            const std::string ourCommand =
+                std::string("exec ") + RTTY_BINARY + " --headless --script " + script +
+                " --audio-in " + r.path + " --transcript " + transcript + " --log /dev/null";
+            const std::string theirCommand =
+                "exec minimodem --rx -q -f " + r.path + " rtty -M 2125 -S 2295 > /dev/null 2>&1";
+            const auto timed = [](const std::string& command) {
+                const auto start = Clock::now();
+                if (std::system(command.c_str()) != 0) return -1.0;
+                return secondsSince(start);
+            };
+            std::vector<double> ourTimes, theirTimes;
+            for (int run = 0; run < 5; ++run) {
+                ourTimes.push_back(timed(ourCommand));
+                if (haveMinimodem) theirTimes.push_back(timed(theirCommand));
+            }
+            const auto median = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v.empty() ? 0.0 : v[v.size() / 2];
+            };
+            std::ifstream shown(transcript);
+            const std::string printed((std::istreambuf_iterator<char>(shown)),
+                                      std::istreambuf_iterator<char>());
+            const Score a = scored(r.sent, printed);
             const Score b = haveMinimodem ? minimodemWith(r, "rtty -M 2125 -S 2295") : Score{};
+            const double ours = median(ourTimes), theirs = median(theirTimes);
             char what[96], ourTime[96], theirTime[96];
-            std::snprintf(what, sizeof what, "decoding %.1f minutes of %d kHz audio",
+            std::snprintf(what, sizeof what, "decoding %.1f minutes of %d kHz audio (process)",
                           r.seconds / 60, rate / 1000);
-            std::snprintf(ourTime, sizeof ourTime, "%.2f s, %.2f %% of a core (CER %s)", a.seconds,
-                          100 * a.seconds / r.seconds, percent(a).c_str());
-            std::snprintf(theirTime, sizeof theirTime, "%.2f s, %.2f %% of a core (CER %s)",
-                          b.seconds, 100 * b.seconds / r.seconds, percent(b).c_str());
+            std::snprintf(ourTime, sizeof ourTime, "%.3f s, %.3f %% of a core (CER %s)", ours,
+                          100 * ours / r.seconds, percent(a).c_str());
+            std::snprintf(theirTime, sizeof theirTime, "%.3f s, %.3f %% of a core (CER %s)", theirs,
+                          100 * theirs / r.seconds, percent(b).c_str());
             row(what, rate == 48000 ? "faster, < 3 % of a core" : "faster", ourTime, "",
                 haveMinimodem ? theirTime : "—");
         }
