@@ -39,14 +39,9 @@ DemodulatorSettings demodulatorSettingsFor(const Settings& settings) {
     return d;
 }
 
-pc::Ticks AfskReceiver::timeOf(std::int64_t index, SampleTime& cached) {
-    if (cached.index != index) cached = {index, ticksOfSample(index, modemRate)};
-    return cached.ticks;
-}
-
 pc::Ticks AfskReceiver::streamEnd() const {
-    if (inputEnded_) return timeOf(read_, endTime_);
-    if (const auto length = input_->knownLength()) return timeOf(*length, endTime_);
+    if (inputEnded_) return endTime_(read_, modemRate);
+    if (const auto length = input_->knownLength()) return endTime_(*length, modemRate);
     return pc::never;
 }
 
@@ -82,8 +77,8 @@ pc::Ticks AfskReceiver::nextEventTime() const {
     pc::Ticks next = pc::never;
     if (!inputEnded_) {
         // Each block goes in early enough that what it reveals is due no sooner than now.
-        next =
-            std::max(timeOf(std::max<std::int64_t>(0, read_ - latency_), nextBlockTime_), retryAt_);
+        next = std::max(nextBlockTime_(std::max<std::int64_t>(0, read_ - latency_), modemRate),
+                        retryAt_);
     }
     if (!deliveries_.empty()) next = std::min(next, deliveries_.front().time);
     return next;

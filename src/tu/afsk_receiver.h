@@ -8,6 +8,7 @@
 #include "pc/clock.h"
 #include "tu/afsk_demodulator.h"
 #include "tu/frame.h"
+#include "tu/sample_clock.h"
 #include "tu/sample_source.h"
 #include "tu/tu_settings.h"
 
@@ -61,14 +62,7 @@ class AfskReceiver {
     std::optional<Frame> frame_;
     std::int64_t demodulatorOrigin_ = 0;  // the stream's sample that is the demodulator's 0
     std::int64_t read_ = 0;               // samples of the stream pushed on
-    // The time of the sample last asked for: the scheduler asks for the next event many times
-    // between two blocks, and the conversion takes three divisions.
-    struct SampleTime {
-        std::int64_t index = -1;
-        pc::Ticks ticks = 0;
-    };
-    mutable SampleTime nextBlockTime_, endTime_;
-    static pc::Ticks timeOf(std::int64_t index, SampleTime& cached);
+    SampleTimeCache nextBlockTime_, endTime_;
     std::int64_t latency_ = 0;  // how far ahead of the machine the stream is read
     bool inputEnded_ = false;
     std::vector<float> block_;   // the block being gathered from the stream

@@ -77,7 +77,7 @@ void AfskTransmitter::setKeyed(pc::Ticks now, bool on) {
 
 pc::Ticks AfskTransmitter::nextEventTime() const {
     if (finished_) return pc::never;
-    return ticksOfSample(rendered_ + rate_ / outputBlocksPerSecond, rate_);
+    return nextBlockTime_(rendered_ + rate_ / outputBlocksPerSecond, rate_);
 }
 
 void AfskTransmitter::renderUntil(pc::Ticks time) {

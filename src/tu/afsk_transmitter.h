@@ -9,6 +9,7 @@
 #include "tu/frame.h"
 #include "tu/fsk_synthesizer.h"
 #include "tu/line_keying.h"
+#include "tu/sample_clock.h"
 #include "tu/tu_settings.h"
 #include "tu/unshift_on_space.h"
 #include "tu/wav_writer.h"
@@ -51,6 +52,7 @@ class AfskTransmitter {
     std::vector<KeyingChange> changes_;
     std::vector<float> audio_;
     std::int64_t rendered_ = 0;  // samples written
+    SampleTimeCache nextBlockTime_;
     bool finished_ = false;
     bool figsAfterSpace_;
     FiguresAfterSpace figuresAfterSpace_;

@@ -14,6 +14,25 @@ constexpr pc::Ticks ticksOfSample(std::int64_t index, int rate) {
     return index / rate * pc::ticksPerSecond + index % rate * pc::ticksPerSecond / rate;
 }
 
+// ticksOfSample of the index last asked for again: the scheduler asks for the next event many
+// times between two blocks, and each conversion takes three divisions.
+class SampleTimeCache {
+  public:
+    pc::Ticks operator()(std::int64_t index, int rate) const {
+        if (index != index_ || rate != rate_) {
+            index_ = index;
+            rate_ = rate;
+            ticks_ = ticksOfSample(index, rate);
+        }
+        return ticks_;
+    }
+
+  private:
+    mutable std::int64_t index_ = -1;
+    mutable int rate_ = 0;
+    mutable pc::Ticks ticks_ = 0;
+};
+
 // The first sample whose time is at or after `time`.
 constexpr std::int64_t sampleAtOrAfter(pc::Ticks time, int rate) {
     std::int64_t index =
