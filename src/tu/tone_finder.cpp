@@ -6,7 +6,10 @@
 namespace tu {
 
 PowerSpectrum::PowerSpectrum(std::span<const float> bins, double binHz)
-    : bins_(bins.begin(), bins.end()), cumulative_(bins.size() + 1), binHz_(binHz) {
+    : bins_(bins.begin(), bins.end()),
+      cumulative_(bins.size() + 1),
+      binHz_(binHz),
+      perHz_(1 / binHz) {
     double sum = 0;
     cumulative_[0] = 0;
     for (std::size_t i = 0; i < bins.size(); ++i) {
@@ -18,7 +21,7 @@ PowerSpectrum::PowerSpectrum(std::span<const float> bins, double binHz)
 double PowerSpectrum::cumulativeAt(double hz) const {
     // Bin i covers (i − ½, i + ½)·binHz; interpolate linearly inside a bin.
     const double position =
-        std::clamp(hz / binHz_ + 0.5, 0.0, static_cast<double>(cumulative_.size() - 1));
+        std::clamp(hz * perHz_ + 0.5, 0.0, static_cast<double>(cumulative_.size() - 1));
     const auto whole = static_cast<std::size_t>(position);
     if (whole + 1 >= cumulative_.size()) return cumulative_.back();
     const double fraction = position - static_cast<double>(whole);

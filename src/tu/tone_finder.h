@@ -56,6 +56,7 @@ class PowerSpectrum {
     std::vector<float> bins_;
     std::vector<double> cumulative_;
     double binHz_ = 1;
+    double perHz_ = 1;  // bins a hertz: multiplied, which is far quicker than dividing
     mutable std::vector<std::pair<PairSearch, PairFound>> found_;
 };
 
