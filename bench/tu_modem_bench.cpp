@@ -26,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -697,10 +698,13 @@ int main(int argc, char** argv) {
             decisionDelay("decision delay, typed 2-5 keys a second, +10 dB",
                           record("delay.wav", typed));
         }
-        for (const int rate : {8000, 48000}) {
-            // Ten minutes at 45.45 baud: about 3600 characters. Each program as a user runs it,
-            // a whole process from its start, in turn five times: the median of each.
+        for (const auto& [rate, snr] : std::vector<std::pair<int, std::optional<double>>>{
+                 {8000, std::nullopt}, {8000, 0}, {8000, -6}, {48000, 0}, {48000, -6}}) {
+            // Ten minutes at 45.45 baud: about 3600 characters, clean, at 0 and at -6 dB. Each
+            // program as a user runs it, a whole process from its start, in turn five times:
+            // the median of each.
             channel::Scene scene = stationScene(3640, 19, 0);
+            scene.channel.snrDb = snr;
             scene.signal.rate = rate;
             const Recording r = record("speed.wav", scene);
             const std::string script = (work / "speed.scn").string();
@@ -731,9 +735,10 @@ int main(int argc, char** argv) {
             const Score a = scored(r.sent, printed);
             const Score b = haveMinimodem ? minimodemWith(r, "rtty -M 2125 -S 2295") : Score{};
             const double ours = median(ourTimes), theirs = median(theirTimes);
-            char what[96], ourTime[96], theirTime[96];
-            std::snprintf(what, sizeof what, "decoding %.1f minutes of %d kHz audio (process)",
-                          r.seconds / 60, rate / 1000);
+            char what[96], ourTime[96], theirTime[96], noise[16] = "clean";
+            if (snr) std::snprintf(noise, sizeof noise, "%.0f dB", *snr);
+            std::snprintf(what, sizeof what, "decoding %.1f minutes of %d kHz audio, %s (process)",
+                          r.seconds / 60, rate / 1000, noise);
             std::snprintf(ourTime, sizeof ourTime, "%.3f s, %.3f %% of a core (CER %s)", ours,
                           100 * ours / r.seconds, percent(a).c_str());
             std::snprintf(theirTime, sizeof theirTime, "%.3f s, %.3f %% of a core (CER %s)", theirs,
