@@ -97,6 +97,24 @@ void CharacterDecider::setFrame(const Frame& frame, double rate, std::int64_t fr
     period_.reset();
 }
 
+std::int64_t CharacterDecider::undecidedFrom() const {
+    return static_cast<std::int64_t>(std::ceil(earliestStart_));
+}
+
+void CharacterDecider::restartAt(std::int64_t from) {
+    huntFrom_ = from;
+    earliestStart_ = std::max(earliestStart_, static_cast<double>(from));
+    waitForMark_ = false;
+    inOver_ = steady_ = false;
+    troubleRun_ = 0;
+    fitted_ = 0;
+    stopsSeen_ = 0;
+    regularStop_.reset();
+    period_.reset();
+    std::fill(scaleFit_.begin(), scaleFit_.end(), 0);
+    scale_ = unitScale_;
+}
+
 double CharacterDecider::senderBitScale() const {
     return bitScales_.empty() ? 1 : bitScales_[scale_];
 }

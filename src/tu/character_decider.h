@@ -73,6 +73,11 @@ class CharacterDecider {
     void setFrame(const Frame& frame, double rate, std::int64_t from, SampleMapping toInput = {});
     // Decides every character that the history now allows.
     void decide(const ToneHistory& history, std::vector<DecodedCharacter>& out);
+    // The first sample at which a character not yet delivered may start.
+    std::int64_t undecidedFrom() const;
+    // The history from sample `from` on is given anew (heard again on another pair): the hunt
+    // goes back there, and what the over taught (its levels, rate and timing) is let go.
+    void restartAt(std::int64_t from);
     // How far past a character's delivery sample the history must reach to decide it.
     std::int64_t lookahead() const;
     // The first sample that a later decision may still look at.
