@@ -34,8 +34,11 @@ void AfskDemodulator::push(std::span<const float> samples, std::vector<DecodedCh
         // the filters' move or from the filters on the pair before it.
         pairMoves_ = frontEnd_.pairMoves();
         settled_ = frontEnd_.settled();
-        const std::int64_t from = std::max(decider_.undecidedFrom(), frontEnd_.earliestReplay());
-        if (from <= filtered_) {
+        // (input no longer held must have been decided already: a push longer than what is
+        // held is decided as it came)
+        const std::int64_t undecided = decider_.undecidedFrom();
+        const std::int64_t from = std::max(undecided, frontEnd_.earliestReplay());
+        if (from <= filtered_ && (from == undecided || decider_.huntedTo() >= from)) {
             fresh_.clear();
             frontEnd_.replay(from, fresh_);
             filtered_ = from;

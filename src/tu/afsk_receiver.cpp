@@ -60,6 +60,7 @@ void AfskReceiver::setFrame(pc::Ticks now, const Frame& frame) {
     // The demodulator runs ahead: start a new one at the moment the frame changed, on the
     // samples it has already been given since then.
     std::erase_if(deliveries_, [now](const LineCharacter& c) { return c.time >= now; });
+    lastQueued_ = deliveries_.empty() ? 0 : deliveries_.back().time;
     demodulator_ = std::make_unique<AfskDemodulator>(demodulatorSettingsFor(settings_));
     demodulator_->setFrame(frame);
     // Each block goes in early enough that what it reveals is due no sooner than now.

@@ -73,8 +73,10 @@ class CharacterDecider {
     void setFrame(const Frame& frame, double rate, std::int64_t from, SampleMapping toInput = {});
     // Decides every character that the history now allows.
     void decide(const ToneHistory& history, std::vector<DecodedCharacter>& out);
-    // The first sample at which a character not yet delivered may start.
+    // The first sample at which a character not yet delivered may start, and the first that
+    // the hunt for one has not yet passed.
     std::int64_t undecidedFrom() const;
+    std::int64_t huntedTo() const { return huntFrom_; }
     // The history from sample `from` on is given anew (heard again on another pair): the hunt
     // goes back there, and what the over taught (its levels, rate and timing) is let go.
     void restartAt(std::int64_t from);

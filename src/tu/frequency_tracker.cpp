@@ -156,8 +156,12 @@ void FrequencyTracker::update() {
     const double binHz = static_cast<double>(settings_.rate) / fftSize;
     const PowerSpectrum spectrum(average_, binHz);
     if (settings_.searchAll || settings_.rangeHz > 0) follow(spectrum);
-    // A whole search that has found nothing yet follows no pair: nothing there is a signal.
-    standsAlone_ = locked_ ? pairStandsAlone(PowerSpectrum(keying_, binHz), lowHz_, shiftHz_) : 0;
+    // A whole search that has found nothing yet follows no pair: nothing there is a signal;
+    // nor, until the next update, where the filters have just been moved to a new pair (unless
+    // what they gave since is heard again: restateFrom).
+    pairMeasure_ = locked_ ? pairStandsAlone(PowerSpectrum(keying_, binHz), lowHz_, shiftHz_) : 0;
+    standsAlone_ = jumped_ ? 0 : pairMeasure_;
+    jumped_ = false;
     measures_.emplace_back(pushed_, standsAlone_);
 }
 
@@ -167,7 +171,7 @@ bool FrequencyTracker::settled() const {
 
 void FrequencyTracker::restateFrom(std::int64_t sample) {
     measures_.clear();
-    measures_.emplace_back(sample, standsAlone_);
+    measures_.emplace_back(sample, pairMeasure_);
 }
 
 double FrequencyTracker::standsAloneAt(std::int64_t sample) {
@@ -204,6 +208,7 @@ void FrequencyTracker::lockWithShift(const PowerSpectrum& spectrum, const PairSe
     there.highestHz = best.lowHz + search.halfWidthHz;
     lowHz_ = findStrongestPair(spectrum, there).lowHz;
     locked_ = true;
+    jumped_ = true;
     ++moves_;
 }
 
@@ -309,6 +314,7 @@ void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
             (!locked_ || betterElsewhere_ >= jumpAfterUpdates) && keysAt(anywhere.lowHz)) {
             lowHz_ = anywhere.lowHz;
             locked_ = true;
+            jumped_ = true;
             ++moves_;
             betterElsewhere_ = 0;
             return;
@@ -322,6 +328,7 @@ void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
     const double step = near.lowHz - lowHz_;
     // Another pair is taken only if it keys as FSK does; drift of the one followed is not.
     if (std::abs(step) > search.halfWidthHz && !keysAt(near.lowHz)) return;
+    jumped_ = settings_.searchAll && std::abs(step) > search.halfWidthHz;
     if (std::abs(step) > search.halfWidthHz) ++moves_;
     lowHz_ +=
         std::abs(step) > search.halfWidthHz ? step : (keptHere ? keptGain : followGain) * step;

@@ -90,6 +90,7 @@ class FrequencyTracker {
     double lowHz_;
     double shiftHz_;
     bool locked_;
+    bool jumped_ = false;  // to another pair, in this update
     unsigned moves_ = 0;
     int betterElsewhere_ = 0;
     bool keyed_ = false;         // a pair with both tones has been found
@@ -99,6 +100,7 @@ class FrequencyTracker {
     int absentFor_ = 0;          // updates in a row without the pair followed
     unsigned updates_ = 0;
     double standsAlone_ = 1e9;  // before the first update, nothing is known against a signal
+    double pairMeasure_ = 1e9;  // the same, even where the pair has just been moved to
     std::int64_t pushed_ = 0;
     // Each update's measure, from the input sample after its last on.
     std::deque<std::pair<std::int64_t, double>> measures_{{0, 1e9}};
