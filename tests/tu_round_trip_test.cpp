@@ -250,6 +250,41 @@ TEST(RoundTrip, APairFoundLatePrintsFromTheFirstCharacterThroughTheWholeMachine)
     }
 }
 
+// Decoding that begins in the middle of a stream, as when the receiver starts while a station
+// is sending: a space data bit passes for a start bit, and a UART reads the characters after
+// it a few bits off until the line happens to bring it back. Here what follows the first
+// character begun after the receiver's start comes whole, at every point of the character.
+TEST(RoundTrip, JoiningAStreamInTheMiddleFindsTheCharactersFrame) {
+    for (const std::uint32_t seed : {1u, 2u}) {
+        channel::Scene scene;
+        scene.text = channel::stationText(200, seed);
+        scene.signal.leadSeconds = 0;
+        scene.channel.snrDb = 10;
+        scene.channel.seed = seed;
+        const channel::SceneAudio made = channel::renderScene(scene);
+        for (std::int64_t join = 4000; join < 4000 + 1320; join += 110) {
+            tu::AfskDemodulator demodulator({});
+            demodulator.setFrame(tu::Frame::from(pc::lineSettingsFrom(2560, 0x04)));
+            std::vector<tu::DecodedCharacter> decoded;
+            const auto audio =
+                std::span<const float>(made.audio).subspan(static_cast<std::size_t>(join));
+            for (std::size_t i = 0; i < audio.size(); i += 160)
+                demodulator.push(audio.subspan(i, std::min<std::size_t>(160, audio.size() - i)),
+                                 decoded);
+            demodulator.finish(decoded);
+            std::vector<std::uint8_t> sent, received;
+            for (std::size_t k = 0; k < made.codes.size(); ++k) {
+                if (made.keyed[k].startSample >= join) sent.push_back(made.codes[k]);
+            }
+            for (const auto& d : decoded)
+                received.push_back(d.errors & pc::lsr::framingError ? 0x03 : d.byte);
+            // (the character the start fell in may come, misread, or not)
+            EXPECT_LE(channel::characterErrors(asText(sent), asText(received)).errors, 1u)
+                << "seed " << seed << ", from sample " << join;
+        }
+    }
+}
+
 // What else is on the frequency, through the scene the channel simulator renders: the codes
 // of the wanted station, decided in the receiver's blocks.
 double sceneErrorRate(const channel::Scene& scene) {

@@ -128,6 +128,12 @@ class CharacterDecider {
     bool tonesAlternate(const ToneHistory& history, double start) const;
     // Whether the spectrum shows the pair's two narrow tones alone, as of the character's end.
     bool pairStandsAlone(const ToneHistory& history, double start, double bitLength) const;
+    // Whether the line held mark for longer than any character before `start`.
+    bool idleBefore(const ToneHistory& history, double start) const;
+    // Whether the characters after the one at `start` come in frame (start bit space, stop bit
+    // mark, each from the edge after the last one's stop); nothing while the history is short.
+    std::optional<bool> followedInFrame(const ToneHistory& history, double start, double bitLength,
+                                        const ToneLevels& levels) const;
     void deliver(double start, double bitLength, const std::vector<bool>& bits,
                  std::vector<DecodedCharacter>& out);
     void rejectStart(double edge);
