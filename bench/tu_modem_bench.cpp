@@ -558,6 +558,26 @@ int main(int argc, char** argv) {
                 "", percent(ours(r, mode45, automatic)), "",
                 percent(minimodemBest(r, mode45, mark, mark + 170)));
         }
+        for (const double shift : {170.0, 425.0, 850.0}) {
+            for (const double snr : {10.0, 0.0}) {
+                // The shift found as well (no --shift); minimodem, which does not search for
+                // it, is told the tones.
+                channel::Scene scene = stationScene(n / 2, 20, snr);
+                scene.signal.markHz = 1000;
+                scene.signal.shiftHz = shift;
+                const Recording r = record("auto.wav", scene);
+                tu::Settings automatic;
+                automatic.autoMark = true;
+                automatic.autoShift = true;
+                char what[96];
+                std::snprintf(what, sizeof what,
+                              "shift %.0f Hz found with the mark (--mark auto), mark 1000 Hz, "
+                              "%s%.0f dB",
+                              shift, snr > 0 ? "+" : "", snr);
+                row(what, "", percent(ours(r, mode45, automatic)), "",
+                    percent(minimodemBest(r, mode45, 1000, 1000 + shift)));
+            }
+        }
         {
             // Ten minutes of voice (with noise 20 dB below it), and of noise alone.
             const std::size_t samples = 600 * 8000;
@@ -571,12 +591,16 @@ int main(int argc, char** argv) {
                             8000, "");
             tu::Settings automatic;
             automatic.autoMark = true;
+            tu::Settings anyShift = automatic;
+            anyShift.autoShift = true;
             const Score a = ours(voice, mode45), b = ours(voice, mode45, automatic);
+            const Score b2 = ours(voice, mode45, anyShift);
             const Score c = haveMinimodem ? minimodemWith(voice, "rtty -M 2125 -S 2295") : Score{};
             const Score d = haveMinimodem ? minimodemWith(voice, "rtty -a") : Score{};
-            char text[64];
-            std::snprintf(text, sizeof text, "%.1f (--mark auto: %.1f)",
-                          static_cast<double>(a.printed) / 10, static_cast<double>(b.printed) / 10);
+            char text[96];
+            std::snprintf(text, sizeof text, "%.1f (--mark auto: %.1f; without --shift: %.1f)",
+                          static_cast<double>(a.printed) / 10, static_cast<double>(b.printed) / 10,
+                          static_cast<double>(b2.printed) / 10);
             char theirs[64];
             std::snprintf(theirs, sizeof theirs, "%.1f (-a: %.1f)",
                           static_cast<double>(c.printed) / 10, static_cast<double>(d.printed) / 10);
@@ -585,8 +609,10 @@ int main(int argc, char** argv) {
             const Recording noise =
                 recordAudio("noise.wav", channel::whiteNoise(samples, 0.1, 500), 8000, "");
             const Score e = ours(noise, mode45), f = ours(noise, mode45, automatic);
-            std::snprintf(text, sizeof text, "%.1f (--mark auto: %.1f)",
-                          static_cast<double>(e.printed) / 10, static_cast<double>(f.printed) / 10);
+            const Score f2 = ours(noise, mode45, anyShift);
+            std::snprintf(text, sizeof text, "%.1f (--mark auto: %.1f; without --shift: %.1f)",
+                          static_cast<double>(e.printed) / 10, static_cast<double>(f.printed) / 10,
+                          static_cast<double>(f2.printed) / 10);
             const Score g = haveMinimodem ? minimodemWith(noise, "rtty -M 2125 -S 2295") : Score{};
             const Score h = haveMinimodem ? minimodemWith(noise, "rtty -a") : Score{};
             std::snprintf(theirs, sizeof theirs, "%.1f (-a: %.1f)",

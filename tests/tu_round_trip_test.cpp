@@ -151,15 +151,47 @@ TEST(RoundTrip, ThresholdCorrectionCopesWithSelectiveFading) {
     EXPECT_GT(plain, corrected);
 }
 
-TEST(RoundTrip, OffsetsOfAHundredHertzAreFollowed) {
-    for (const double offset : {100.0, -100.0}) {
+// The tracker needs a few updates before it has moved to the tones; the characters sent
+// meanwhile (the text here begins 0.3 s in) are heard again on them, none lost or misframed.
+TEST(RoundTrip, OffsetsOfAHundredHertzAreFollowedFromTheFirstCharacter) {
+    struct Case {
+        double offsetHz, snrDb;
+        std::uint32_t seed;
+    };
+    const Case cases[] = {{100, 0, 24}, {-100, 0, 24}, {100, 10, 41}, {-100, 10, 42}, {50, 0, 43}};
+    for (const Case& c : cases) {
         Trial trial;
-        trial.channel.snrDb = 0;
-        trial.channel.offsetHz = offset;
-        trial.channel.seed = 24;
-        // The tracker needs a few updates of the idling mark: with decisions 150 ms behind the
-        // line, a character or two at the start may go before it has the tones.
-        EXPECT_LT(codeErrorRate(trial, 1200, 8), 0.005) << offset;
+        trial.signal.leadSeconds = 0.3;
+        trial.channel.snrDb = c.snrDb;
+        trial.channel.offsetHz = c.offsetHz;
+        trial.channel.seed = c.seed;
+        EXPECT_EQ(codeErrorRate(trial, 600, c.seed), 0.0) << c.offsetHz << " Hz, " << c.snrDb;
+    }
+}
+
+// --mark auto without a shift: the shift is known only once the pair has keyed for a while,
+// well into the text; what was sent from the start comes whole all the same, on every shift,
+// anywhere in the band, and a mark idling beside noise before the text is not taken for a
+// pair of some other shift.
+TEST(RoundTrip, TheShiftSearchKeepsTheTextFromItsFirstCharacter) {
+    struct Case {
+        double markHz, shiftHz, snrDb;
+        std::uint32_t seed;
+    };
+    const Case cases[] = {
+        {1000, 170, 10, 51}, {1000, 425, 10, 52}, {1000, 850, 10, 53}, {600, 425, 0, 54},
+        {1500, 850, 0, 55},  {2125, 170, 0, 56},  {1000, 170, 0, 2},   {1500, 425, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Trial trial;
+        trial.signal.markHz = c.markHz;
+        trial.signal.shiftHz = c.shiftHz;
+        trial.receiver.tones.autoMark = true;
+        trial.receiver.tones.autoShift = true;
+        trial.channel.snrDb = c.snrDb;
+        trial.channel.seed = c.seed;
+        EXPECT_EQ(codeErrorRate(trial, 400, c.seed), 0.0)
+            << c.markHz << " Hz, shift " << c.shiftHz << ", " << c.snrDb << " dB";
     }
 }
 
@@ -179,6 +211,78 @@ TEST(RoundTrip, ThroughTheWholeMachineIntoTheReceiveWindow) {
     // modem's own rates are bounded closely above.
     EXPECT_GT(rate, 0.001);
     EXPECT_LT(rate, 0.12);
+}
+
+// A pair found only after the text has begun, through the whole machine: what is heard again
+// on it reaches the receive window in a burst that the UART takes whole, and prints as sent
+// (no junk from the move, no letters in figures after it). A mark idling beside noise before
+// the text is not taken for the mark of a pair of another shift, nor a lone mark for the space
+// of a pair below it.
+TEST(RoundTrip, APairFoundLatePrintsFromTheFirstCharacterThroughTheWholeMachine) {
+    struct Case {
+        double markHz, shiftHz, offsetHz, snrDb;
+        std::uint32_t seed;
+        bool autoMark;
+    };
+    const Case cases[] = {
+        {1000, 425, 0, 10, 4, true},    // a junk letter and misframed characters after the lock
+        {1000, 170, 0, 0, 2, true},     // locked on the idling mark and noise 850 Hz above it
+        {600, 850, 0, 10, 5, true},     // the same, at +10 dB
+        {2125, 170, 100, 0, 5, false},  // the lone mark taken for the space of a pair 170 Hz below
+    };
+    for (const Case& c : cases) {
+        channel::Scene scene;
+        scene.text = channel::stationText(1000, c.seed);
+        scene.signal.markHz = c.markHz;
+        scene.signal.shiftHz = c.shiftHz;
+        scene.channel.offsetHz = c.offsetHz;
+        scene.channel.snrDb = c.snrDb;
+        scene.channel.seed = c.seed;
+        const channel::SceneAudio made = channel::renderScene(scene);
+        tu::Settings settings;
+        settings.autoMark = c.autoMark;
+        settings.autoShift = c.autoMark;
+        const auto run = channel::runTerminal(
+            settings, std::make_unique<tu::SampleBuffer>(made.audio), nullptr, "0.5 key F1\n");
+        EXPECT_EQ(channel::characterErrors(made.sent, run.transcript).errors, 0u)
+            << c.markHz << " Hz, shift " << c.shiftHz << ", offset " << c.offsetHz << ", "
+            << c.snrDb << " dB";
+    }
+}
+
+// Decoding that begins in the middle of a stream, as when the receiver starts while a station
+// is sending: a space data bit passes for a start bit, and a UART reads the characters after
+// it a few bits off until the line happens to bring it back. Here what follows the first
+// character begun after the receiver's start comes whole, at every point of the character.
+TEST(RoundTrip, JoiningAStreamInTheMiddleFindsTheCharactersFrame) {
+    for (const std::uint32_t seed : {1u, 2u}) {
+        channel::Scene scene;
+        scene.text = channel::stationText(200, seed);
+        scene.signal.leadSeconds = 0;
+        scene.channel.snrDb = 10;
+        scene.channel.seed = seed;
+        const channel::SceneAudio made = channel::renderScene(scene);
+        for (std::int64_t join = 4000; join < 4000 + 1320; join += 110) {
+            tu::AfskDemodulator demodulator({});
+            demodulator.setFrame(tu::Frame::from(pc::lineSettingsFrom(2560, 0x04)));
+            std::vector<tu::DecodedCharacter> decoded;
+            const auto audio =
+                std::span<const float>(made.audio).subspan(static_cast<std::size_t>(join));
+            for (std::size_t i = 0; i < audio.size(); i += 160)
+                demodulator.push(audio.subspan(i, std::min<std::size_t>(160, audio.size() - i)),
+                                 decoded);
+            demodulator.finish(decoded);
+            std::vector<std::uint8_t> sent, received;
+            for (std::size_t k = 0; k < made.codes.size(); ++k) {
+                if (made.keyed[k].startSample >= join) sent.push_back(made.codes[k]);
+            }
+            for (const auto& d : decoded)
+                received.push_back(d.errors & pc::lsr::framingError ? 0x03 : d.byte);
+            // (the character the start fell in may come, misread, or not)
+            EXPECT_LE(channel::characterErrors(asText(sent), asText(received)).errors, 1u)
+                << "seed " << seed << ", from sample " << join;
+        }
+    }
 }
 
 // What else is on the frequency, through the scene the channel simulator renders: the codes

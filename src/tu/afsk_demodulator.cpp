@@ -27,13 +27,33 @@ void AfskDemodulator::push(std::span<const float> samples, std::vector<DecodedCh
     fresh_.clear();
     frontEnd_.push(samples, fresh_);
     pushed_ += static_cast<std::int64_t>(samples.size());
+    if (frontEnd_.pairMoves() != pairMoves_ || frontEnd_.settled() != settled_) {
+        // The tracker has moved to another pair, or settled on its first: what was not yet
+        // decided is heard again on that pair, as far back as the input is held, so that the
+        // characters sent while it was finding the pair are not lost, and none is read from
+        // the filters' move or from the filters on the pair before it.
+        pairMoves_ = frontEnd_.pairMoves();
+        settled_ = frontEnd_.settled();
+        // (input no longer held must have been decided already: a push longer than what is
+        // held is decided as it came)
+        const std::int64_t undecided = decider_.undecidedFrom();
+        const std::int64_t from = std::max(undecided, frontEnd_.earliestReplay());
+        if (from <= filtered_ && (from == undecided || decider_.huntedTo() >= from)) {
+            fresh_.clear();
+            frontEnd_.replay(from, fresh_);
+            filtered_ = from;
+            history_.clear(from);
+            decider_.restartAt(from);
+        }
+    }
     for (ToneSample& s : fresh_) {
         // The tracker's measure of the pair as it stood when the sample's window ended.
         const std::int64_t input = filtered_++ * frontEnd_.decimation() + frontEnd_.offset();
         s.standsAlone = static_cast<float>(frontEnd_.standsAloneAt(input));
         history_.append(s);
     }
-    decider_.decide(history_, out);
+    // Until the tracker has settled, the pair may move: nothing is decided yet.
+    if (settled_) decider_.decide(history_, out);
     history_.forget(decider_.oldestNeeded());
 }
 

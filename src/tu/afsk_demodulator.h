@@ -43,6 +43,8 @@ class AfskDemodulator {
     std::vector<ToneSample> fresh_;
     std::int64_t pushed_ = 0;
     std::int64_t filtered_ = 0;  // output samples since the filters were last built
+    unsigned pairMoves_ = 0;     // the front end's, as last seen
+    bool settled_ = false;       // the tracker's first estimates are in
 };
 
 }  // namespace tu

@@ -56,9 +56,11 @@ double AfskReceiver::spaceHz() const {
 void AfskReceiver::setFrame(pc::Ticks now, const Frame& frame) {
     if (frame_ && *frame_ == frame) return;
     frame_ = frame;
+    deliveryGap_ = static_cast<pc::Ticks>(2 * static_cast<double>(pc::ticksPerSecond) / frame.baud);
     // The demodulator runs ahead: start a new one at the moment the frame changed, on the
     // samples it has already been given since then.
     std::erase_if(deliveries_, [now](const LineCharacter& c) { return c.time >= now; });
+    lastQueued_ = deliveries_.empty() ? 0 : deliveries_.back().time;
     demodulator_ = std::make_unique<AfskDemodulator>(demodulatorSettingsFor(settings_));
     demodulator_->setFrame(frame);
     // Each block goes in early enough that what it reveals is due no sooner than now.
@@ -142,9 +144,15 @@ void AfskReceiver::push(std::span<const float> fresh) {
 }
 
 void AfskReceiver::queue(const std::vector<DecodedCharacter>& characters) {
-    for (const DecodedCharacter& c : characters)
-        deliveries_.push_back(
-            {ticksOfSample(demodulatorOrigin_ + c.sample, modemRate), c.byte, c.errors});
+    // (when the block just pushed was due at the latest: the same however the stream came)
+    const pc::Ticks revealed =
+        ticksOfSample(std::max<std::int64_t>(0, read_ - latency_), modemRate);
+    for (const DecodedCharacter& c : characters) {
+        const pc::Ticks time = std::max({ticksOfSample(demodulatorOrigin_ + c.sample, modemRate),
+                                         revealed, lastQueued_ + deliveryGap_});
+        deliveries_.push_back({time, c.byte, c.errors});
+        lastQueued_ = time;
+    }
 }
 
 }  // namespace tu

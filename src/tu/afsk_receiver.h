@@ -54,6 +54,9 @@ class AfskReceiver {
   private:
     void readInput(pc::Ticks now);
     void push(std::span<const float> fresh);
+    // Each character at the time it came; one found late (the demodulator hears the input
+    // again once it has found the pair) as soon as the block that gave it was due, and no
+    // sooner after the one before than the UART can take it.
     void queue(const std::vector<DecodedCharacter>& characters);
 
     Settings settings_;
@@ -72,6 +75,8 @@ class AfskReceiver {
     std::vector<float> recent_;  // the stream's latest samples, to restart on a new frame
     std::vector<DecodedCharacter> decoded_;
     std::deque<LineCharacter> deliveries_;
+    pc::Ticks lastQueued_ = 0;
+    pc::Ticks deliveryGap_ = 0;  // two bits of the frame
 };
 
 }  // namespace tu

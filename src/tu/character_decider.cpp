@@ -101,6 +101,24 @@ void CharacterDecider::setFrame(const Frame& frame, double rate, std::int64_t fr
     period_.reset();
 }
 
+std::int64_t CharacterDecider::undecidedFrom() const {
+    return static_cast<std::int64_t>(std::ceil(earliestStart_));
+}
+
+void CharacterDecider::restartAt(std::int64_t from) {
+    huntFrom_ = from;
+    earliestStart_ = std::max(earliestStart_, static_cast<double>(from));
+    waitForMark_ = false;
+    inOver_ = steady_ = false;
+    troubleRun_ = 0;
+    fitted_ = 0;
+    stopsSeen_ = 0;
+    regularStop_.reset();
+    period_.reset();
+    std::fill(scaleFit_.begin(), scaleFit_.end(), 0);
+    scale_ = unitScale_;
+}
+
 double CharacterDecider::senderBitScale() const {
     return bitScales_.empty() ? 1 : bitScales_[scale_];
 }
@@ -565,6 +583,17 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         steady_ = false;
         return true;
     }
+    if (!inOver_ && fitting && !idleBefore(history, start)) {
+        // Joined in the middle of a stream: a space data bit would pass for a start bit, and
+        // each character after it be read a few bits off. The start is taken only if the next
+        // characters follow it, each with its start and stop bit where they belong.
+        const std::optional<bool> framed = followedInFrame(history, start, bitLength, levels);
+        if (!framed) return false;
+        if (!*framed || !bits.back()) {
+            rejectStart(edge);
+            return true;
+        }
+    }
     if (inOver_) {
         const double stop = (start - lastStart_) / bitLength - stopBit;
         if (steady_ && troubleRun_ == 0 && stop > 0.5 && stop < 2.6) {
@@ -610,6 +639,44 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
     }
     lastStart_ = start;
     lastBitLength_ = bitLength;
+    return true;
+}
+
+bool CharacterDecider::idleBefore(const ToneHistory& history, double start) const {
+    // Mark for longer than a character's own marks can last (five data bits and two stop bits):
+    // the line idled, and what follows is a start.
+    constexpr double idleBits = 8;
+    const ToneLevels even{1, 1};
+    const double first = start - idleBits * bit_;
+    if (first < static_cast<double>(history.begin())) return false;
+    for (double at = start - 1; at >= first + bit_ - 1; at -= bit_ / 2) {
+        if (metricAt(history, at, even) <= 0) return false;
+    }
+    return true;
+}
+
+std::optional<bool> CharacterDecider::followedInFrame(const ToneHistory& history, double start,
+                                                      double bitLength,
+                                                      const ToneLevels& levels) const {
+    constexpr int following = 4;
+    // A pause after a stop this long is the line idling: nothing more to check.
+    constexpr double pauseBits = 3;
+    const int stopBit = frame_.bitsBeforeStop();
+    const ToneLevels even{1, 1};
+    for (int k = 0; k < following; ++k) {
+        const double from = std::ceil(windowEnd(start, stopBit, bitLength));
+        const double until = from + pauseBits * bitLength;
+        const double latest = windowEnd(until + bit_, stopBit + 1, bitLength) + 2;
+        if (latest >= static_cast<double>(history.end())) return std::nullopt;
+        double at = from;
+        while (at < until && metricAt(history, at, even) >= 0)
+            ++at;
+        if (at >= until) return true;
+        const Fit fit = bestFit(history, at + 1 - bitLength / 2, bit_ / 2, bitLength, levels);
+        const std::vector<bool> bits = bitsAt(history, fit.start, bitLength, levels);
+        if (bits.front() || !bits.back()) return false;
+        start = fit.start;
+    }
     return true;
 }
 

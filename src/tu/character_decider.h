@@ -73,6 +73,13 @@ class CharacterDecider {
     void setFrame(const Frame& frame, double rate, std::int64_t from, SampleMapping toInput = {});
     // Decides every character that the history now allows.
     void decide(const ToneHistory& history, std::vector<DecodedCharacter>& out);
+    // The first sample at which a character not yet delivered may start, and the first that
+    // the hunt for one has not yet passed.
+    std::int64_t undecidedFrom() const;
+    std::int64_t huntedTo() const { return huntFrom_; }
+    // The history from sample `from` on is given anew (heard again on another pair): the hunt
+    // goes back there, and what the over taught (its levels, rate and timing) is let go.
+    void restartAt(std::int64_t from);
     // How far past a character's delivery sample the history must reach to decide it.
     std::int64_t lookahead() const;
     // The first sample that a later decision may still look at.
@@ -125,6 +132,12 @@ class CharacterDecider {
     bool tonesAlternate(const ToneHistory& history, double start) const;
     // Whether the spectrum shows the pair's two narrow tones alone, as of the character's end.
     bool pairStandsAlone(const ToneHistory& history, double start, double bitLength) const;
+    // Whether the line held mark for longer than any character before `start`.
+    bool idleBefore(const ToneHistory& history, double start) const;
+    // Whether the characters after the one at `start` come in frame (start bit space, stop bit
+    // mark, each from the edge after the last one's stop); nothing while the history is short.
+    std::optional<bool> followedInFrame(const ToneHistory& history, double start, double bitLength,
+                                        const ToneLevels& levels) const;
     void deliver(double start, double bitLength, const std::vector<bool>& bits,
                  std::vector<DecodedCharacter>& out);
     void rejectStart(double edge);

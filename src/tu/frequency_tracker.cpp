@@ -31,6 +31,10 @@ constexpr double aloneToFollow = 3.0;
 // How the tones of a pair not yet followed must key (keysAt): their powers correlated less than
 // this, or one a steady tone (varying less than this share) with the other under a share of it.
 constexpr double keyingCorrelation = -0.2;
+// Where a lone tone does not count (the shift is being found from the keying, and is then kept
+// for good), a whole second must show the tones alternating plainly: over a second, a mark
+// idling beside noise gives down to about -0.3, a keyed signal -0.6 at -5 dB.
+constexpr double plainKeyingCorrelation = -0.4;
 constexpr double steadySpread = 0.5;
 constexpr double loneOtherShare = 0.1;
 // The shifts a search for the shift as well tries, and the highest tone it takes.
@@ -134,11 +138,16 @@ bool FrequencyTracker::keysAt(double lowHz, bool loneMark) const {
         c += (low[f] - ml) * (high[f] - mh);
     }
     if (frames < 8) return false;
+    if (!loneMark) {
+        return recentFilled_ == recent_.size() && vl > 0 && vh > 0 &&
+               c < plainKeyingCorrelation * std::sqrt(vl * vh);
+    }
     if (vl > 0 && vh > 0 && c < keyingCorrelation * std::sqrt(vl * vh)) return true;
-    if (!loneMark) return false;
-    // A steady lone tone, taken for a mark idling: next to nothing in the other.
-    const double tone = std::max(ml, mh), other = std::min(ml, mh);
-    const double spread = std::sqrt((ml > mh ? vl : vh) / static_cast<double>(frames));
+    // A steady lone tone, taken for a mark idling: next to nothing in the other. Only where the
+    // pair has its mark: a lone tone is not the space of a pair beside it.
+    const bool lowIsMark = settings_.markIsLow;
+    const double tone = lowIsMark ? ml : mh, other = lowIsMark ? mh : ml;
+    const double spread = std::sqrt((lowIsMark ? vl : vh) / static_cast<double>(frames));
     return tone > 0 && other < loneOtherShare * tone && spread < steadySpread * tone;
 }
 
@@ -163,12 +172,22 @@ void FrequencyTracker::update() {
     const PowerSpectrum spectrum(average_, binHz);
     if (settings_.searchAll || settings_.rangeHz > 0) follow(spectrum);
     // A whole search that has found nothing yet follows no pair: nothing there is a signal;
-    // nor, until the next update, where the filters have just been moved to a new pair.
-    standsAlone_ =
-        locked_ && !jumped_ ? pairStandsAlone(PowerSpectrum(keying_, binHz), lowHz_, shiftHz_) : 0;
+    // nor, until the next update, where the filters have just been moved to a new pair (unless
+    // what they gave since is heard again: restateFrom).
+    pairMeasure_ = locked_ ? pairStandsAlone(PowerSpectrum(keying_, binHz), lowHz_, shiftHz_) : 0;
+    standsAlone_ = jumped_ ? 0 : pairMeasure_;
     jumped_ = false;
     measures_.emplace_back(pushed_, standsAlone_);
     nextMeasureFrom_ = measures_[1].first;
+}
+
+bool FrequencyTracker::settled() const {
+    return !(settings_.searchAll || settings_.rangeHz > 0) || updates_ >= settleUpdates;
+}
+
+void FrequencyTracker::restateFrom(std::int64_t sample) {
+    measures_.clear();
+    measures_.emplace_back(sample, pairMeasure_);
 }
 
 double FrequencyTracker::standsAloneAt(std::int64_t sample) {
@@ -209,6 +228,7 @@ void FrequencyTracker::lockWithShift(const PowerSpectrum& spectrum, const PairSe
     lowHz_ = findStrongestPair(spectrum, there).lowHz;
     locked_ = true;
     jumped_ = true;
+    ++moves_;
 }
 
 void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
@@ -314,6 +334,7 @@ void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
             lowHz_ = anywhere.lowHz;
             locked_ = true;
             jumped_ = true;
+            ++moves_;
             betterElsewhere_ = 0;
             return;
         }
@@ -327,6 +348,7 @@ void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
     // Another pair is taken only if it keys as FSK does; drift of the one followed is not.
     if (std::abs(step) > search.halfWidthHz && !keysAt(near.lowHz)) return;
     jumped_ = settings_.searchAll && std::abs(step) > search.halfWidthHz;
+    if (std::abs(step) > search.halfWidthHz) ++moves_;
     lowHz_ +=
         std::abs(step) > search.halfWidthHz ? step : (keptHere ? keptGain : followGain) * step;
 }

@@ -51,6 +51,15 @@ class FrequencyTracker {
     double standsAloneAt(std::int64_t sample);
     // Input samples from one update to the next.
     static constexpr int updateEvery = 2048;  // four transforms
+    // How many times the tracker has moved to another pair at once (found it, or the shift),
+    // rather than followed the one it has by small steps.
+    unsigned moves() const { return moves_; }
+    // Whether the first estimates are in: until then the pair may yet move (with AFC, or in a
+    // whole search) on a spectrum that has only begun.
+    bool settled() const;
+    // The pair's measure as of the last update holds from input sample `sample` on: the audio
+    // since then is being heard again on the pair moved to.
+    void restateFrom(std::int64_t sample);
 
   private:
     void transform();
@@ -58,8 +67,8 @@ class FrequencyTracker {
     void update();
     void follow(const PowerSpectrum& spectrum);
     // Whether the pair whose lower tone is at `lowHz` keys as an FSK signal, over the last
-    // second.
-    // A steady lone tone counts as a mark idling where `loneMark` is given.
+    // second. A steady lone tone counts as a mark idling where `loneMark` is given; where it
+    // is not, a whole second must show the keying plainly.
     bool keysAt(double lowHz, bool loneMark = true) const;
     void lockWithShift(const PowerSpectrum& spectrum, const PairSearch& search);
 
@@ -81,6 +90,7 @@ class FrequencyTracker {
     double shiftHz_;
     bool locked_;
     bool jumped_ = false;  // to another pair, in this update
+    unsigned moves_ = 0;
     int betterElsewhere_ = 0;
     bool keyed_ = false;         // a pair with both tones has been found
     int keyedSeen_ = 0;          // updates in a row that found one
@@ -89,6 +99,7 @@ class FrequencyTracker {
     int absentFor_ = 0;          // updates in a row without the pair followed
     unsigned updates_ = 0;
     double standsAlone_ = 1e9;  // before the first update, nothing is known against a signal
+    double pairMeasure_ = 1e9;  // the same, even where the pair has just been moved to
     std::int64_t pushed_ = 0;
     // Each update's measure, from the input sample after its last on.
     std::deque<std::pair<std::int64_t, double>> measures_{{0, 1e9}};

@@ -11,6 +11,9 @@ namespace tu {
 namespace {
 
 constexpr int maxDecimation = 8;
+// The input held for replay(): long enough to reach back to before the first characters of a
+// signal whose pair (or shift) is found only once it keys.
+constexpr int heldSeconds = 4;
 // A sample beyond this is no audio (a recording's fault): it is taken as silence, so that it
 // costs at most the bits around it instead of the filters' sums for good.
 constexpr float absurdSample = 64.0f;
@@ -131,7 +134,34 @@ void ToneFrontEnd::push(std::span<const float> samples, std::vector<ToneSample>&
     // Without AFC the tracker only measures the pair (for the squelch); it does not move it.
     tracker_.push(clean_);
     pushed_ += static_cast<std::int64_t>(samples.size());
+    held_.insert(held_.end(), clean_.begin(), clean_.end());
+    const auto most = static_cast<std::size_t>(heldSeconds * settings_.rate);
+    if (held_.size() > 2 * most) {
+        const auto drop = static_cast<std::ptrdiff_t>(held_.size() - most);
+        held_.erase(held_.begin(), held_.begin() + drop);
+        heldFrom_ += drop;
+    }
     filter(clean_, out);
+}
+
+std::int64_t ToneFrontEnd::earliestReplay() const {
+    // Output sample k is given at the end of the block that begins at input offset + 1 + k·d.
+    const std::int64_t first = heldFrom_ - (offset_ + 1);
+    return first <= 0 ? 0 : (first + decimation_ - 1) / decimation_;
+}
+
+void ToneFrontEnd::replay(std::int64_t from, std::vector<ToneSample>& out) {
+    from = std::max(from, earliestReplay());
+    const std::int64_t input = offset_ + 1 + from * decimation_;
+    if (input > pushed_) return;
+    blockSum_ = blockRamp_ = lastRamp_ = 0;
+    inBlock_ = 0;
+    sinceRetune_ = 0;
+    buildFilters(tracker_.shiftHz());
+    tunedLowHz_ = -1;
+    retune();
+    tracker_.restateFrom(input);
+    filter(std::span<const float>(held_).subspan(static_cast<std::size_t>(input - heldFrom_)), out);
 }
 
 void ToneFrontEnd::filter(std::span<const float> samples, std::vector<ToneSample>& out) {

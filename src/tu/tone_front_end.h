@@ -61,6 +61,19 @@ class ToneFrontEnd {
     double markHz() const;  // as followed
     double spaceHz() const;
 
+    // How many times the tracker has moved the filters to another pair at once: the output
+    // since then was filtered on the pair before, in part.
+    unsigned pairMoves() const { return tracker_.moves(); }
+    bool settled() const { return tracker_.settled(); }  // FrequencyTracker::settled
+    // The earliest output sample that replay() can give again: the input of the last few
+    // seconds is held.
+    std::int64_t earliestReplay() const;
+    // Filters the input held again, on the pair as now followed, from output sample `from`
+    // (not before earliestReplay()) on, with the filters started empty there; appends those
+    // output samples, up to the last input pushed. The tracker's measure of the pair as of now
+    // holds for all of them.
+    void replay(std::int64_t from, std::vector<ToneSample>& out);
+
   private:
     void retune();
     void buildFilters(double shiftHz);
@@ -89,6 +102,8 @@ class ToneFrontEnd {
     double baud_ = 45;
     double shiftHz_ = 0;  // the filters'; the tracker's, once found
     int sinceRetune_ = 0;
+    std::vector<float> held_;  // the clean input from input sample heldFrom_ on
+    std::int64_t heldFrom_ = 0;
 };
 
 }  // namespace tu
