@@ -16,8 +16,8 @@ constexpr int framesAnUpdate = 4;
 static_assert(FrequencyTracker::updateEvery == framesAnUpdate * static_cast<int>(fftSize));
 // The weight of each transform in the average that tells a keyed pair from voice: over a second
 // or so, in which voice's harmonics glide across the band around the pair.
-constexpr float keyingAveraging = 1.0f / 8;
-constexpr int keyingEvery = 2;            // of the frames: every other one is transformed
+constexpr float keyingAveraging = 1.0f / 4;
+constexpr int keyingEvery = 4;  // of the frames: the first of each update is transformed
 constexpr double presentOverNoise = 3.0;  // a pair's score this far above noise is a signal
 constexpr double jumpWhenBetterBy = 2.0;
 constexpr int jumpAfterUpdates = 2;
