@@ -17,7 +17,7 @@ static_assert(FrequencyTracker::updateEvery == framesAnUpdate * static_cast<int>
 // The weight of each transform in the average that tells a keyed pair from voice: over a second
 // or so, in which voice's harmonics glide across the band around the pair.
 constexpr float keyingAveraging = 1.0f / 4;
-constexpr int keyingEvery = 4;  // of the frames: the first of each update is transformed
+constexpr int keyingEvery = 4;            // of the frames: the first of each update is transformed
 constexpr double presentOverNoise = 3.0;  // a pair's score this far above noise is a signal
 constexpr double jumpWhenBetterBy = 2.0;
 constexpr int jumpAfterUpdates = 2;
@@ -153,9 +153,8 @@ bool FrequencyTracker::keysAt(double lowHz, bool loneMark) const {
 
 void FrequencyTracker::transform() {
     transform_.transform(power_);
-    // Every transform (of every other frame) goes into the slow average that tells a keyed
-    // pair from voice; the first of each update's into the pair's own average, which needs no
-    // more.
+    // Every transform goes into the slow average that tells a keyed pair from voice, and the
+    // first of each update's into the pair's own average.
     for (std::size_t i = 0; i < keying_.size(); ++i) {
         const float fresh = power_[i];
         keying_[i] = keyingAveraged_ ? keying_[i] + keyingAveraging * (fresh - keying_[i]) : fresh;
