@@ -18,7 +18,11 @@ constexpr double searchStep = 0.5;
 // The threshold corrector is used where one tone stands this far below the other; with the
 // tones about even (flutter fades both at once) its levels are mostly estimation noise.
 constexpr float atcImbalance = 0.7f;
-constexpr float overImbalance = 0.85f;
+// Nor where the tones' levels have lately varied more than this among a character's bits
+// (ToneLevels::variation): flutter, where levels taken from the bits around one are wrong for
+// it. Slow selective fading keeps well below (a tone held down, or faded at 1 Hz: mostly under
+// 0.1); flutter at 10 Hz mostly above 0.2.
+constexpr float mostVariation = 0.12f;
 // A start bit lost in a steady stream is taken where it was due when its window shows less
 // than this share of the mark's clear level.
 constexpr float lostStartBelow = 0.5f;
@@ -155,10 +159,10 @@ bool CharacterDecider::corrects(const ToneLevels& levels) const {
         const float strong = std::max(l.mark, l.space);
         return strong > 0 && std::min(l.mark, l.space) < share * strong;
     };
-    // Flutter fades both tones at once, faster than the levels can be told: the corrector
-    // works only where one tone has stood below the other over the over as well.
+    // Flutter changes the levels from bit to bit, faster than they can be told: the corrector
+    // works only where they have lately held steady over a character.
     return settings_.atc && uneven(levels, atcImbalance) &&
-           (!inOver_ || uneven(overLevels_, overImbalance));
+           (!inOver_ || overLevels_.variation < mostVariation);
 }
 
 double CharacterDecider::windowEnd(double start, int bit, double bitLength) {
@@ -253,6 +257,30 @@ ToneLevels CharacterDecider::levelsAround(const ToneHistory& history, double sta
         estimator.add(s.mark, s.space);
     }
     ToneLevels levels = estimator.levels();
+    // How the stronger tone varies among the character's own bits, each read as these levels
+    // decide it, beyond the noise in a filter.
+    LevelEstimator own;
+    for (int bit = 0; bit <= frame_.bitsBeforeStop(); ++bit) {
+        const double position = windowEnd(start, bit, bitLength);
+        if (position < static_cast<double>(history.begin()) ||
+            position >= static_cast<double>(history.end()))
+            continue;
+        const ToneSample s = sampleAt(history, position);
+        if (correctedMetric(s.mark, s.space, levels) > 0) {
+            own.addMark(s.mark);
+        } else {
+            own.addSpace(s.space);
+        }
+    }
+    const auto from = std::max(history.begin(), static_cast<std::int64_t>(start));
+    const auto to =
+        std::min(history.end(),
+                 static_cast<std::int64_t>(start + (frame_.bitsBeforeStop() + 1) * bitLength));
+    const auto noise = to > from ? static_cast<float>(history.noisePower(from, to) /
+                                                      (2.0 * static_cast<double>(to - from)))
+                                 : 0.0f;
+    levels.variation =
+        levels.mark >= levels.space ? own.markVariation(noise) : own.spaceVariation(noise);
     if (inOver_) {
         // The over's levels steady the estimate of a tone seen in few of these bits.
         levels.mark = 0.5f * (levels.mark + overLevels_.mark);
@@ -531,6 +559,7 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         }
         overLevels_.mark += levelAveraging * (levels.mark - overLevels_.mark);
         overLevels_.space += levelAveraging * (levels.space - overLevels_.space);
+        overLevels_.variation += levelAveraging * (levels.variation - overLevels_.variation);
     } else {
         overLevels_ = levels;
     }
