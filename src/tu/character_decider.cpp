@@ -39,6 +39,12 @@ constexpr double fskContrastOnDue = 0.2;    // where a regular stream's start wa
 constexpr double startOverNoise = 3.0;
 // The weight of each character in the over's tone levels.
 constexpr float levelAveraging = 0.25f;
+// The share of the over's levels in those a character is read with: half where its timing is
+// fitted (an estimate from a few bits, a tone seen in few of them, misleads the fit into a
+// misframe), a fifth where each bit is decided (the levels around the character itself follow
+// a fade a character long).
+constexpr float fitOverShare = 0.5f;
+constexpr float bitOverShare = 0.2f;
 // How far from where it was due, in bits, a steady stream's start is looked for.
 constexpr double dueReach = 0.2;
 // The timing loop of a regular stream: the share of each start's error from where it was due
@@ -245,7 +251,7 @@ bool CharacterDecider::squelchOpen(const ToneHistory& history, double start, dou
 }
 
 ToneLevels CharacterDecider::levelsAround(const ToneHistory& history, double start,
-                                          double bitLength) const {
+                                          double bitLength, float overShare) const {
     LevelEstimator estimator;
     const int last = frame_.bitsBeforeStop() + settings_.atcBitsAfter;
     for (int bit = -settings_.atcBits; bit <= last; ++bit) {
@@ -283,8 +289,8 @@ ToneLevels CharacterDecider::levelsAround(const ToneHistory& history, double sta
         levels.mark >= levels.space ? own.markVariation(noise) : own.spaceVariation(noise);
     if (inOver_) {
         // The over's levels steady the estimate of a tone seen in few of these bits.
-        levels.mark = 0.5f * (levels.mark + overLevels_.mark);
-        levels.space = 0.5f * (levels.space + overLevels_.space);
+        levels.mark += overShare * (overLevels_.mark - levels.mark);
+        levels.space += overShare * (overLevels_.space - levels.space);
     }
     return levels;
 }
@@ -430,7 +436,7 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         steady_ = false;
         return true;
     }
-    ToneLevels levels = levelsAround(history, edge, bit_);
+    ToneLevels levels = levelsAround(history, edge, bit_, fitOverShare);
     double start = edge;
     double bitLength = bit_;
     bool forced = false;
@@ -476,7 +482,8 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         if (lostStartPossible) {
             const double due = dueStart(stopBit);
             const Fit atDue = bestFit(history, due, dueReach * bit_, bitLength, levels);
-            const ToneLevels dueLevels = levelsAround(history, atDue.start, bitLength);
+            const ToneLevels dueLevels =
+                levelsAround(history, atDue.start, bitLength, fitOverShare);
             const ToneSample s = sampleAt(history, windowEnd(atDue.start, 0, bitLength));
             // An edge beyond the character due leaves that character on its own: taken only
             // if its start bit was unclear rather than plainly mark.
@@ -488,18 +495,20 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
             }
         }
     }
-    levels = levelsAround(history, start, bitLength);
-    std::vector<bool> bits = bitsAt(history, start, bitLength, levels);
+    levels = levelsAround(history, start, bitLength, fitOverShare);
+    std::vector<bool> bits =
+        bitsAt(history, start, bitLength, levelsAround(history, start, bitLength, bitOverShare));
     if (forced) {
         const bool allMark = std::all_of(bits.begin(), bits.end(), [](bool b) { return b; });
         if (allMark || !bits.back()) {
             // Nothing there after all, or a frame that does not close: take the edge found.
             forced = false;
-            levels = levelsAround(history, edge, bitLength);
+            levels = levelsAround(history, edge, bitLength, fitOverShare);
             Fit fit = bestFit(history, edge, reach, bitLength, levels);
             start = fit.start;
-            levels = levelsAround(history, start, bitLength);
-            bits = bitsAt(history, start, bitLength, levels);
+            levels = levelsAround(history, start, bitLength, fitOverShare);
+            bits = bitsAt(history, start, bitLength,
+                          levelsAround(history, start, bitLength, bitOverShare));
         } else {
             bits[0] = false;
         }
