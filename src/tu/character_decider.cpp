@@ -23,6 +23,7 @@ constexpr float atcImbalance = 0.7f;
 // it. Slow selective fading keeps well below (a tone held down, or faded at 1 Hz: mostly under
 // 0.1); flutter at 10 Hz mostly above 0.2.
 constexpr float mostVariation = 0.12f;
+
 // A start bit lost in a steady stream is taken where it was due when its window shows less
 // than this share of the mark's clear level.
 constexpr float lostStartBelow = 0.5f;
@@ -167,7 +168,10 @@ bool CharacterDecider::corrects(const ToneLevels& levels) const {
     };
     // Flutter changes the levels from bit to bit, faster than they can be told: the corrector
     // works only where they have lately held steady over a character.
-    return settings_.atc && uneven(levels, atcImbalance) &&
+    // In white noise the levels of a few bits stand apart by chance: the tones must differ by
+    // more than the noise in a filter.
+    const bool beyondNoise = std::abs(levels.mark - levels.space) > std::sqrt(levels.noise);
+    return settings_.atc && uneven(levels, atcImbalance) && beyondNoise &&
            (!inOver_ || overLevels_.variation < mostVariation);
 }
 
@@ -285,6 +289,7 @@ ToneLevels CharacterDecider::levelsAround(const ToneHistory& history, double sta
     const auto noise = to > from ? static_cast<float>(history.noisePower(from, to) /
                                                       (2.0 * static_cast<double>(to - from)))
                                  : 0.0f;
+    levels.noise = noise;
     levels.variation =
         levels.mark >= levels.space ? own.markVariation(noise) : own.spaceVariation(noise);
     if (inOver_) {

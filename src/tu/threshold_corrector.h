@@ -11,6 +11,7 @@ struct ToneLevels {
     // explains, over its level: small where the fading is slow against a character, large in
     // flutter, where the levels change from bit to bit and no estimate of them holds.
     float variation = 0;
+    float noise = 0;  // the power of noise alone in one filter around the character
 };
 
 // Automatic threshold correction: the decision compares the likelihoods of "mark keyed" and
