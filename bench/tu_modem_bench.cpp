@@ -9,9 +9,9 @@
 // "timed bits" is a reference: bit-by-bit decisions that know each character's timing.
 //
 // Usage: tu_modem_bench [CHARACTERS [SECTION...]] — characters a point (default 2000; the
-// white-noise table takes five times as many, the fading sweeps half), and only the sections
-// named, of awgn, stops, besides, fading, sweeps, own, bad and timing (default all). With
-// RTTY_BENCH_SWEEP set, each point of the fading sweeps is printed on standard error.
+// white-noise table takes five times as many, the fading sweeps six texts of half as many), and
+// only the sections named, of awgn, stops, besides, fading, sweeps, own, bad and timing (default
+// all). With RTTY_BENCH_SWEEP set, each point of the fading sweeps is printed on standard error.
 #include <sys/wait.h>
 #include <unistd.h>
 
