@@ -9,13 +9,14 @@
 // "timed bits" is a reference: bit-by-bit decisions that know each character's timing.
 //
 // Usage: tu_modem_bench [CHARACTERS [SECTION...]] — characters a point (default 2000; the
-// white-noise table takes five times as many, the fading sweeps half), and only the sections
-// named, of awgn, stops, besides, fading, sweeps, own, bad and timing (default all). With
-// RTTY_BENCH_SWEEP set, each point of the fading sweeps is printed on standard error.
+// white-noise table takes five times as many, the fading sweeps six texts of half as many), and
+// only the sections named, of awgn, stops, besides, fading, sweeps, own, bad and timing (default
+// all). With RTTY_BENCH_SWEEP set, each point of the fading sweeps is printed on standard error.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -27,6 +28,7 @@
 #include <iterator>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -296,20 +298,60 @@ std::string snrForOnePercent(const std::vector<double>& snrs, const std::vector<
     return "> " + std::to_string(static_cast<int>(snrs.back())) + " dB";
 }
 
+// The texts and channels a point of a fading sweep is measured on: one lost case shift prints
+// tens of characters wrong, and a slow fade lasts seconds, so one text makes a coarse figure.
+constexpr std::uint32_t sweepSeeds = 6;
+
+// One point of a sweep, averaged over the sweep's texts, each measured in a process of its own
+// at the same time (printed, codes, minimodem, timed bits).
+std::array<double, 4> sweepPoint(double snr, double delaySeconds, double dopplerHz,
+                                 std::size_t characters) {
+    std::vector<std::pair<pid_t, int>> children;
+    for (std::uint32_t k = 0; k < sweepSeeds; ++k) {
+        int ends[2];
+        if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+        const pid_t pid = fork();
+        if (pid < 0) throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            close(ends[0]);
+            channel::Scene scene = stationScene(characters, 40 + k, snr);
+            scene.channel.fading = true;
+            scene.channel.delaySeconds = delaySeconds;
+            scene.channel.dopplerHz = dopplerHz;
+            const Recording r = record("fading" + std::to_string(k) + ".wav", scene);
+            const std::array<double, 4> figures{ours(r, mode45).cer, oursCodes(r, mode45).cer,
+                                                minimodemBest(r, mode45).cer, timedBitsCer(r)};
+            const bool written = write(ends[1], figures.data(), sizeof figures) == sizeof figures;
+            _exit(written ? 0 : 1);
+        }
+        close(ends[1]);
+        children.emplace_back(pid, ends[0]);
+    }
+    std::array<double, 4> sum{};
+    for (const auto& [pid, from] : children) {
+        std::array<double, 4> figures{};
+        const bool read = ::read(from, figures.data(), sizeof figures) == sizeof figures;
+        close(from);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("a sweep point failed");
+        for (std::size_t i = 0; i < sum.size(); ++i)
+            sum[i] += figures[i] / sweepSeeds;
+    }
+    return sum;
+}
+
 void fadingSweep(const std::string& what, const std::string& goal, double delaySeconds,
                  double dopplerHz, std::size_t characters) {
     std::vector<double> snrs, printed, codes, theirs, ideal;
     for (double snr = 0; snr <= 30; snr += 2) {
-        channel::Scene scene = stationScene(characters, 40, snr);
-        scene.channel.fading = true;
-        scene.channel.delaySeconds = delaySeconds;
-        scene.channel.dopplerHz = dopplerHz;
-        const Recording r = record("fading.wav", scene);
+        const std::array<double, 4> point = sweepPoint(snr, delaySeconds, dopplerHz, characters);
         snrs.push_back(snr);
-        printed.push_back(ours(r, mode45).cer);
-        codes.push_back(oursCodes(r, mode45).cer);
-        theirs.push_back(minimodemBest(r, mode45).cer);
-        ideal.push_back(timedBitsCer(r));
+        printed.push_back(point[0]);
+        codes.push_back(point[1]);
+        theirs.push_back(point[2]);
+        ideal.push_back(point[3]);
         if (std::getenv("RTTY_BENCH_SWEEP"))
             std::fprintf(stderr, "%s %.0f dB: %.4f %.4f %.4f %.4f\n", what.c_str(), snr,
                          printed.back(), codes.back(), theirs.back(), ideal.back());
@@ -422,8 +464,9 @@ int main(int argc, char** argv) {
     const auto benchStart = Clock::now();
     std::printf(
         "Software terminal unit: 45.45 baud, 170 Hz shift, mark 2125 Hz unless said; %zu "
-        "characters a point (white noise %zu, fading sweeps %zu a point). minimodem %s.\n",
-        n, 5 * n, n / 2,
+        "characters a point (white noise %zu, fading sweeps %u texts of %zu a point). minimodem "
+        "%s.\n",
+        n, 5 * n, sweepSeeds, n / 2,
         haveMinimodem ? "on the same files: the best of its line's rate with 1, 1.5 and 2 stop "
                         "bits, the tones given or -a"
                       : "is not installed");

@@ -86,6 +86,28 @@ TEST(ThresholdCorrection, LevelsComeFromEachBitsStrongerFilter) {
     EXPECT_FLOAT_EQ(onlyMark.levels().space, 0.5f);  // not seen: as strong as the other
 }
 
+TEST(ThresholdCorrection, VariationIsTheSpreadOfATonesLevelBeyondNoise) {
+    struct Case {
+        std::vector<float> marks;
+        float noisePower, low, high;
+    };
+    const Case cases[] = {
+        {{0.5f, 0.5f, 0.5f}, 0, 0, 1e-3f},                // steady
+        {{0.2f, 0.8f, 0.2f, 0.8f}, 0, 0.59f, 0.61f},      // flutter: 0.3 about 0.5
+        {{0.2f, 0.8f, 0.2f, 0.8f}, 0.05f, 0.39f, 0.41f},  // a part of it noise
+        {{0.4f, 0.6f}, 0.02f, 0, 1e-3f},                  // all of it noise
+        {{0.5f}, 0, 0, 0},                                // one sample tells nothing
+    };
+    for (const Case& c : cases) {
+        tu::LevelEstimator levels;
+        for (const float m : c.marks)
+            levels.addMark(m);
+        EXPECT_GE(levels.markVariation(c.noisePower), c.low) << c.marks.size();
+        EXPECT_LE(levels.markVariation(c.noisePower), c.high) << c.marks.size();
+        EXPECT_EQ(levels.spaceVariation(0), 0);
+    }
+}
+
 TEST(PairFinder, FindsTheStrongestPairAShiftApart) {
     // A spectrum in 1 Hz bins of unit noise with keyed tones of the given powers added.
     struct Tone {

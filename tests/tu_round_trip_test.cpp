@@ -138,17 +138,40 @@ TEST(RoundTrip, EveryStopPauseAndSenderRateOfTheMode) {
     }
 }
 
-TEST(RoundTrip, ThresholdCorrectionCopesWithSelectiveFading) {
-    Trial trial;
-    trial.channel.snrDb = 10;
-    trial.channel.fading = true;
-    trial.channel.seed = 23;
-    const double corrected = codeErrorRate(trial, 2000, 7);
-    trial.receiver.decisions.atc = false;
-    const double plain = codeErrorRate(trial, 2000, 7);
-    EXPECT_GT(corrected, 0.0005);
-    EXPECT_LT(corrected, 0.025);
-    EXPECT_GT(plain, corrected);
+// The threshold corrector copies better than the plain comparison where the fading is slow
+// against a character (two paths 1 ms apart, 1 Hz), and no worse in flutter (0.5 ms, 10 Hz),
+// where both tones fade together from bit to bit (it once lost a fifth more characters than
+// the plain comparison there).
+TEST(RoundTrip, ThresholdCorrectionHelpsInSelectiveFadingAndCostsNothingInFlutter) {
+    struct Case {
+        const char* name;
+        double delaySeconds, dopplerHz, snrDb;
+        std::uint32_t seed;
+        bool helps;
+    };
+    const Case cases[] = {
+        {"1 ms, 1 Hz", 0.001, 1, 10, 23, true},
+        {"flutter", 0.0005, 10, 14, 50, false},
+    };
+    for (const Case& c : cases) {
+        Trial trial;
+        trial.channel.snrDb = c.snrDb;
+        trial.channel.fading = true;
+        trial.channel.delaySeconds = c.delaySeconds;
+        trial.channel.dopplerHz = c.dopplerHz;
+        trial.channel.seed = c.seed;
+        const std::uint32_t textSeed = c.helps ? 7 : c.seed;
+        const double corrected = codeErrorRate(trial, 2000, textSeed);
+        trial.receiver.decisions.atc = false;
+        const double plain = codeErrorRate(trial, 2000, textSeed);
+        EXPECT_GT(corrected, 0.0005) << c.name;
+        EXPECT_LT(corrected, 0.025) << c.name;
+        if (c.helps) {
+            EXPECT_GT(plain, corrected) << c.name;
+        } else {
+            EXPECT_LE(corrected, plain) << c.name;
+        }
+    }
 }
 
 // The tracker needs a few updates before it has moved to the tones; the characters sent

@@ -18,7 +18,12 @@ constexpr double searchStep = 0.5;
 // The threshold corrector is used where one tone stands this far below the other; with the
 // tones about even (flutter fades both at once) its levels are mostly estimation noise.
 constexpr float atcImbalance = 0.7f;
-constexpr float overImbalance = 0.85f;
+// Nor where the tones' levels have lately varied more than this among a character's bits
+// (ToneLevels::variation): flutter, where levels taken from the bits around one are wrong for
+// it. Slow selective fading keeps well below (a tone held down, or faded at 1 Hz: mostly under
+// 0.1); flutter at 10 Hz mostly above 0.2.
+constexpr float mostVariation = 0.12f;
+
 // A start bit lost in a steady stream is taken where it was due when its window shows less
 // than this share of the mark's clear level.
 constexpr float lostStartBelow = 0.5f;
@@ -35,6 +40,12 @@ constexpr double fskContrastOnDue = 0.2;    // where a regular stream's start wa
 constexpr double startOverNoise = 3.0;
 // The weight of each character in the over's tone levels.
 constexpr float levelAveraging = 0.25f;
+// The share of the over's levels in those a character is read with: half where its timing is
+// fitted (an estimate from a few bits, a tone seen in few of them, misleads the fit into a
+// misframe), a fifth where each bit is decided (the levels around the character itself follow
+// a fade a character long).
+constexpr float fitOverShare = 0.5f;
+constexpr float bitOverShare = 0.2f;
 // How far from where it was due, in bits, a steady stream's start is looked for.
 constexpr double dueReach = 0.2;
 // The timing loop of a regular stream: the share of each start's error from where it was due
@@ -177,10 +188,13 @@ bool CharacterDecider::corrects(const ToneLevels& levels) const {
         const float strong = std::max(l.mark, l.space);
         return strong > 0 && std::min(l.mark, l.space) < share * strong;
     };
-    // Flutter fades both tones at once, faster than the levels can be told: the corrector
-    // works only where one tone has stood below the other over the over as well.
-    return settings_.atc && uneven(levels, atcImbalance) &&
-           (!inOver_ || uneven(overLevels_, overImbalance));
+    // Flutter changes the levels from bit to bit, faster than they can be told: the corrector
+    // works only where they have lately held steady over a character.
+    // In white noise the levels of a few bits stand apart by chance: the tones must differ by
+    // more than the noise in a filter.
+    const bool beyondNoise = std::abs(levels.mark - levels.space) > std::sqrt(levels.noise);
+    return settings_.atc && uneven(levels, atcImbalance) && beyondNoise &&
+           (!inOver_ || overLevels_.variation < mostVariation);
 }
 
 double CharacterDecider::windowEnd(double start, int bit, double bitLength) {
@@ -315,7 +329,7 @@ bool CharacterDecider::squelchOpen(const ToneHistory& history, double start, dou
 }
 
 ToneLevels CharacterDecider::levelsAround(const ToneHistory& history, double start,
-                                          double bitLength) const {
+                                          double bitLength, float overShare) const {
     LevelEstimator estimator;
     const int last = frame_.bitsBeforeStop() + settings_.atcBitsAfter;
     for (int bit = -settings_.atcBits; bit <= last; ++bit) {
@@ -327,10 +341,35 @@ ToneLevels CharacterDecider::levelsAround(const ToneHistory& history, double sta
         estimator.add(s.mark, s.space);
     }
     ToneLevels levels = estimator.levels();
+    // How the stronger tone varies among the character's own bits, each read as these levels
+    // decide it, beyond the noise in a filter.
+    LevelEstimator own;
+    for (int bit = 0; bit <= frame_.bitsBeforeStop(); ++bit) {
+        const double position = windowEnd(start, bit, bitLength);
+        if (position < static_cast<double>(history.begin()) ||
+            position >= static_cast<double>(history.end()))
+            continue;
+        const ToneSample s = sampleAt(history, position);
+        if (correctedMetric(s.mark, s.space, levels) > 0) {
+            own.addMark(s.mark);
+        } else {
+            own.addSpace(s.space);
+        }
+    }
+    const auto from = std::max(history.begin(), static_cast<std::int64_t>(start));
+    const auto to =
+        std::min(history.end(),
+                 static_cast<std::int64_t>(start + (frame_.bitsBeforeStop() + 1) * bitLength));
+    const auto noise = to > from ? static_cast<float>(history.noisePower(from, to) /
+                                                      (2.0 * static_cast<double>(to - from)))
+                                 : 0.0f;
+    levels.noise = noise;
+    levels.variation =
+        levels.mark >= levels.space ? own.markVariation(noise) : own.spaceVariation(noise);
     if (inOver_) {
         // The over's levels steady the estimate of a tone seen in few of these bits.
-        levels.mark = 0.5f * (levels.mark + overLevels_.mark);
-        levels.space = 0.5f * (levels.space + overLevels_.space);
+        levels.mark += overShare * (overLevels_.mark - levels.mark);
+        levels.space += overShare * (overLevels_.space - levels.space);
     }
     return levels;
 }
@@ -475,7 +514,7 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         steady_ = false;
         return true;
     }
-    ToneLevels levels = levelsAround(history, edge, bit_);
+    ToneLevels levels = levelsAround(history, edge, bit_, fitOverShare);
     double start = edge;
     double bitLength = bit_;
     bool forced = false;
@@ -521,7 +560,8 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         if (lostStartPossible) {
             const double due = dueStart(stopBit);
             const Fit atDue = bestFit(history, due, dueReach * bit_, bitLength, levels);
-            const ToneLevels dueLevels = levelsAround(history, atDue.start, bitLength);
+            const ToneLevels dueLevels =
+                levelsAround(history, atDue.start, bitLength, fitOverShare);
             const ToneSample s = sampleAt(history, windowEnd(atDue.start, 0, bitLength));
             // An edge beyond the character due leaves that character on its own: taken only
             // if its start bit was unclear rather than plainly mark.
@@ -533,18 +573,20 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
             }
         }
     }
-    levels = levelsAround(history, start, bitLength);
-    std::vector<bool> bits = bitsAt(history, start, bitLength, levels);
+    levels = levelsAround(history, start, bitLength, fitOverShare);
+    std::vector<bool> bits =
+        bitsAt(history, start, bitLength, levelsAround(history, start, bitLength, bitOverShare));
     if (forced) {
         const bool allMark = std::all_of(bits.begin(), bits.end(), [](bool b) { return b; });
         if (allMark || !bits.back()) {
             // Nothing there after all, or a frame that does not close: take the edge found.
             forced = false;
-            levels = levelsAround(history, edge, bitLength);
+            levels = levelsAround(history, edge, bitLength, fitOverShare);
             Fit fit = bestFit(history, edge, reach, bitLength, levels);
             start = fit.start;
-            levels = levelsAround(history, start, bitLength);
-            bits = bitsAt(history, start, bitLength, levels);
+            levels = levelsAround(history, start, bitLength, fitOverShare);
+            bits = bitsAt(history, start, bitLength,
+                          levelsAround(history, start, bitLength, bitOverShare));
         } else {
             bits[0] = false;
         }
@@ -615,6 +657,7 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         }
         overLevels_.mark += levelAveraging * (levels.mark - overLevels_.mark);
         overLevels_.space += levelAveraging * (levels.space - overLevels_.space);
+        overLevels_.variation += levelAveraging * (levels.variation - overLevels_.variation);
     } else {
         overLevels_ = levels;
     }

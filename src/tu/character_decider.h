@@ -121,7 +121,9 @@ class CharacterDecider {
     // The bit length for a character near `edge`, with the sender's rate found so far updated.
     double fitRate(const ToneHistory& history, double edge, double reach, const ToneLevels& levels,
                    Fit& fit);
-    ToneLevels levelsAround(const ToneHistory& history, double start, double bitLength) const;
+    // The tones' levels around a character, `overShare` of them the over's.
+    ToneLevels levelsAround(const ToneHistory& history, double start, double bitLength,
+                            float overShare) const;
     std::vector<bool> bitsAt(const ToneHistory& history, double start, double bitLength,
                              const ToneLevels& levels) const;
     // Whether the character's own bits hold a signal: above noise, and not far below the last.

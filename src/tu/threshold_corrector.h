@@ -7,6 +7,11 @@ namespace tu {
 struct ToneLevels {
     float mark = 0;
     float space = 0;
+    // How much the stronger tone varies among a character's own bits, beyond what noise
+    // explains, over its level: small where the fading is slow against a character, large in
+    // flutter, where the levels change from bit to bit and no estimate of them holds.
+    float variation = 0;
+    float noise = 0;  // the power of noise alone in one filter around the character
 };
 
 // Automatic threshold correction: the decision compares the likelihoods of "mark keyed" and
@@ -23,17 +28,30 @@ class LevelEstimator {
   public:
     void add(float mark, float space) {
         if (mark > space) {
-            markSum_ += mark;
-            ++marks_;
+            addMark(mark);
         } else {
-            spaceSum_ += space;
-            ++spaces_;
+            addSpace(space);
         }
     }
+    // A bit already known to hold the one tone or the other.
+    void addMark(float mark) {
+        markSum_ += mark;
+        markSquares_ += mark * mark;
+        ++marks_;
+    }
+    void addSpace(float space) {
+        spaceSum_ += space;
+        spaceSquares_ += space * space;
+        ++spaces_;
+    }
     ToneLevels levels() const;
+    // The standard deviation of the tone's samples with `noisePower` taken from their variance,
+    // over their mean; 0 with fewer than two samples.
+    float markVariation(float noisePower) const;
+    float spaceVariation(float noisePower) const;
 
   private:
-    float markSum_ = 0, spaceSum_ = 0;
+    float markSum_ = 0, spaceSum_ = 0, markSquares_ = 0, spaceSquares_ = 0;
     int marks_ = 0, spaces_ = 0;
 };
 
