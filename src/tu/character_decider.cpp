@@ -120,8 +120,12 @@ void CharacterDecider::restartAt(std::int64_t from) {
     huntFrom_ = from;
     earliestStart_ = std::max(earliestStart_, static_cast<double>(from));
     waitForMark_ = false;
-    inOver_ = steady_ = false;
     troubleRun_ = 0;
+    forgetOver();
+}
+
+void CharacterDecider::forgetOver() {
+    inOver_ = steady_ = false;
     fitted_ = 0;
     stopsSeen_ = 0;
     regularStop_.reset();
@@ -495,13 +499,7 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         return false;
     if (inOver_ && (edge - lastStart_) / bit_ / frame_.baud > overGapSeconds) {
         // A new over: its sender's rate and levels are its own.
-        inOver_ = steady_ = false;
-        fitted_ = 0;
-        stopsSeen_ = 0;
-        regularStop_.reset();
-        period_.reset();
-        std::fill(scaleFit_.begin(), scaleFit_.end(), 0);
-        scale_ = unitScale_;
+        forgetOver();
     }
     // In a regular stream a start bit lost in noise was due after the sender's usual stop; a
     // later edge is taken for it only if the character there does not fit.

@@ -142,6 +142,8 @@ class CharacterDecider {
                                         const ToneLevels& levels) const;
     void deliver(double start, double bitLength, const std::vector<bool>& bits,
                  std::vector<DecodedCharacter>& out);
+    // What the decider has learnt of an over (its rate, stops, timing), for a new one.
+    void forgetOver();
     void rejectStart(double edge);
     double dueStart(int stopBit) const;
 
