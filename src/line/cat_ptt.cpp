@@ -1,46 +1,32 @@
 #include "line/cat_ptt.h"
 
-#include <hamlib/rig.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <utility>
 
+#include "line/hamlib_library.h"
 #include "pc/user_error.h"
 
 namespace line {
 
-namespace {
-
-// Hamlib reports on standard error unless told not to; that would write over the terminal.
-void quietHamlib() {
-    static const bool quiet = [] {
-        rig_set_debug(RIG_DEBUG_NONE);
-        return true;
-    }();
-    (void)quiet;
-}
-
-}  // namespace
-
 CatPtt::CatPtt(int model, std::string device, std::optional<int> baud)
-    : model_(model), device_(std::move(device)), baud_(baud) {
-    quietHamlib();
-    rig_ = rig_init(static_cast<rig_model_t>(model_));
+    : library_(&hamlib()), model_(model), device_(std::move(device)), baud_(baud) {
+    rig_ = library_->init(static_cast<rig_model_t>(model_));
     if (!rig_) {
         throw pc::UserError("--ptt cat:" + std::to_string(model_) +
                             ": no such rig model (rigctl -l lists them)");
     }
     const std::string problem = open();
     if (!problem.empty()) {
-        rig_cleanup(rig_);
+        library_->cleanup(rig_);
         throw pc::UserError(problem);
     }
 }
 
 CatPtt::~CatPtt() {
     close();
-    rig_cleanup(rig_);
+    library_->cleanup(rig_);
 }
 
 std::string CatPtt::name() const {
@@ -60,13 +46,14 @@ std::string CatPtt::open() {
     // A model whose PTT Hamlib does not know how to key is keyed by its CAT command: that is
     // what was asked for (the dummy rig is such a one).
     if (rig_->state.pttport.type.ptt == RIG_PTT_NONE) rig_->state.pttport.type.ptt = RIG_PTT_RIG;
-    const int result = rig_open(rig_);
-    if (result != RIG_OK) return name() + ": " + rigerror2(result);
+    const int result = library_->open(rig_);
+    if (result != RIG_OK) return name() + ": " + library_->error(result);
     open_ = true;
     socket_ = model_ == networkRigModel ? port.fd : -1;
-    const int released = rig_set_ptt(rig_, RIG_VFO_CURR, RIG_PTT_OFF);
+    const int released = library_->setPtt(rig_, RIG_VFO_CURR, RIG_PTT_OFF);
     if (released != RIG_OK) {
-        const std::string problem = name() + ": PTT cannot be released: " + rigerror2(released);
+        const std::string problem =
+            name() + ": PTT cannot be released: " + library_->error(released);
         close();
         return problem;
     }
@@ -78,17 +65,17 @@ std::string CatPtt::open() {
 void CatPtt::close() {
     if (!open_) return;
     keying_.reset();
-    rig_close(rig_);
+    library_->close(rig_);
     open_ = false;
     socket_ = -1;
 }
 
 bool CatPtt::set(bool keyed) {
     if (!open_) return !keyed;
-    const int result = rig_set_ptt(rig_, RIG_VFO_CURR, keyed ? RIG_PTT_ON : RIG_PTT_OFF);
+    const int result = library_->setPtt(rig_, RIG_VFO_CURR, keyed ? RIG_PTT_ON : RIG_PTT_OFF);
     if (result == RIG_OK) return true;
-    failure_ = name() + ": " + rigerror2(result);
-    if (!keyed) rig_set_ptt(rig_, RIG_VFO_CURR, RIG_PTT_OFF);  // once more, on the way out
+    failure_ = name() + ": " + library_->error(result);
+    if (!keyed) library_->setPtt(rig_, RIG_VFO_CURR, RIG_PTT_OFF);  // once more, on the way out
     close();
     return false;
 }
@@ -103,7 +90,7 @@ bool CatPtt::reopen() {
 
 std::optional<bool> CatPtt::reported() {
     ptt_t ptt = RIG_PTT_OFF;
-    if (!open_ || rig_get_ptt(rig_, RIG_VFO_CURR, &ptt) != RIG_OK) return std::nullopt;
+    if (!open_ || library_->getPtt(rig_, RIG_VFO_CURR, &ptt) != RIG_OK) return std::nullopt;
     return ptt != RIG_PTT_OFF;
 }
 
@@ -119,7 +106,7 @@ void CatPtt::releaseAtCrash(const void* ptt) noexcept {
             ::write(self->socket_, command, sizeof command - 1);
         return;
     }
-    rig_set_ptt(self->rig_, RIG_VFO_CURR, RIG_PTT_OFF);
+    self->library_->setPtt(self->rig_, RIG_VFO_CURR, RIG_PTT_OFF);
 }
 
 }  // namespace line

@@ -9,6 +9,8 @@ struct s_rig;
 
 namespace line {
 
+struct HamlibLibrary;
+
 // PTT through a radio's CAT link with Hamlib: the rig model as `rigctl -l` numbers it, its
 // serial port (at `baud`, or the model's default) or, for the network rig (model 2), the
 // host:port of a rigctld that shares the radio between programs. PTT is commanded off as soon
@@ -35,6 +37,7 @@ class CatPtt : public PttKey {
     void close();
     static void releaseAtCrash(const void* ptt) noexcept;
 
+    const HamlibLibrary* library_;  // loaded with the first CAT PTT
     int model_;
     std::string device_;
     std::optional<int> baud_;

@@ -1,0 +1,60 @@
+#include "line/hamlib_library.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "pc/user_error.h"
+
+namespace line {
+
+namespace {
+
+// The library the program was built against (its soname), found where the system keeps
+// libraries: never a path from outside.
+constexpr const char* libraryName = RTTY_HAMLIB_SONAME;
+
+std::optional<HamlibLibrary> load(std::string& problem) {
+    void* library = ::dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = ::dlerror();
+        problem = std::string("Hamlib cannot be loaded (") + (why ? why : libraryName) +
+                  "); CAT PTT needs the Debian package libhamlib4";
+        return std::nullopt;
+    }
+    bool complete = true;
+    const auto symbol = [&]<typename Function>(Function& to, const char* name) {
+        to = reinterpret_cast<Function>(::dlsym(library, name));
+        if (to == nullptr) {
+            complete = false;
+            problem = std::string(libraryName) + " has no " + name;
+        }
+    };
+    HamlibLibrary h{};
+    symbol(h.setDebug, "rig_set_debug");
+    symbol(h.init, "rig_init");
+    symbol(h.cleanup, "rig_cleanup");
+    symbol(h.open, "rig_open");
+    symbol(h.close, "rig_close");
+    symbol(h.setPtt, "rig_set_ptt");
+    symbol(h.getPtt, "rig_get_ptt");
+    symbol(h.error, "rigerror2");
+    if (!complete) return std::nullopt;  // the library stays loaded: it is not used
+    h.setDebug(RIG_DEBUG_NONE);
+    return h;
+}
+
+}  // namespace
+
+const HamlibLibrary& hamlib() {
+    static std::once_flag once;
+    static std::optional<HamlibLibrary> library;
+    static std::string problem;
+    std::call_once(once, [] { library = load(problem); });
+    if (!library) throw pc::UserError(problem);
+    return *library;
+}
+
+}  // namespace line

@@ -1,0 +1,23 @@
+#pragma once
+#include <hamlib/rig.h>
+
+namespace line {
+
+// The Hamlib functions a CAT PTT uses, from the library loaded when one is first opened: linked
+// in, Hamlib and the libraries it needs cost every start of the program some milliseconds.
+struct HamlibLibrary {
+    decltype(&rig_set_debug) setDebug;
+    decltype(&rig_init) init;
+    decltype(&rig_cleanup) cleanup;
+    decltype(&rig_open) open;
+    decltype(&rig_close) close;
+    decltype(&rig_set_ptt) setPtt;
+    decltype(&rig_get_ptt) getPtt;
+    decltype(&rigerror2) error;
+};
+
+// Loads the library once (its debug output off: it would write over the terminal); throws
+// pc::UserError naming what is missing.
+const HamlibLibrary& hamlib();
+
+}  // namespace line
