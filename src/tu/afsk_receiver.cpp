@@ -75,12 +75,15 @@ void AfskReceiver::setFrame(pc::Ticks now, const Frame& frame) {
     queue(decoded_);
 }
 
+pc::Ticks AfskReceiver::blockDue() const {
+    return nextBlockTime_(std::max<std::int64_t>(0, read_ - latency_), modemRate);
+}
+
 pc::Ticks AfskReceiver::nextEventTime() const {
     pc::Ticks next = pc::never;
     if (!inputEnded_) {
         // Each block goes in early enough that what it reveals is due no sooner than now.
-        next = std::max(nextBlockTime_(std::max<std::int64_t>(0, read_ - latency_), modemRate),
-                        retryAt_);
+        next = std::max(blockDue(), retryAt_);
     }
     if (!deliveries_.empty()) next = std::min(next, deliveries_.front().time);
     return next;
@@ -145,8 +148,7 @@ void AfskReceiver::push(std::span<const float> fresh) {
 
 void AfskReceiver::queue(const std::vector<DecodedCharacter>& characters) {
     // (when the block just pushed was due at the latest: the same however the stream came)
-    const pc::Ticks revealed =
-        ticksOfSample(std::max<std::int64_t>(0, read_ - latency_), modemRate);
+    const pc::Ticks revealed = blockDue();
     for (const DecodedCharacter& c : characters) {
         const pc::Ticks time = std::max({ticksOfSample(demodulatorOrigin_ + c.sample, modemRate),
                                          revealed, lastQueued_ + deliveryGap_});

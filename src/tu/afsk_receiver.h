@@ -66,7 +66,8 @@ class AfskReceiver {
     std::int64_t demodulatorOrigin_ = 0;  // the stream's sample that is the demodulator's 0
     std::int64_t read_ = 0;               // samples of the stream pushed on
     SampleTimeCache nextBlockTime_, endTime_;
-    std::int64_t latency_ = 0;  // how far ahead of the machine the stream is read
+    pc::Ticks blockDue() const;  // when the block read last was due
+    std::int64_t latency_ = 0;   // how far ahead of the machine the stream is read
     bool inputEnded_ = false;
     std::vector<float> block_;   // the block being gathered from the stream
     std::size_t filled_ = 0;     // how much of it has come

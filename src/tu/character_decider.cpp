@@ -103,13 +103,7 @@ void CharacterDecider::setFrame(const Frame& frame, double rate, std::int64_t fr
         bitScales_.push_back(1 + i * scaleStep);
     unitScale_ = static_cast<std::size_t>(below);
     scaleFit_.assign(bitScales_.size(), 0);
-    scale_ = unitScale_;
-    fitted_ = 0;
-    inOver_ = false;
-    steady_ = false;
-    stopsSeen_ = 0;
-    regularStop_.reset();
-    period_.reset();
+    forgetOver();
 }
 
 std::int64_t CharacterDecider::undecidedFrom() const {
@@ -210,18 +204,18 @@ double CharacterDecider::fitScore(double start, double bitLength, const Metric& 
     const int stopBit = frame_.bitsBeforeStop();
     double score =
         metricAt(windowEnd(start, stopBit, bitLength)) - metricAt(windowEnd(start, 0, bitLength));
-    for (int bit = 1; bit < stopBit; ++bit) {
-        const float m = metricAt(windowEnd(start, bit, bitLength));
-        const bool parityBit = bit == stopBit - 1 && frame_.parity != pc::Parity::none;
-        if (parityBit && frame_.parity == pc::Parity::space) {
-            score -= m;
-        } else if (parityBit && frame_.parity == pc::Parity::mark) {
-            score += m;
-        } else {
-            score += std::abs(m);
-        }
-    }
+    for (int bit = 1; bit < stopBit; ++bit)
+        score += bitScore(bit, metricAt(windowEnd(start, bit, bitLength)));
     return score;
+}
+
+float CharacterDecider::bitScore(int bit, float metric) const {
+    // A data bit counts however it is decided, by how clearly; a parity bit of fixed value only
+    // for that value.
+    const bool parityBit = bit == frame_.bitsBeforeStop() - 1 && frame_.parity != pc::Parity::none;
+    if (parityBit && frame_.parity == pc::Parity::space) return -metric;
+    if (parityBit && frame_.parity == pc::Parity::mark) return metric;
+    return std::abs(metric);
 }
 
 CharacterDecider::Fit CharacterDecider::bestFit(const ToneHistory& history, double around,
@@ -290,17 +284,8 @@ void CharacterDecider::scoresHeld(const ToneHistory& history, double from, std::
         scores[k] = stop[k] - values[k];
     for (int bit = 1; bit < stopBit; ++bit) {
         read(bit, values);
-        const bool parityBit = bit == stopBit - 1 && frame_.parity != pc::Parity::none;
-        for (std::size_t k = 0; k < count; ++k) {
-            const float m = values[k];
-            if (parityBit && frame_.parity == pc::Parity::space) {
-                scores[k] -= m;
-            } else if (parityBit && frame_.parity == pc::Parity::mark) {
-                scores[k] += m;
-            } else {
-                scores[k] += std::abs(m);
-            }
-        }
+        for (std::size_t k = 0; k < count; ++k)
+            scores[k] += bitScore(bit, values[k]);
     }
 }
 
@@ -334,6 +319,11 @@ bool CharacterDecider::squelchOpen(const ToneHistory& history, double start, dou
 
 ToneLevels CharacterDecider::levelsAround(const ToneHistory& history, double start,
                                           double bitLength, float overShare) const {
+    return withOverLevels(ownLevels(history, start, bitLength), overShare);
+}
+
+ToneLevels CharacterDecider::ownLevels(const ToneHistory& history, double start,
+                                       double bitLength) const {
     LevelEstimator estimator;
     const int last = frame_.bitsBeforeStop() + settings_.atcBitsAfter;
     for (int bit = -settings_.atcBits; bit <= last; ++bit) {
@@ -370,6 +360,10 @@ ToneLevels CharacterDecider::levelsAround(const ToneHistory& history, double sta
     levels.noise = noise;
     levels.variation =
         levels.mark >= levels.space ? own.markVariation(noise) : own.spaceVariation(noise);
+    return levels;
+}
+
+ToneLevels CharacterDecider::withOverLevels(ToneLevels levels, float overShare) const {
     if (inOver_) {
         // The over's levels steady the estimate of a tone seen in few of these bits.
         levels.mark += overShare * (overLevels_.mark - levels.mark);
@@ -571,9 +565,9 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
             }
         }
     }
-    levels = levelsAround(history, start, bitLength, fitOverShare);
-    std::vector<bool> bits =
-        bitsAt(history, start, bitLength, levelsAround(history, start, bitLength, bitOverShare));
+    ToneLevels own = ownLevels(history, start, bitLength);
+    levels = withOverLevels(own, fitOverShare);
+    std::vector<bool> bits = bitsAt(history, start, bitLength, withOverLevels(own, bitOverShare));
     if (forced) {
         const bool allMark = std::all_of(bits.begin(), bits.end(), [](bool b) { return b; });
         if (allMark || !bits.back()) {
@@ -582,9 +576,9 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
             levels = levelsAround(history, edge, bitLength, fitOverShare);
             Fit fit = bestFit(history, edge, reach, bitLength, levels);
             start = fit.start;
-            levels = levelsAround(history, start, bitLength, fitOverShare);
-            bits = bitsAt(history, start, bitLength,
-                          levelsAround(history, start, bitLength, bitOverShare));
+            own = ownLevels(history, start, bitLength);
+            levels = withOverLevels(own, fitOverShare);
+            bits = bitsAt(history, start, bitLength, withOverLevels(own, bitOverShare));
         } else {
             bits[0] = false;
         }

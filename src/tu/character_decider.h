@@ -124,6 +124,12 @@ class CharacterDecider {
     // The tones' levels around a character, `overShare` of them the over's.
     ToneLevels levelsAround(const ToneHistory& history, double start, double bitLength,
                             float overShare) const;
+    // The same in two steps: the levels the bits around the character show, and those with
+    // `overShare` of them the over's (a character is fitted and decided with different shares).
+    ToneLevels ownLevels(const ToneHistory& history, double start, double bitLength) const;
+    ToneLevels withOverLevels(ToneLevels own, float overShare) const;
+    // What bit `bit` (a data or parity bit, read as `metric`) adds to a fit's score.
+    float bitScore(int bit, float metric) const;
     std::vector<bool> bitsAt(const ToneHistory& history, double start, double bitLength,
                              const ToneLevels& levels) const;
     // Whether the character's own bits hold a signal: above noise, and not far below the last.

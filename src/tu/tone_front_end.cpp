@@ -105,23 +105,20 @@ void ToneFrontEnd::retune() {
     if (lowHz == tunedLowHz_) return;
     const double middle = lowHz + shiftHz_ / 2;
     const double step = -2 * std::numbers::pi * middle / settings_.rate;
-    mixerTurns_.resize(static_cast<std::size_t>(decimation_));
-    rampedTurns_.resize(mixerTurns_.size());
-    for (std::size_t i = 0; i < mixerTurns_.size(); ++i) {
-        mixerTurns_[i] = std::polar(1.0f, static_cast<float>(step * static_cast<double>(i)));
-        rampedTurns_[i] = static_cast<float>(i + 1) * mixerTurns_[i];
+    const auto d = static_cast<std::size_t>(decimation_);
+    turnsRe_.resize(d);
+    turnsIm_.resize(d);
+    rampedRe_.resize(d);
+    rampedIm_.resize(d);
+    for (std::size_t i = 0; i < d; ++i) {
+        const std::complex<float> turn =
+            std::polar(1.0f, static_cast<float>(step * static_cast<double>(i)));
+        const auto ramp = static_cast<float>(i + 1);
+        turnsRe_[i] = turn.real();
+        turnsIm_[i] = turn.imag();
+        rampedRe_[i] = ramp * turn.real();
+        rampedIm_[i] = ramp * turn.imag();
     }
-    const auto parts = [](const std::vector<std::complex<float>>& turns, std::vector<float>& re,
-                          std::vector<float>& im) {
-        re.resize(turns.size());
-        im.resize(turns.size());
-        for (std::size_t i = 0; i < turns.size(); ++i) {
-            re[i] = turns[i].real();
-            im[i] = turns[i].imag();
-        }
-    };
-    parts(mixerTurns_, turnsRe_, turnsIm_);
-    parts(rampedTurns_, rampedRe_, rampedIm_);
     mixerBlockStep_ = std::polar(1.0f, static_cast<float>(step * decimation_));
     tunedLowHz_ = lowHz;
 }
@@ -195,11 +192,9 @@ void ToneFrontEnd::filter(std::span<const float> samples, std::vector<ToneSample
             // The rest of this block, or of the input: the test for a block's end is made once.
             const auto take =
                 static_cast<int>(std::min<std::ptrdiff_t>(decimation_ - inBlock, end - next));
-            const std::complex<float>* turns = mixerTurns_.data() + inBlock;
-            const std::complex<float>* ramped = rampedTurns_.data() + inBlock;
-            for (int k = 0; k < take; ++k) {
-                blockSum += times(next[k], turns[k]);
-                blockRamp += times(next[k], ramped[k]);
+            for (int k = 0, i = inBlock; k < take; ++k, ++i) {
+                blockSum += times(next[k], {turnsRe[i], turnsIm[i]});
+                blockRamp += times(next[k], {rampedRe[i], rampedIm[i]});
             }
             next += take;
             inBlock += take;

@@ -89,10 +89,9 @@ class ToneFrontEnd {
     std::complex<float> blockSum_, blockRamp_, lastRamp_;
     int inBlock_ = 0;
     std::vector<float> clean_;  // the input with samples that are no audio silenced
-    // The mixer's phase at the start of each block, and its turns within a block.
+    // The mixer's phase at the start of each block, and its turns within a block, plain and
+    // ramped, their real and imaginary parts apart (whole blocks are summed four at a time).
     std::complex<float> mixer_{1, 0}, mixerBlockStep_{1, 0};
-    std::vector<std::complex<float>> mixerTurns_, rampedTurns_;
-    // The same, their real and imaginary parts apart, for whole blocks summed four at a time.
     std::vector<float> turnsRe_, turnsIm_, rampedRe_, rampedIm_;
     double referenceGain_ = 1;
     // The pair's two tones, and the reference filters below and above it, at their offsets
