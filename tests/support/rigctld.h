@@ -50,15 +50,19 @@ class Rigctld {
 
     // "1" keyed, "0" released, or what went wrong.
     std::string ptt() const { return ask("t\n"); }
+    // A connection rigctld drops unanswered (it does so now and then under load) is made again.
     std::string ask(const std::string& command) const {
-        const int fd = connectTo();
-        if (fd < 0) return "no connection";
-        [[maybe_unused]] const ssize_t sent = ::write(fd, command.data(), command.size());
         std::string answer;
-        char c = 0;
-        while (::read(fd, &c, 1) == 1 && c != '\n')
-            answer += c;
-        ::close(fd);
+        for (int attempt = 0; attempt < 5 && answer.empty(); ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const int fd = connectTo();
+            if (fd < 0) return "no connection";
+            [[maybe_unused]] const ssize_t sent = ::write(fd, command.data(), command.size());
+            char c = 0;
+            while (::read(fd, &c, 1) == 1 && c != '\n')
+                answer += c;
+            ::close(fd);
+        }
         return answer;
     }
 
