@@ -10,23 +10,21 @@
 
 namespace {
 
-std::string textOf(const cwid::CwIdMessage& message) {
-    return std::string(message.data(), message.size());
-}
-
-TEST(CallSign, FillsTheTenBytesWithDeTheCallInUpperCaseAndTheTerminator) {
+TEST(CallSign, GivesDeTheCallInUpperCaseAndTheTerminatorSizedToTheCall) {
     struct Case {
         std::string_view call;
-        std::string bytes;  // all ten; what follows the "$" is the built-in text's, never read
+        std::string text;
     };
     const Case cases[] = {
-        {"W1AW", "DE W1AW$L$"},
+        {"W1AW", "DE W1AW$"},
         {"dl1abc", "DE DL1ABC$"},
-        {"K", "DE K$CALL$"},
-        {"G4/P", "DE G4/P$L$"},
+        {"K", "DE K$"},
+        {"K1ABC/P", "DE K1ABC/P$"},
+        {"dl/k1abc/p", "DE DL/K1ABC/P$"},
+        {"VP2E/K1ABC/P", "DE VP2E/K1ABC/P$"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(textOf(app::cwIdMessageFor(c.call)), c.bytes) << c.call;
+        EXPECT_EQ(app::cwIdMessageFor(c.call), c.text) << c.call;
 }
 
 TEST(CallSign, RefusesAnEmptyCallOneTooLongAndCharactersWithoutMorseNamingThem) {
@@ -36,7 +34,7 @@ TEST(CallSign, RefusesAnEmptyCallOneTooLongAndCharactersWithoutMorseNamingThem) 
     };
     const Case cases[] = {
         {"", "empty"},
-        {"DL1ABCD", "7 characters; the identification \"DE <call>\" holds at most 6"},
+        {"VP2E/K1ABC/PM", "13 characters; a call has at most 12"},
         {"W1AW!", "no Morse code for '!'"},
         {"W1 AW", "no Morse code for space"},
         {"W1$A_$", "no Morse code for '$', '_' ("},

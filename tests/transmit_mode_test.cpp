@@ -278,22 +278,32 @@ TEST(CwIdentification, F6KeysDeUrcallWithTheBreakAndHoldsRtsThroughout) {
 
 namespace {
 
-TEST(CwIdentification, F6KeysTheCallPatchedIntoTheProgramsData) {
-    control::ProgramData program;
-    program.cwIdMessage = app::cwIdMessageFor("w1aw");
-    const ScenarioRun run =
-        runScenario("0.5 key F1\n1 key F5\n1.5 key F6\n8 key F10\n", {}, program);
-    std::vector<int> measured;
-    std::int64_t last = 1'500'000;
-    for (const auto& event : run.eventsNamed({"break"})) {
-        measured.push_back(unitsOf(microsOf(event) - last));
-        last = microsOf(event);
+TEST(CwIdentification, F6KeysTheCallPutIntoTheProgramsDataWhateverItsLength) {
+    struct Case {
+        std::string_view call;
+        std::vector<int> keying;
+    };
+    const Case cases[] = {
+        {"w1aw", keyingOf({"-..", ".", " ", ".--", ".----", ".-", ".--"})},
+        {"dl/k1abc/p", keyingOf({"-..", ".", " ", "-..", ".-..", "-..-.", "-.-", ".----", ".-",
+                                 "-...", "-.-.", "-..-.", ".--."})},
+    };
+    for (const Case& c : cases) {
+        control::ProgramData program;
+        program.cwIdMessage = app::cwIdMessageFor(c.call);
+        const ScenarioRun run =
+            runScenario("0.5 key F1\n1 key F5\n1.5 key F6\n20 key F10\n", {}, program);
+        std::vector<int> measured;
+        std::int64_t last = 1'500'000;
+        for (const auto& event : run.eventsNamed({"break"})) {
+            measured.push_back(unitsOf(microsOf(event) - last));
+            last = microsOf(event);
+        }
+        std::vector<int> expected = {10};
+        expected.insert(expected.end(), c.keying.begin(), c.keying.end());
+        expected.pop_back();  // the last key-up is not a break change
+        EXPECT_EQ(measured, expected) << c.call;
     }
-    std::vector<int> expected = {10};
-    for (const int units : keyingOf({"-..", ".", " ", ".--", ".----", ".-", ".--"}))
-        expected.push_back(units);
-    expected.pop_back();  // the last key-up is not a break change
-    EXPECT_EQ(measured, expected);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cwid/cw_identifier.h"
 #include "pc/user_error.h"
 
 namespace app {
@@ -21,7 +22,7 @@ std::string shown(char c) {
 
 }  // namespace
 
-cwid::CwIdMessage cwIdMessageFor(std::string_view call) {
+std::string cwIdMessageFor(std::string_view call) {
     if (call.empty()) throw pc::UserError("--call: the call sign is empty");
     std::string upper;
     std::string refused;
@@ -37,15 +38,9 @@ cwid::CwIdMessage cwIdMessageFor(std::string_view call) {
     }
     if (upper.size() > longestCall) {
         throw pc::UserError("--call " + std::string(call) + ": " + std::to_string(upper.size()) +
-                            " characters; the identification \"DE <call>\" holds at most " +
-                            std::to_string(longestCall));
+                            " characters; a call has at most " + std::to_string(longestCall));
     }
-    // Written over the built-in text from its start; what stays after the "$" is never read.
-    cwid::CwIdMessage message = cwid::cwIdMessage;
-    const std::string text = "DE " + upper + "$";
-    for (std::size_t i = 0; i < text.size(); ++i)
-        message[i] = text[i];
-    return message;
+    return "DE " + upper + "$";
 }
 
 }  // namespace app

@@ -1,15 +1,15 @@
 #pragma once
+#include <string>
 #include <string_view>
-
-#include "cwid/cw_identifier.h"
 
 namespace app {
 
-// The identification text "DE <call>$" in the program's ten bytes. The call is taken in upper
-// case; throws pc::UserError when it is empty, holds characters that have no Morse code
-// (naming them), or is longer than the six characters that fit beside "DE " and the "$".
-cwid::CwIdMessage cwIdMessageFor(std::string_view call);
+// The longest call taken: portable and foreign-prefix calls ("DL/K1ABC/P") included.
+inline constexpr std::size_t longestCall = 12;
 
-inline constexpr std::size_t longestCall = cwid::CwIdMessage{}.size() - 4;
+// The identification text "DE <call>$" for the program's data, sized to the call. The call is
+// taken in upper case; throws pc::UserError when it is empty, holds characters that have no
+// Morse code (naming them), or is longer than `longestCall`.
+std::string cwIdMessageFor(std::string_view call);
 
 }  // namespace app

@@ -109,8 +109,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         cli.add_flag("--usos", options.usos,
                      "Software TU: unshift on space when receiving, for senders that count on it");
     cli.add_option("--call", options.call,
-                   "Your call sign, which F6 sends in Morse as \"DE CALL\" (at most 6 "
-                   "characters: letters, digits, . , - ? /)");
+                   "Your call sign, which F6 sends in Morse as \"DE CALL\" (at most 12 "
+                   "characters: letters, digits, . , - ? /, as in DL/K1ABC/P)");
     cli.add_option("--macros", options.macros,
                    "Macros FILE: texts on Shift, Ctrl and Alt with F1-F10, lines of KEY [LABEL] = "
                    "TEXT with {MYCALL} {CALL} {NR} {RST} {UTC} {LOG} {CR} {F1}-{F10}")

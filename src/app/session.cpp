@@ -25,7 +25,7 @@ Session::Session(SessionConfig config)
     if (config_.interactive) machine_.addObserver(&typedKeysNotice_);
     // An identification with the placeholder call is not legal on the air: the panel says so
     // the first time the transmitter is keyed.
-    if (config_.interactive && config_.program.cwIdMessage == cwid::cwIdMessage)
+    if (config_.interactive && config_.program.cwIdMessage == control::ProgramData().cwIdMessage)
         machine_.attachLine(&placeholderCallNotice_.emplace("F6 sends URCALL: set --call"));
     if (config_.log) {
         log_.emplace(config_.log.get(), config_.machine.traceIo);

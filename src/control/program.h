@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "console/receive_window.h"
 #include "cwid/cw_identifier.h"
 #include "murray/terminal_flags.h"
@@ -8,9 +10,10 @@
 namespace control {
 
 // The program's data that an operator may replace before a run, as bytes are patched in a
-// copy of a program file: the identification text. The program itself never writes it.
+// copy of a program file: the identification text, the built-in ten bytes or a text sized to
+// the operator's call. The program itself never writes it.
 struct ProgramData {
-    cwid::CwIdMessage cwIdMessage = cwid::cwIdMessage;
+    std::string cwIdMessage{cwid::cwIdMessage.begin(), cwid::cwIdMessage.end()};
 };
 
 // All of the program's state, created fresh for each run.

@@ -44,8 +44,8 @@ void sendMorseText(serial::Adapter& adapter, std::string_view text) {
     }
 }
 
-void sendCwId(serial::Adapter& adapter, const CwIdMessage& message) {
-    sendMorseText(adapter, std::string_view(message.data(), message.size()));
+void sendCwId(serial::Adapter& adapter, std::string_view message) {
+    sendMorseText(adapter, message);
 }
 
 }  // namespace cwid

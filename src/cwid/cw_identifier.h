@@ -77,7 +77,8 @@ void cwDelay(serial::Adapter& adapter, std::uint8_t units);  // 2 waits 3 units
 
 // Keys a "$"-terminated text in Morse with the line's break condition, after a 10-unit lead-in.
 void sendMorseText(serial::Adapter& adapter, std::string_view text);
-// Keys the identification text held in `message`, the program's data.
-void sendCwId(serial::Adapter& adapter, const CwIdMessage& message);
+// Keys the identification text held in `message`, the program's data: the built-in ten bytes or
+// a text an operator put in its place.
+void sendCwId(serial::Adapter& adapter, std::string_view message);
 
 }  // namespace cwid
