@@ -49,7 +49,7 @@ Outcome run(const std::string& received, const std::string& keys) {
         config.startUtc = 1798098600;  // 2026-12-24T07:50:00Z
         config.operatorStation = {"W1AW", "599"};
         config.macros = host::MacroBank::parse(bank, "bank.txt");
-        config.adif = std::make_shared<line::AdifLog>(adifPath);
+        config.adif = adifPath;
         app::Session(std::move(config)).run();
     }
     std::fclose(out);

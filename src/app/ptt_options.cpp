@@ -60,7 +60,9 @@ PttChoice parsePtt(const std::string& text) {
     return choice;
 }
 
-std::unique_ptr<line::PttKey> openPtt(const PttChoice& choice, const std::string& lockDirectory) {
+std::unique_ptr<line::PttKey> openPtt(PttDevice& device, const std::string& lockDirectory) {
+    if (auto* built = std::get_if<std::unique_ptr<line::PttKey>>(&device)) return std::move(*built);
+    const PttChoice& choice = std::get<PttChoice>(device);
     switch (choice.kind) {
         case PttChoice::Kind::rts:
         case PttChoice::Kind::dtr:

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "line/ptt_key.h"
 
@@ -23,8 +24,11 @@ struct PttChoice {
 // Throws pc::UserError with the one-line reason for what is not one of those.
 PttChoice parsePtt(const std::string& text);
 
-// Opens, released, what keys the transmitter (serial ports locked in `lockDirectory`); null for
-// VOX and none. Throws pc::UserError when it cannot be used.
-std::unique_ptr<line::PttKey> openPtt(const PttChoice& choice, const std::string& lockDirectory);
+// What keys the transmitter: as --ptt names it, or a key the caller built (a test's).
+using PttDevice = std::variant<PttChoice, std::unique_ptr<line::PttKey>>;
+
+// Opens, released, what keys the transmitter (serial ports locked in `lockDirectory`), or takes
+// the one built; null for VOX and none. Throws pc::UserError when it cannot be used.
+std::unique_ptr<line::PttKey> openPtt(PttDevice& device, const std::string& lockDirectory);
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/last_screen.h"
+#include "app/tu_audio.h"
 #include "control/program.h"
 #include "host/terminal_capabilities.h"
 #include "safety/keying_registry.h"
@@ -42,6 +43,8 @@ Session::Session(SessionConfig config)
         machine_.addObserver(&transcript_.emplace(config_.transcript.get()));
     }
     std::visit([this](auto& line) { bind(line); }, config_.line);
+    // The contact log last: it keeps what earlier runs wrote, and opening it adds a header.
+    if (!config_.adif.empty()) adif_ = std::make_unique<line::AdifLog>(config_.adif);
     if (config_.startKeyScanCode) machine_.keyboard().press({0, config_.startKeyScanCode});
     if (config_.sound) addSound();
     script_.emplace(std::move(config_.scenario), [this](pc::Machine&) { dumpScreen(); });
@@ -49,8 +52,8 @@ Session::Session(SessionConfig config)
     // macros and rtty's commands on their way to the PC.
     machine_.addObserver(&heard_);
     machine_.attachLine(&heard_);
-    operatorKeys_.emplace(config_.operatorStation, std::move(config_.macros), config_.adif.get(),
-                          &heard_, [this](pc::Ticks time) {
+    operatorKeys_.emplace(config_.operatorStation, std::move(config_.macros), adif_.get(), &heard_,
+                          [this](pc::Ticks time) {
                               return config_.startUtc +
                                      static_cast<std::time_t>(time / pc::ticksPerSecond);
                           });
@@ -72,22 +75,29 @@ void Session::bind(DeviceLine& line) {
 }
 
 void Session::bind(SoftwareTuLine& line) {
-    if (config_.interactive && line.input) {
-        auto monitor = std::make_unique<tu::InputMonitor>(std::move(line.input));
+    StationConfig& station = config_.station;
+    if (!station.liveAudio && usesSoundCard(line))
+        station.liveAudio = std::make_shared<tu::LiveAudioReport>();
+    // The input first; then the PTT port, which can be refused (in use, no modem lines), before
+    // the output, the last thing that can be refused, touches a recording.
+    std::unique_ptr<tu::SampleSource> input = openAudioInput(line, station.liveAudio);
+    std::unique_ptr<line::PttKey> key = openPtt(station.ptt, station.lockDirectory);
+    std::unique_ptr<tu::SampleSink> output = openAudioOutput(line, station, config_.outputs);
+    if (config_.interactive && input) {
+        auto monitor = std::make_unique<tu::InputMonitor>(std::move(input));
         inputMonitor_ = monitor.get();
-        line.input = std::move(monitor);
+        input = std::move(monitor);
     }
-    terminalUnit_ = std::make_unique<tu::AfskTerminalUnit>(line.settings, std::move(line.input),
-                                                           std::move(line.output));
+    terminalUnit_ =
+        std::make_unique<tu::AfskTerminalUnit>(line.settings, std::move(input), std::move(output));
     if (inputMonitor_) tuning_.emplace(*terminalUnit_, *inputMonitor_, line.settings, machine_);
     terminalUnit_->attach(machine_);  // a recording plays from machine time 0
     if (line.endAfterRecording) terminalUnit_->stopAfterRecording(2 * pc::ticksPerSecond);
-    StationConfig& station = config_.station;
-    if (!station.ptt && !station.liveAudio) return;
+    if (!key && !station.liveAudio) return;
     stationNotes_.emplace(config_.interactive ? &panel_ : nullptr,
                           config_.interactive ? nullptr : stderr);
     ptt_ = std::make_unique<line::PttControl>(
-        std::move(station.ptt), station.pttTimeout, station.pttReleaseDelay,
+        std::move(key), station.pttTimeout, station.pttReleaseDelay,
         [this](pc::Ticks now, const std::string& note) { stationNotes_->pttNote(now, note); },
         [this](pc::Ticks now) { terminalUnit_->rtsChanged(now, false); });
     ptt_->attach(machine_);

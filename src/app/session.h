@@ -20,6 +20,7 @@
 #include "host/terminal_session.h"
 #include "host/type_ahead_notice.h"
 #include "host/typed_keys_notice.h"
+#include "line/adif_log.h"
 #include "line/event_log.h"
 #include "line/ptt_control.h"
 #include "line/scripted_tu.h"
@@ -53,7 +54,9 @@ int exitStatus(const SessionEnd& end);
 // goes into the log and the transcript is finished.
 class Session {
   public:
-    // Opens the serial device of a DeviceLine: throws pc::UserError when it cannot be used.
+    // Opens every device the configuration names (the serial device, the software TU's sound
+    // card or recordings, its PTT port or rig, the contact log): throws pc::UserError when one
+    // cannot be used.
     explicit Session(SessionConfig config);
     ~Session();
     Session(const Session&) = delete;
@@ -83,6 +86,7 @@ class Session {
     std::optional<host::PanelNotice> placeholderCallNotice_;
     std::optional<host::PanelNotice> asciiGlyphsNotice_;
     line::ReceivedExchange heard_;
+    std::unique_ptr<line::AdifLog> adif_;
     std::optional<OperatorKeys> operatorKeys_;
     std::optional<line::EventLog> log_;
     std::optional<line::Transcript> transcript_;

@@ -8,12 +8,13 @@
 #include <variant>
 
 #include "app/operator_keys.h"
+#include "app/ptt_options.h"
 #include "app/run_outputs.h"
 #include "control/program.h"
 #include "line/ptt_key.h"
 #include "line/scenario.h"
-#include "tu/audio_file_reader.h"
 #include "tu/live_audio_status.h"
+#include "tu/sample_source.h"
 #include "tu/tu_settings.h"
 #include "tu/wav_writer.h"
 
@@ -37,21 +38,40 @@ struct DeviceLine {
     std::string lockDirectory;
 };
 
+// A recording: read (WAV, FLAC, ...), or written as 16-bit WAV.
+struct AudioFile {
+    std::string path;
+};
+
+// An ALSA device ("default", "plughw:1,0").
+struct SoundCard {
+    std::string device;
+};
+
+// Where the software TU's audio comes from and goes to: a file or a sound card, opened as the
+// session binds the line, or a source or sink the caller built (a test's, a tool's); a null one
+// is no audio that way.
+using AudioInput = std::variant<std::unique_ptr<tu::SampleSource>, AudioFile, SoundCard>;
+using AudioOutput = std::variant<std::unique_ptr<tu::SampleSink>, AudioFile, SoundCard>;
+
 // The software terminal unit: the recording it receives and what it sends, either one missing.
 struct SoftwareTuLine {
     tu::Settings settings;
-    std::unique_ptr<tu::SampleSource> input;
-    std::unique_ptr<tu::SampleSink> output;
+    AudioInput input;
+    AudioOutput output;
     bool endAfterRecording = false;  // the run stops two seconds after the recording
 };
 
 using LineBinding = std::variant<ScriptedLine, DeviceLine, SoftwareTuLine>;
 
-// The software terminal unit on the air: what keys the transmitter (none: VOX, or nothing),
-// its watchdog, how long after RTS goes off the audio sent before is still being heard, and
-// what the sound devices report (null when input and output are files).
+// The software terminal unit on the air: what keys the transmitter (as --ptt names it, its
+// serial port locked in `lockDirectory`, or a key the caller built), its watchdog, how long
+// after RTS goes off the audio sent before is still being heard (a sound card's output adds its
+// own delay), and what the sound devices report (made when a sound card is named; null when
+// input and output are files).
 struct StationConfig {
-    std::unique_ptr<line::PttKey> ptt;
+    PttDevice ptt;
+    std::string lockDirectory;
     pc::Ticks pttTimeout = 600 * pc::ticksPerSecond;
     pc::Ticks pttReleaseDelay = 0;
     std::shared_ptr<tu::LiveAudioReport> liveAudio;
@@ -93,10 +113,11 @@ struct SessionConfig {
     enum class TranscriptFormat { plain, timestamped };
     TranscriptFormat transcriptFormat = TranscriptFormat::plain;
     std::time_t startUtc = 0;
-    // The operator's station, macros and contact log (each may be missing).
+    // The operator's station, macros and contact log's file, opened as the session starts
+    // (each may be missing).
     Station operatorStation;
     std::optional<host::MacroBank> macros;
-    std::shared_ptr<line::AdifLog> adif;
+    std::string adif;
 };
 
 }  // namespace app

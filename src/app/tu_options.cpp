@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/ptt_options.h"
 #include "pc/user_error.h"
+#include "tu/audio_devices.h"
 
 namespace app {
 
@@ -27,6 +29,32 @@ tu::Settings tuSettingsFor(const Options& options) {
     settings.diddle = options.diddle;
     tu::validateSettings(settings);
     return settings;
+}
+
+SoftwareTuLine softwareTuLineFor(const Options& options) {
+    SoftwareTuLine line;
+    line.settings = tuSettingsFor(options);
+    if (tu::namesAudioFile(options.audioIn)) {
+        line.input = AudioFile{options.audioIn};
+    } else if (!options.audioIn.empty()) {
+        line.input = SoundCard{options.audioIn};
+    }
+    if (tu::namesAudioFile(options.audioOut)) {
+        line.output = AudioFile{options.audioOut};
+    } else if (!options.audioOut.empty()) {
+        line.output = SoundCard{options.audioOut};
+    }
+    line.endAfterRecording = options.headless && !std::holds_alternative<SoundCard>(line.input);
+    return line;
+}
+
+StationConfig stationFor(const Options& options, const std::string& lockDirectory) {
+    StationConfig station;
+    station.ptt = parsePtt(options.ptt);
+    station.lockDirectory = lockDirectory;
+    station.pttTimeout =
+        static_cast<pc::Ticks>(options.pttTimeoutSeconds * static_cast<double>(pc::ticksPerSecond));
+    return station;
 }
 
 std::uint8_t modeScanCode(int mode) {
