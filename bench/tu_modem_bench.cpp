@@ -99,13 +99,14 @@ Recording record(const std::string& name, const channel::Scene& scene, int bits 
     return r;
 }
 
-// Audio of a Murray text made elsewhere (our transmitter, or nothing sent at all).
+// Audio of a Murray text made elsewhere (our transmitter, or nothing sent at all): our
+// transmitter sends a FIGS after a space before figures, so a receiver that unshifts on space
+// prints the text as typed.
 Recording recordAudio(const std::string& name, const std::vector<float>& audio, int rate,
                       const std::string& text) {
     Recording r;
     r.path = (work / name).string();
-    r.sent = channel::murrayPrintable(text);
-    r.sentUnshifting = channel::printedUnshiftingOnSpace(channel::murrayCodesOf(text));
+    r.sent = r.sentUnshifting = channel::murrayPrintable(text);
     r.rate = rate;
     r.seconds = static_cast<double>(audio.size()) / rate;
     tu::WavWriter writer(r.path, rate, 16);
@@ -140,7 +141,8 @@ Score ours(const Recording& r, const Mode& mode, tu::Settings settings = {}) {
     const auto start = Clock::now();
     const auto run = channel::runTerminal(settings, std::make_unique<tu::AudioFileReader>(r.path),
                                           nullptr, std::string("0.5 key ") + mode.key + "\n");
-    Score s = scored(r.sent, run.transcript);
+    // Unshifting on space (the default), the program prints what minimodem does.
+    Score s = scored(settings.ltrsAfterSpace ? r.sentUnshifting : r.sent, run.transcript);
     s.seconds = secondsSince(start);
     return s;
 }
@@ -735,8 +737,7 @@ int main(int argc, char** argv) {
                                      std::to_string(seconds + 1) + " end\n");
             Recording r;
             r.path = path;
-            r.sent = channel::murrayPrintable(text);
-            r.sentUnshifting = channel::printedUnshiftingOnSpace(channel::murrayCodesOf(text));
+            r.sent = r.sentUnshifting = channel::murrayPrintable(text);
             row("--reverse: our transmitter to our receiver", "",
                 percent(ours(r, mode45, reversed)), "",
                 percent(minimodemBest(r, mode45, 2295, 2125)));

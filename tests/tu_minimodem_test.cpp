@@ -183,8 +183,9 @@ TEST(Minimodem, OurTerminalUnitDecodesItsTransmitterAtEachStopLength) {
 namespace {
 
 // minimodem unshifts on space and sends figures without a FIGS after a space: with the FIGS
-// our unit adds after a space, our figures reach it as typed, and with --usos its figures
-// reach the program as sent. Without either, the fault shows as it would on the air.
+// our unit adds after a space, our figures reach it as typed, and unshifting on space as our
+// unit does by default, its figures reach the program as sent. Without either, the fault shows
+// as it would on the air.
 constexpr const char* exchange = "UR RST 599 599 NR 001 001";
 
 TEST(Minimodem, FiguresAfterASpaceSurviveItsUnshiftOnSpaceOnlyWithTheAddedFigs) {
@@ -234,7 +235,7 @@ TEST(Minimodem, ItsFiguresAfterASpaceReachTheProgramAsSentOnlyWithUsos) {
 
 namespace {
 
-TEST(Minimodem, NoUsosSafeAndUsosOnTheCommandLineReachTheTerminalUnit) {
+TEST(Minimodem, NoUsosSafeAndNoUsosReachTheTerminalUnit) {
     REQUIRE_MINIMODEM();
     Workspace work;
     std::ofstream(work / "keys.scn")
@@ -255,10 +256,15 @@ TEST(Minimodem, NoUsosSafeAndUsosOnTheCommandLineReachTheTerminalUnit) {
                   c.heard)
             << c.option;
     }
-    // The file last written has no FIGS after its spaces: our own receiver, which keeps the
-    // case across a space, reads it as typed, and with --usos as minimodem does.
+    // The file last written has no FIGS after its spaces: our own receiver, which unshifts on
+    // space by default, reads it as minimodem does, and keeping the case across a space
+    // (--no-usos, or the settings file's usos = false) as typed.
+    std::ofstream(work / "no_usos.conf") << "usos = false\n";
     for (const auto& [option, shown] :
-         {std::pair{"", exchange}, std::pair{"--usos", "UR RST 599 TOO NR 001 PPQ"}}) {
+         {std::pair<std::string, const char*>{"", "UR RST 599 TOO NR 001 PPQ"},
+          {"--no-usos", exchange},
+          {"--config " + work / "no_usos.conf", exchange},
+          {"--config " + work / "no_usos.conf" + " --usos", "UR RST 599 TOO NR 001 PPQ"}}) {
         EXPECT_EQ(normalised(channel::commandOutput(std::string(RTTY_BINARY) +
                                                     " --headless --mode 45 --transcript - " +
                                                     option + " --audio-in " + work / "ours.wav")),

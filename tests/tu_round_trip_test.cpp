@@ -267,7 +267,10 @@ TEST(RoundTrip, APairFoundLatePrintsFromTheFirstCharacterThroughTheWholeMachine)
         settings.autoShift = c.autoMark;
         const auto run = channel::runTerminal(
             settings, std::make_unique<tu::SampleBuffer>(made.audio), nullptr, "0.5 key F1\n");
-        EXPECT_EQ(channel::characterErrors(made.sent, run.transcript).errors, 0u)
+        EXPECT_EQ(
+            channel::characterErrors(channel::printedUnshiftingOnSpace(made.codes), run.transcript)
+                .errors,
+            0u)
             << c.markHz << " Hz, shift " << c.shiftHz << ", offset " << c.offsetHz << ", "
             << c.snrDb << " dB";
     }

@@ -63,8 +63,11 @@ TEST(TerminalUnit, DecodesTheShippedRecordingsIntoTheReceiveWindow) {
         {"qso_45baud.wav", "F1", "qso_45baud.txt"},
         {"ascii_110baud.wav", "F3", "ascii_110baud.txt"},
     };
+    // Their sender keeps figures case across a space ("599 599" has one FIGS).
+    tu::Settings keepingCase;
+    keepingCase.ltrsAfterSpace = false;
     for (const Case& c : cases) {
-        const auto run = channel::runTerminal({}, recording(c.recording), nullptr,
+        const auto run = channel::runTerminal(keepingCase, recording(c.recording), nullptr,
                                               std::string("0.5 key ") + c.key + "\n");
         EXPECT_EQ(run.transcript, fileText(samples + c.text)) << c.recording;
     }

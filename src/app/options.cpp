@@ -105,9 +105,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         "--diddle", options.diddle,
         "Software TU: while keyed and idle for more than a character, send the current "
         "shift code so that receivers keep their sync");
-    CLI::Option* usos =
-        cli.add_flag("--usos", options.usos,
-                     "Software TU: unshift on space when receiving, for senders that count on it");
+    CLI::Option* usos = cli.add_flag(
+        "--usos,!--no-usos", options.usos,
+        "Software TU: unshift on space when receiving, for senders that count on it (the "
+        "default); --no-usos keeps figures case across a space");
     cli.add_option("--call", options.call,
                    "Your call sign, which F6 sends in Morse as \"DE CALL\" (at most 12 "
                    "characters: letters, digits, . , - ? /, as in DL/K1ABC/P)");
@@ -123,7 +124,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     const std::string configPath = defaultConfigPath();
     cli.set_config("--config", configPath,
                    "Settings file: lines of OPTION = VALUE, each a long option without its "
-                   "dashes (call = \"W1AW\", usos = true); read if it exists")
+                   "dashes (call = \"W1AW\", usos = false); read if it exists")
         ->type_name("FILE");
     cli.allow_config_extras(CLI::config_extras_mode::error);
     // Arguments that are files or directories say so in the help.
@@ -143,7 +144,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         "(Ctrl+] twice types Ctrl+]). Ctrl+] L logs the contact, Ctrl+] C enters the other "
         "station's call.\n"
         "The software TU is chosen by --tu afsk and implied by --audio-in, --audio-out and "
-        "--audio; --mark, --shift, --reverse, --rate, --usos, --no-usos-safe, --diddle, --ptt and "
+        "--audio; --mark, --shift, --reverse, --rate, --no-usos, --no-usos-safe, --diddle, --ptt "
+        "and "
         "--ptt-timeout act on it only.\n"
         "The panel below the PC's screen (a terminal of 26 rows or more) shows the mode and "
         "frame and the lights DTR, PTT (RTS), BRK, DSR, RX and TX; the macro bank below it.\n"

@@ -13,9 +13,9 @@ struct Settings {
     int sampleRate = 8000;   // of the audio written
     // Unshift on space: a FIGS sent after a space before a figures-case code, for receivers that
     // fall back to letters at a space; an LTRS handed on after each space decoded in figures
-    // case, for senders that count on it.
+    // case, for senders that count on it (most stations on the air do).
     bool figsAfterSpace = true;
-    bool ltrsAfterSpace = false;
+    bool ltrsAfterSpace = true;
     // While keyed and idle for more than a character, the current shift code is sent, so that
     // receivers keep their sync (Murray code only).
     bool diddle = false;
