@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/session.h"
+#include "comport/adapter.h"
+#include "comport/receive_ring.h"
 #include "fuzz_check.h"
 #include "pc/key_names.h"
-#include "serial/adapter.h"
-#include "serial/receive_ring.h"
 
 namespace {
 
@@ -44,21 +44,21 @@ class Watcher : public EventSource, public MachineObserver, public SerialLine {
 
   private:
     // The program's adapter, once its receive handler is installed.
-    const serial::Adapter* adapter() const {
-        return static_cast<const serial::Adapter*>(
-            machine_.handlerContext(serial::receiveVector, serial::receiveInterrupt));
+    const comport::Adapter* adapter() const {
+        return static_cast<const comport::Adapter*>(
+            machine_.handlerContext(comport::receiveVector, comport::receiveInterrupt));
     }
 
     void check() {
-        const serial::Adapter* a = adapter();
+        const comport::Adapter* a = adapter();
         if (!a) return;  // start-up, or after the shutdown
-        const serial::ReceiveRing& ring = a->ring;
-        FUZZ_CHECK(ring.count <= serial::ReceiveRing::size);
-        FUZZ_CHECK(ring.readIndex < serial::ReceiveRing::size);
-        FUZZ_CHECK(ring.writeIndex < serial::ReceiveRing::size);
-        FUZZ_CHECK((ring.writeIndex - ring.readIndex + serial::ReceiveRing::size) %
-                       serial::ReceiveRing::size ==
-                   ring.count % serial::ReceiveRing::size);
+        const comport::ReceiveRing& ring = a->ring;
+        FUZZ_CHECK(ring.count <= comport::ReceiveRing::size);
+        FUZZ_CHECK(ring.readIndex < comport::ReceiveRing::size);
+        FUZZ_CHECK(ring.writeIndex < comport::ReceiveRing::size);
+        FUZZ_CHECK((ring.writeIndex - ring.readIndex + comport::ReceiveRing::size) %
+                       comport::ReceiveRing::size ==
+                   ring.count % comport::ReceiveRing::size);
 
         const Video& video = machine_.video();
         for (int row = 22; row <= 23; ++row)

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "comport/adapter.h"
+#include "comport/port_control.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/serial_line.h"
 #include "pc/uart_registers.h"
-#include "serial/adapter.h"
-#include "serial/port_control.h"
 
 namespace {
 
@@ -52,9 +52,9 @@ struct Keying {
     std::vector<pc::LineSettings> frames;  // each frame the line was told of
 };
 
-Keying keyText(std::string_view text, const std::function<void(serial::Adapter&)>& before = {}) {
+Keying keyText(std::string_view text, const std::function<void(comport::Adapter&)>& before = {}) {
     pc::Machine machine;
-    serial::Adapter adapter(machine);
+    comport::Adapter adapter(machine);
     adapter.portBase = pc::Machine::com1Base;
     BreakRecorder recorder;
     machine.attachLine(&recorder);
@@ -119,7 +119,7 @@ TEST(SendMorseText, KeysEachTextWithItsLeadInElementsAndGaps) {
 
 TEST(SendMorseText, EndsABreakAlreadyOnBeforeTheLeadIn) {
     const Keying keying =
-        keyText("E$", [](serial::Adapter& adapter) { serial::setBreak(adapter); });
+        keyText("E$", [](comport::Adapter& adapter) { comport::setBreak(adapter); });
     ASSERT_EQ(keying.changes.size(), 4u);
     // The break from before, then its end as the identification starts, then the lead-in with
     // the key up.
@@ -134,8 +134,8 @@ TEST(SendMorseText, EndsABreakAlreadyOnBeforeTheLeadIn) {
 TEST(SendMorseText, SwitchesOnlyTheBreakBitOfTheLineControl) {
     // The ASCII mode's line control, 3Eh: word length, stop bits and parity stay as they are
     // through the keying, so the line is told of no frame after that one.
-    const Keying keying = keyText("A$", [](serial::Adapter& adapter) {
-        adapter.pc.out(static_cast<std::uint16_t>(adapter.portBase + serial::uart::lineControl),
+    const Keying keying = keyText("A$", [](comport::Adapter& adapter) {
+        adapter.pc.out(static_cast<std::uint16_t>(adapter.portBase + comport::uart::lineControl),
                        0x3E);
     });
     EXPECT_EQ(keying.changes.size(), 4u);

@@ -1,11 +1,11 @@
 #pragma once
 #include <string>
 
+#include "comport/adapter.h"
 #include "console/receive_window.h"
 #include "cwid/cw_identifier.h"
 #include "murray/terminal_flags.h"
 #include "pc/machine.h"
-#include "serial/adapter.h"
 
 namespace control {
 
@@ -22,7 +22,7 @@ struct Program {
         : adapter(machine), data(programData) {}
     pc::Machine& pc() { return adapter.pc; }
 
-    serial::Adapter adapter;  // portBase and the receive ring
+    comport::Adapter adapter;  // portBase and the receive ring
     const ProgramData data;
     murray::TerminalFlags flags;
     console::WindowFlags window;

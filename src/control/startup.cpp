@@ -1,10 +1,10 @@
 #include "control/startup.h"
 
+#include "comport/line_modes.h"
+#include "comport/port_control.h"
 #include "console/console_services.h"
 #include "control/messages.h"
 #include "control/terminal_loop.h"
-#include "serial/line_modes.h"
-#include "serial/port_control.h"
 
 namespace control {
 
@@ -25,7 +25,7 @@ bool waitForDataSetReady(Program& program) {
     pc::Machine& pc = program.pc();
     for (;;) {
         for (int poll = 0; poll < dsrPollsPerCycle; ++poll) {
-            if (serial::dataSetReady(program.adapter)) return true;
+            if (comport::dataSetReady(program.adapter)) return true;
             pollDelay(program);
         }
         console::printDollarString(pc, timeOutFirstLine);
@@ -57,9 +57,9 @@ std::uint8_t runModeMenu(Program& program) {
 
 void startTerminal(Program& program, int row) {
     pc::Machine& pc = program.pc();
-    serial::programLine(program.adapter, row);
-    serial::enableReceiveInterrupt(program.adapter);
-    if (serial::lineModeTable.row(row).isAscii()) {
+    comport::programLine(program.adapter, row);
+    comport::enableReceiveInterrupt(program.adapter);
+    if (comport::lineModeTable.row(row).isAscii()) {
         program.flags.set(murray::TerminalFlags::asciiMode);
     } else {
         program.flags.clear(murray::TerminalFlags::asciiMode);
@@ -73,9 +73,9 @@ void startTerminal(Program& program, int row) {
 
 void shutdown(Program& program) {
     pc::Machine& pc = program.pc();
-    serial::disableReceiveInterrupt(program.adapter);
-    serial::removeReceiveHandler(program.adapter);
-    serial::resetModemControl(program.adapter);
+    comport::disableReceiveInterrupt(program.adapter);
+    comport::removeReceiveHandler(program.adapter);
+    comport::resetModemControl(program.adapter);
     console::clearScreen(pc);
     console::setCursor(pc, 0, 0);
 }
@@ -96,9 +96,9 @@ void runProgramWith(pc::Machine& machine, const ProgramData& data) {
         return;
     }
     program.adapter.portBase = base;
-    serial::raiseDtr(program.adapter);
+    comport::raiseDtr(program.adapter);
     if (!waitForDataSetReady(program)) return;
-    serial::installReceiveHandler(program.adapter);
+    comport::installReceiveHandler(program.adapter);
     for (;;) {
         const std::uint8_t key = runModeMenu(program);
         if (key == scanF10) break;

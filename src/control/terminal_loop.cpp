@@ -1,12 +1,12 @@
 #include "control/terminal_loop.h"
 
+#include "comport/port_control.h"
 #include "console/alert_tone.h"
 #include "console/console_services.h"
 #include "console/receive_window.h"
 #include "control/startup.h"
 #include "control/transmit_mode.h"
 #include "murray/receive_decoding.h"
-#include "serial/port_control.h"
 
 namespace control {
 
@@ -29,8 +29,8 @@ Pass receiveModeFunctionKey(Program& program, int number) {
             enterTransmit(program);
             return Pass::goOn;
         case 10:
-            serial::disableReceiveInterrupt(program.adapter);
-            serial::pttOff(program.adapter);
+            comport::disableReceiveInterrupt(program.adapter);
+            comport::pttOff(program.adapter);
             return Pass::leave;
         default:
             console::beep(program.pc());
@@ -71,7 +71,7 @@ Pass runPass(Program& program) {
 
 void drainReceiveRing(Program& program) {
     while (program.adapter.ring.count != 0) {
-        const serial::RingEntry entry = serial::takeFromRing(program.adapter);
+        const comport::RingEntry entry = comport::takeFromRing(program.adapter);
         if (const auto shown = murray::decodeReceived(entry, program.flags)) {
             console::windowPutChar(program.pc(), program.window, *shown);
             return;

@@ -1,11 +1,11 @@
 #include "control/transmit_mode.h"
 
+#include "comport/port_control.h"
 #include "console/alert_tone.h"
 #include "console/status_message.h"
 #include "control/messages.h"
 #include "cwid/cw_identifier.h"
 #include "murray/transmit_encoding.h"
-#include "serial/port_control.h"
 
 namespace control {
 
@@ -15,8 +15,8 @@ void enterTransmit(Program& program) {
     program.flags.clear(TerminalFlags::figuresShift);
     program.flags.set(TerminalFlags::transmitting);
     console::showStatusMessage(program.pc(), transmittingMessage);
-    serial::disableReceiveInterrupt(program.adapter);
-    serial::pttOn(program.adapter);
+    comport::disableReceiveInterrupt(program.adapter);
+    comport::pttOn(program.adapter);
 }
 
 void leaveTransmit(Program& program) {
@@ -25,10 +25,10 @@ void leaveTransmit(Program& program) {
     // The last character must leave the line before the transmitter drops. The wait comes
     // before reception is switched on: what arrived while transmitting is dropped then, and its
     // reads of LSR never take a byte's error bits from the interrupt handler.
-    while (!serial::transmitterEmpty(program.adapter)) {
+    while (!comport::transmitterEmpty(program.adapter)) {
     }
-    serial::enableReceiveInterrupt(program.adapter);
-    serial::pttOff(program.adapter);
+    comport::enableReceiveInterrupt(program.adapter);
+    comport::pttOff(program.adapter);
 }
 
 void transmitModeKey(Program& program, std::uint8_t key) {

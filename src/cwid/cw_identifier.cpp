@@ -1,6 +1,6 @@
 #include "cwid/cw_identifier.h"
 
-#include "serial/port_control.h"
+#include "comport/port_control.h"
 
 namespace cwid {
 
@@ -18,14 +18,14 @@ const MorseEntry* findRecord(std::uint8_t character) {
 
 }  // namespace
 
-void cwDelay(serial::Adapter& adapter, std::uint8_t units) {
+void cwDelay(comport::Adapter& adapter, std::uint8_t units) {
     const int count = units == 2 ? 3 : units;
     for (int i = 0; i < count; ++i)
         adapter.pc.spin(cwUnitCount);
 }
 
-void sendMorseText(serial::Adapter& adapter, std::string_view text) {
-    if (serial::breakIsSet(adapter)) serial::clearBreak(adapter);
+void sendMorseText(comport::Adapter& adapter, std::string_view text) {
+    if (comport::breakIsSet(adapter)) comport::clearBreak(adapter);
     cwDelay(adapter, leadInUnits);
     for (const char c : text) {
         if (c == '$') return;
@@ -35,16 +35,16 @@ void sendMorseText(serial::Adapter& adapter, std::string_view text) {
             continue;
         }
         for (const std::uint8_t element : record->elements) {
-            serial::setBreak(adapter);
+            comport::setBreak(adapter);
             cwDelay(adapter, element >> 4);
-            serial::clearBreak(adapter);
+            comport::clearBreak(adapter);
             cwDelay(adapter, element & 0x0F);
             if ((element & 0x0F) == 2) break;
         }
     }
 }
 
-void sendCwId(serial::Adapter& adapter, std::string_view message) {
+void sendCwId(comport::Adapter& adapter, std::string_view message) {
     sendMorseText(adapter, message);
 }
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "serial/adapter.h"
+#include "comport/adapter.h"
 
 namespace cwid {
 
@@ -73,12 +73,12 @@ constexpr bool hasMorseRecord(char character) {
     return false;
 }
 
-void cwDelay(serial::Adapter& adapter, std::uint8_t units);  // 2 waits 3 units
+void cwDelay(comport::Adapter& adapter, std::uint8_t units);  // 2 waits 3 units
 
 // Keys a "$"-terminated text in Morse with the line's break condition, after a 10-unit lead-in.
-void sendMorseText(serial::Adapter& adapter, std::string_view text);
+void sendMorseText(comport::Adapter& adapter, std::string_view text);
 // Keys the identification text held in `message`, the program's data: the built-in ten bytes or
 // a text an operator put in its place.
-void sendCwId(serial::Adapter& adapter, std::string_view message);
+void sendCwId(comport::Adapter& adapter, std::string_view message);
 
 }  // namespace cwid

@@ -38,7 +38,7 @@ std::optional<std::uint8_t> decodeMurray(std::uint8_t byte, TerminalFlags& flags
 
 }  // namespace
 
-std::optional<std::uint8_t> decodeReceived(const serial::RingEntry& entry, TerminalFlags& flags) {
+std::optional<std::uint8_t> decodeReceived(const comport::RingEntry& entry, TerminalFlags& flags) {
     if (entry.lineStatus & pc::lsr::overrun) return std::nullopt;
     if (entry.lineStatus & pc::lsr::framingError)
         return markOnce(flags, TerminalFlags::framingMarkShown);

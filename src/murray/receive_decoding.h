@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "comport/receive_ring.h"
 #include "murray/terminal_flags.h"
-#include "serial/receive_ring.h"
 
 namespace murray {
 
@@ -12,6 +12,6 @@ inline constexpr std::uint8_t markerGlyph = 0x0F;
 
 // The character a ring entry shows, or nothing: overruns are dropped, a framing-error run and
 // an ASCII control run each show one marker, Murray codes go through the case shifts.
-std::optional<std::uint8_t> decodeReceived(const serial::RingEntry& entry, TerminalFlags& flags);
+std::optional<std::uint8_t> decodeReceived(const comport::RingEntry& entry, TerminalFlags& flags);
 
 }  // namespace murray

@@ -1,8 +1,8 @@
 #include "murray/transmit_encoding.h"
 
+#include "comport/port_control.h"
 #include "console/alert_tone.h"
 #include "murray/code_tables.h"
-#include "serial/port_control.h"
 
 namespace murray {
 
@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint8_t cr = 0x0D;
 constexpr std::uint8_t lf = 0x0A;
 
-void transmitMurray(serial::Adapter& adapter, console::WindowFlags& window, TerminalFlags& flags,
+void transmitMurray(comport::Adapter& adapter, console::WindowFlags& window, TerminalFlags& flags,
                     std::uint8_t c) {
     const std::uint8_t entry = asciiToMurrayTable[c];
     if (entry & noCode) {
@@ -22,33 +22,33 @@ void transmitMurray(serial::Adapter& adapter, console::WindowFlags& window, Term
         // no shift: the code means the same in both cases
     } else if (entry & figuresCase) {
         if (!flags.has(TerminalFlags::figuresShift)) {
-            serial::sendByte(adapter, FIGS);
+            comport::sendByte(adapter, FIGS);
             flags.set(TerminalFlags::figuresShift);
         }
     } else if (flags.has(TerminalFlags::figuresShift)) {
-        serial::sendByte(adapter, LTRS);
+        comport::sendByte(adapter, LTRS);
         flags.clear(TerminalFlags::figuresShift);
     }
     const std::uint8_t code = entry & murrayCodeMask;
-    serial::sendByte(adapter, code);
+    comport::sendByte(adapter, code);
     if (code == carriageReturnCode) {
-        serial::sendByte(adapter, lineFeedCode);
+        comport::sendByte(adapter, lineFeedCode);
         console::windowPutChar(adapter.pc, window, lf);
     }
 }
 
-void transmitAscii(serial::Adapter& adapter, console::WindowFlags& window, std::uint8_t c) {
+void transmitAscii(comport::Adapter& adapter, console::WindowFlags& window, std::uint8_t c) {
     console::windowPutChar(adapter.pc, window, c);
-    serial::sendByte(adapter, c);
+    comport::sendByte(adapter, c);
     if (c == cr) {
-        serial::sendByte(adapter, lf);
+        comport::sendByte(adapter, lf);
         console::windowPutChar(adapter.pc, window, lf);
     }
 }
 
 }  // namespace
 
-void transmitTypedKey(serial::Adapter& adapter, console::WindowFlags& window, TerminalFlags& flags,
+void transmitTypedKey(comport::Adapter& adapter, console::WindowFlags& window, TerminalFlags& flags,
                       std::uint8_t key) {
     const auto c = static_cast<std::uint8_t>(key & 0x7F);
     if (flags.has(TerminalFlags::asciiMode)) {

@@ -4,7 +4,7 @@
 
 #include "pc/uart_registers.h"
 
-namespace serial {
+namespace comport {
 
 enum class CodeKind : std::uint8_t { murray = 1, ascii = 2 };
 
@@ -46,4 +46,4 @@ static_assert(lineModeTable.row(2).lineControl ==
               (pc::lcr::sevenDataBits | pc::lcr::stopBits | pc::lcr::parityEnable |
                pc::lcr::evenParity | pc::lcr::stickParity));  // space parity
 
-}  // namespace serial
+}  // namespace comport

@@ -1,11 +1,11 @@
-#include "serial/receive_ring.h"
+#include "comport/receive_ring.h"
 
+#include "comport/adapter.h"
+#include "comport/port_control.h"
 #include "console/console_services.h"
 #include "pc/uart_registers.h"
-#include "serial/adapter.h"
-#include "serial/port_control.h"
 
-namespace serial {
+namespace comport {
 
 namespace {
 constexpr std::uint16_t picCommandPort = 0x20;
@@ -59,4 +59,4 @@ void removeReceiveHandler(Adapter& adapter) {
     console::setInterruptVector(pc, receiveVector, adapter.previousReceiveVector);
 }
 
-}  // namespace serial
+}  // namespace comport

@@ -1,9 +1,9 @@
-#include "serial/port_control.h"
+#include "comport/port_control.h"
 
+#include "comport/line_modes.h"
 #include "pc/uart_registers.h"
-#include "serial/line_modes.h"
 
-namespace serial {
+namespace comport {
 
 namespace {
 
@@ -106,4 +106,4 @@ bool transmitterEmpty(Adapter& adapter) {
     return readRegister(adapter, uart::lineStatus) & transmitterEmptyBit;
 }
 
-}  // namespace serial
+}  // namespace comport

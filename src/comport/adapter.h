@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 
+#include "comport/receive_ring.h"
 #include "pc/machine.h"
-#include "serial/receive_ring.h"
 
-namespace serial {
+namespace comport {
 
 // The serial adapter as the program knows it: its port base, read once at start-up, and the
 // ring that its receive interrupt fills.
@@ -16,4 +16,4 @@ struct Adapter {
     pc::FarPointer previousReceiveVector{};  // what vector 0Ch held before our handler
 };
 
-}  // namespace serial
+}  // namespace comport

@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
 
+#include "comport/adapter.h"
 #include "pc/uart_registers.h"
-#include "serial/adapter.h"
 
 // The foreground's operations on the 8250 UART, each a plain write or a read-modify-write of
 // one register; only enableReceiveInterrupt disables interrupts, across its own steps.
-namespace serial {
+namespace comport {
 
 namespace uart {
 inline constexpr std::uint16_t data = pc::uartRegister::rbr;             // RBR / THR, DLL with DLAB
@@ -32,4 +32,4 @@ bool dataSetReady(Adapter& adapter);
 void resetModemControl(Adapter& adapter);
 bool transmitterEmpty(Adapter& adapter);  // LSR bit 6: holding and shift registers empty
 
-}  // namespace serial
+}  // namespace comport

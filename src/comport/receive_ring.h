@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-namespace serial {
+namespace comport {
 
 struct Adapter;
 
@@ -33,4 +33,4 @@ RingEntry takeFromRing(Adapter& adapter);  // only when count is above 0
 void installReceiveHandler(Adapter& adapter);
 void removeReceiveHandler(Adapter& adapter);
 
-}  // namespace serial
+}  // namespace comport
