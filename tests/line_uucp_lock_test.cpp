@@ -162,6 +162,20 @@ TEST_F(UucpLockTest, ReleaseLeavesALockThatIsNoLongerOurs) {
     EXPECT_EQ(readFile(lockFile()), pidText(other.pid()));
 }
 
+// A link planted where the lock is written aside points nowhere we write: the file it names is
+// left whole, and the lock is still taken.
+TEST_F(UucpLockTest, ALinkPlantedForTheFileWrittenAsideIsNotFollowed) {
+    const fs::path target = fs::path(directory()) / "precious";
+    std::ofstream(target) << "keep me\n";
+    const fs::path aside = fs::path(directory()) / ("LTMP." + std::to_string(getpid()));
+    fs::create_symlink(target, aside);
+    line::UucpLock lock;
+    EXPECT_EQ(lock.acquire(directory(), "/dev/ttyS9").outcome, line::UucpLock::Outcome::taken);
+    EXPECT_EQ(readFile(target), "keep me\n");
+    EXPECT_EQ(readFile(lockFile()), pidText(getpid()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(aside))) << "nothing left beside the lock";
+}
+
 TEST_F(UucpLockTest, NoDirectoryMeansNoLockAndSaysWhy) {
     line::UucpLock lock;
     const auto attempt = lock.acquire(directory() + "/missing", "/dev/ttyS9");

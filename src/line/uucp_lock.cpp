@@ -65,6 +65,17 @@ std::string problem(const std::string& what, int error) {
     return what + " (" + std::strerror(error) + ")";
 }
 
+// The file written aside, created afresh: never a file or a link that was there already, so a
+// link planted under its name cannot make us write elsewhere. A leftover of that name (the
+// link itself, never what it points to) is removed once.
+int createAside(const std::string& aside) {
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(aside.c_str(), flags, 0644);
+    if (fd < 0 && errno == EEXIST && unlink(aside.c_str()) == 0)
+        fd = open(aside.c_str(), flags, 0644);
+    return fd;
+}
+
 }  // namespace
 
 std::string lockFileName(const std::string& devicePath) {
@@ -119,7 +130,7 @@ UucpLock::Attempt UucpLock::acquire(const std::string& directory, const std::str
     };
     // Two rounds: the second after a stale lock has been removed.
     for (int round = 0; round < 2; ++round) {
-        const int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = createAside(aside);
         if (fd < 0) return unavailable(errno);
         const auto length = static_cast<ssize_t>(std::strlen(content));
         const bool written = write(fd, content, static_cast<std::size_t>(length)) == length;
