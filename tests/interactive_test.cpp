@@ -325,33 +325,51 @@ TEST_F(InteractiveTerminal, F10AndAStopSignalGetAheadOfAPasteAndThePanelSaysWhat
     pane->sendKeys({"F5"});
     ASSERT_TRUE(pane->waitForText("Transmitting...")) << pane->picture();
 
-    // 10,000 letters: minutes on the air at 45 baud, and more than the type-ahead holds.
+    // 10,000 letters: minutes on the air at 45 baud, and more than the type-ahead holds. The
+    // terminal may hand a paste over in any number of reads (here five pastes at least), each
+    // refused in part and logged on its own; the panel adds them up. At most the 2000 keys waiting
+    // and the 15 of the PC's buffer are taken, and a few more as the program sends while the paste
+    // comes in.
     std::string paste;
     for (int i = 0; i < 5000; ++i)
         paste += "RY";
-    pane->paste(paste);
-    ASSERT_TRUE(pane->waitForText("paste cut: 7985 keys refused")) << pane->picture();
+    for (std::size_t part = 0; part < paste.size(); part += 2000)
+        pane->paste(paste.substr(part, 2000));
+    ASSERT_TRUE(pane->waitForText("paste cut: ")) << pane->picture();
     pane->sendKeys({"F10"});
     ASSERT_TRUE(pane->waitForText("Receiving...")) << pane->picture();
-    ASSERT_TRUE(pane->waitForText("7985 keys refused, ")) << pane->picture() << log().log;
 
     // RTS dropped within a second of F10, which was pressed a quarter second before what it
     // dropped was said.
     ASSERT_TRUE(waitUntil([&] { return log().eventsNamed({"rts"}).size() == 2; })) << log().log;
     const auto events = log().eventsNamed({"rts", "keys"});
-    ASSERT_EQ(events.size(), 4u) << log().log;
-    EXPECT_TRUE(events[1].ends_with(" keys refused 7985")) << events[1];
-    EXPECT_NE(events[2].find(" keys dropped "), std::string::npos) << events[2];
-    EXPECT_TRUE(events[3].ends_with(" rts off")) << events[3];
-    const double f10 = testing_support::timeOf(events[2]) - 0.25;
-    EXPECT_LT(testing_support::timeOf(events[3]) - f10, 1.0) << log().log;
+    ASSERT_GE(events.size(), 4u) << log().log;
+    EXPECT_TRUE(events.front().ends_with(" rts on")) << events.front();
+    std::size_t refused = 0;
+    for (std::size_t i = 1; i + 2 < events.size(); ++i) {
+        const auto at = events[i].find(" keys refused ");
+        ASSERT_NE(at, std::string::npos) << events[i];
+        refused += std::stoul(events[i].substr(at + 14));
+    }
+    EXPECT_LE(refused, 7985u);
+    EXPECT_GE(refused, 7900u);
+    const std::string dropped = events[events.size() - 2];
+    EXPECT_NE(dropped.find(" keys dropped "), std::string::npos) << dropped;
+    EXPECT_TRUE(events.back().ends_with(" rts off")) << events.back();
+    const double f10 = testing_support::timeOf(dropped) - 0.25;
+    EXPECT_LT(testing_support::timeOf(events.back()) - f10, 1.0) << log().log;
+    EXPECT_TRUE(pane->waitForText(std::to_string(refused) + " keys refused, "))
+        << pane->picture() << log().log;
 
     // A stop signal with a paste waiting ends the run at once, the transmitter released.
     pane->sendKeys({"F5"});
     ASSERT_TRUE(waitUntil([&] { return log().eventsNamed({"rts"}).size() == 3; }))
         << pane->picture();
     pane->paste(paste);
-    ASSERT_TRUE(waitUntil([&] { return log().eventsNamed({"keys"}).size() == 3; })) << log().log;
+    ASSERT_TRUE(waitUntil([&] {
+        return log().eventsNamed({"rts", "keys"}).back().find(" keys refused ") !=
+               std::string::npos;
+    })) << log().log;
     const int shell = pane->panePid();
     std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
                            "/children");
