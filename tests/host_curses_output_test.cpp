@@ -1,4 +1,4 @@
-// The output stage on a real ncurses screen whose terminal is a file: the frame's glyphs and
+// The output stage on a real ncurses screen whose terminal is a file: the grid's glyphs and
 // styles land in ncurses' screen, the cursor is placed or hidden, and only what changed is sent
 // to the terminal, everything after a resize.
 #include "host/curses_output.h"
@@ -12,9 +12,9 @@
 
 namespace {
 
+using host::CellGrid;
 using host::CellStyle;
-using host::Frame;
-using host::FramePosition;
+using host::GridPosition;
 
 class CursesOutputTest : public testing::Test {
   protected:
@@ -63,47 +63,47 @@ class CursesOutputTest : public testing::Test {
 
 TEST_F(CursesOutputTest, GlyphsStylesAndTheCursorReachTheScreen) {
     host::CursesOutput output;
-    Frame frame(80, 26);
-    frame.write(0, 0, "A♥", CellStyle::reverse);
-    frame.write(24, 70, "Receiving", CellStyle::bold);
-    frame.write(25, 0, " DSR ", CellStyle::reverse | CellStyle::bold);
-    frame.cursor = FramePosition{12, 16};
-    output.show(frame);
+    CellGrid grid(80, 26);
+    grid.write(0, 0, "A♥", CellStyle::reverse);
+    grid.write(24, 70, "Receiving", CellStyle::bold);
+    grid.write(25, 0, " DSR ", CellStyle::reverse | CellStyle::bold);
+    grid.cursor = GridPosition{12, 16};
+    output.show(grid);
     EXPECT_EQ(cursesCell(0, 0), std::make_pair(L'A', attr_t{A_REVERSE}));
     EXPECT_EQ(cursesCell(0, 1), std::make_pair(L'♥', attr_t{A_REVERSE}));
     EXPECT_EQ(cursesCell(0, 2), std::make_pair(L' ', attr_t{A_NORMAL}));
     EXPECT_EQ(cursesCell(24, 77), std::make_pair(L'n', attr_t{A_BOLD}));
     EXPECT_EQ(cursesCell(25, 1), std::make_pair(L'D', attr_t{A_BOLD | A_REVERSE}));
-    // The frame's cursor: ncurses' own, after its refresh.
+    // The grid's cursor: ncurses' own, after its refresh.
     EXPECT_EQ(getcury(curscr), 12);
     EXPECT_EQ(getcurx(curscr), 16);
 
-    frame.cursor.reset();
-    output.show(frame);
+    grid.cursor.reset();
+    output.show(grid);
     EXPECT_EQ(curs_set(1), 0) << "the cursor was not hidden";
 }
 
 TEST_F(CursesOutputTest, OnlyWhatChangedIsSentAndEverythingAfterAResize) {
     host::CursesOutput output;
-    Frame frame(80, 26);
+    CellGrid grid(80, 26);
     for (int row = 0; row < 25; ++row)
-        frame.write(row, 0, std::string(80, static_cast<char>('A' + row % 26)));
-    output.show(frame);
+        grid.write(row, 0, std::string(80, static_cast<char>('A' + row % 26)));
+    output.show(grid);
     const long whole = sent();
     EXPECT_GT(whole, 25 * 80);
 
-    output.show(frame);
-    EXPECT_EQ(sent(), 0) << "the same frame again sends nothing";
+    output.show(grid);
+    EXPECT_EQ(sent(), 0) << "the same grid again sends nothing";
 
-    frame.write(7, 40, "Z");
-    output.show(frame);
+    grid.write(7, 40, "Z");
+    output.show(grid);
     const long one = sent();
     EXPECT_GT(one, 0);
     EXPECT_LT(one, 40) << "one changed cell sends little";
 
     output.invalidate();
-    output.show(frame);
-    EXPECT_GT(sent(), 25 * 80) << "after a resize the frame is sent whole";
+    output.show(grid);
+    EXPECT_GT(sent(), 25 * 80) << "after a resize the grid is sent whole";
 }
 
 }  // namespace

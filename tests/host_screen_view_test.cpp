@@ -1,4 +1,4 @@
-// The screen view as the interactive run drives it: frames composed at the terminal's size on
+// The screen view as the interactive run drives it: grids composed at the terminal's size on
 // every update, drawn whole after a resize, and redrawn by the host clock while the machine
 // idles, so that the panel's lights go out on time.
 #include "host/screen_view.h"
@@ -16,22 +16,22 @@
 
 namespace {
 
-using host::Frame;
+using host::CellGrid;
 using host::TerminalSize;
 using testing_support::FakeHostTime;
 using testing_support::nsPerMs;
 using testing_support::nsPerSecond;
 
-// The frames shown, and whether each was to be drawn whole.
-class RecordedOutput : public host::FrameOutput {
+// The grids shown, and whether each was to be drawn whole.
+class RecordedOutput : public host::GridOutput {
   public:
-    void show(const Frame& frame) override {
-        frames.push_back(frame);
+    void show(const CellGrid& grid) override {
+        grids.push_back(grid);
         whole.push_back(invalid_);
         invalid_ = false;
     }
     void invalidate() override { invalid_ = true; }
-    std::vector<Frame> frames;
+    std::vector<CellGrid> grids;
     std::vector<bool> whole;
 
   private:
@@ -54,7 +54,7 @@ struct ViewFixture {
     }
 };
 
-TEST(HostScreenView, EachSizeGetsItsOwnFrameAndAResizeIsDrawnWhole) {
+TEST(HostScreenView, EachSizeGetsItsOwnGridAndAResizeIsDrawnWhole) {
     ViewFixture f;
     f.machine.video().teletype('M');
     f.view.update();
@@ -71,15 +71,15 @@ TEST(HostScreenView, EachSizeGetsItsOwnFrameAndAResizeIsDrawnWhole) {
                           {80, 26, ""}};
     for (const Step& step : steps) {
         f.resize(step.columns, step.rows);
-        const Frame& shown = f.output.frames.back();
+        const CellGrid& shown = f.output.grids.back();
         EXPECT_TRUE(f.output.whole.back()) << step.columns << "x" << step.rows;
         ASSERT_EQ(shown.columns(), step.columns);
         ASSERT_EQ(shown.rows(), step.rows);
         EXPECT_EQ(shown.rowText(step.rows / 2), step.middleRow);
-        EXPECT_EQ(f.view.lastFrame(), shown);
+        EXPECT_EQ(f.view.lastGrid(), shown);
     }
-    EXPECT_EQ(f.output.frames.back().rowText(0), "M");
-    EXPECT_EQ(f.output.frames.back().rowText(25), " -   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(f.output.grids.back().rowText(0), "M");
+    EXPECT_EQ(f.output.grids.back().rowText(25), " -   DTR   PTT   BRK   DSR   RX   TX");
     EXPECT_EQ(f.output.whole, (std::vector<bool>{true, false, true, true, true, true}));
 }
 
@@ -90,7 +90,7 @@ TEST(HostScreenView, TheTxLightGoesOutWhileTheMachineIdles) {
     host::HostClock clock(f.time, [&] { f.view.update(); });
     std::vector<std::int64_t> shownAt;
     f.view.addLayer(
-        [&](Frame&, const host::FrameLayout&) { shownAt.push_back(f.time.elapsedNs()); });
+        [&](CellGrid&, const host::GridLayout&) { shownAt.push_back(f.time.elapsedNs()); });
     f.machine.setTimeSource(&clock);
     f.machine.addEventSource(&f.time);
     f.time.inputAt(nsPerSecond);  // a key, which stops the machine
@@ -102,16 +102,16 @@ TEST(HostScreenView, TheTxLightGoesOutWhileTheMachineIdles) {
         m.out(0x3F9, 0x0A);
         m.out(0x3FB, 0x04);
         sentAt = f.time.elapsedNs();
-        framesBefore = f.output.frames.size();
+        framesBefore = f.output.grids.size();
         m.out(0x3F8, 0x1F);  // takes 165 ms on the line
         m.dos().readNoEcho();
     });
     ASSERT_GE(f.time.elapsedNs(), nsPerSecond);
-    ASSERT_EQ(shownAt.size(), f.output.frames.size());
+    ASSERT_EQ(shownAt.size(), f.output.grids.size());
     std::optional<std::int64_t> outAt;
-    ASSERT_GT(f.output.frames.size(), framesBefore);
-    for (std::size_t i = framesBefore; i < f.output.frames.size(); ++i) {
-        const auto lights = f.output.frames[i].reverseRuns(25);
+    ASSERT_GT(f.output.grids.size(), framesBefore);
+    for (std::size_t i = framesBefore; i < f.output.grids.size(); ++i) {
+        const auto lights = f.output.grids[i].reverseRuns(25);
         const bool lit = lights.size() == 2 && lights[1] == " TX ";
         const std::int64_t since = shownAt[i] - sentAt;
         if (since < 200 * nsPerMs) {
@@ -121,7 +121,7 @@ TEST(HostScreenView, TheTxLightGoesOutWhileTheMachineIdles) {
             if (!outAt) outAt = since;
         }
     }
-    ASSERT_TRUE(outAt.has_value()) << "no frame drawn after 200 ms";
+    ASSERT_TRUE(outAt.has_value()) << "no grid drawn after 200 ms";
     EXPECT_LE(*outAt, 220 * nsPerMs) << "the light went out late";
 }
 
@@ -131,12 +131,12 @@ TEST(HostScreenView, TypedKeysRefusedOrDroppedAreSaidBesideThePanelForTenSeconds
     ViewFixture f;
     host::TypedKeysNotice notice{f.time};
     f.machine.addObserver(&notice);
-    f.view.addLayer([&](Frame& frame, host::FrameLayout& layout) {
-        host::renderPanelNotices(frame, layout, {notice.text()});
+    f.view.addLayer([&](CellGrid& grid, host::GridLayout& layout) {
+        host::renderPanelNotices(grid, layout, {notice.text()});
     });
     const auto panelNotice = [&] {
         f.view.update();
-        const std::string row = f.output.frames.back().rowText(25);
+        const std::string row = f.output.grids.back().rowText(25);
         const std::string lights = " -   DTR   PTT   BRK   DSR   RX   TX";
         EXPECT_TRUE(row.starts_with(lights)) << row;
         return row.substr(std::min(row.size(), lights.size() + 2));
@@ -147,7 +147,7 @@ TEST(HostScreenView, TypedKeysRefusedOrDroppedAreSaidBesideThePanelForTenSeconds
     EXPECT_EQ(panelNotice(), "");
     f.machine.type(paste);
     EXPECT_EQ(panelNotice(), " paste cut: 85 keys refused");
-    EXPECT_EQ(f.output.frames.back().reverseRuns(25).back(), " paste cut: 85 keys refused ");
+    EXPECT_EQ(f.output.grids.back().reverseRuns(25).back(), " paste cut: 85 keys refused ");
     f.time.advance(9 * nsPerSecond);
     f.machine.type(more);
     EXPECT_EQ(panelNotice(), " paste cut: 95 keys refused");

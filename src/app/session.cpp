@@ -175,25 +175,25 @@ SessionEnd Session::run() {
         }
         // Each layer takes the room it draws in: the notices first, then the tuning
         // indicator, then the macro bank below.
-        view_->addLayer([this](host::Frame& frame, host::FrameLayout& layout) {
+        view_->addLayer([this](host::CellGrid& grid, host::GridLayout& layout) {
             const auto current = [](const std::optional<host::PanelNotice>& notice) {
                 return notice ? notice->current() : std::string_view();
             };
             host::renderPanelNotices(
-                frame, layout,
+                grid, layout,
                 {typedKeysNotice_.text(), typeAheadNotice(),
                  operatorKeys_->panelText(machine_.now()), current(asciiGlyphsNotice_),
                  current(placeholderCallNotice_)});
         });
         if (tuning_) {
-            view_->addLayer([this](host::Frame& frame, host::FrameLayout& layout) {
-                host::renderTuningIndicator(
-                    frame, layout, tuning_->snapshot(host::tuningStripBins(frame, layout)));
+            view_->addLayer([this](host::CellGrid& grid, host::GridLayout& layout) {
+                host::renderTuningIndicator(grid, layout,
+                                            tuning_->snapshot(host::tuningStripBins(grid, layout)));
             });
         }
-        view_->addLayer([this](host::Frame& frame, host::FrameLayout& layout) {
+        view_->addLayer([this](host::CellGrid& grid, host::GridLayout& layout) {
             if (operatorKeys_->macros())
-                host::renderMacroBank(frame, layout, *operatorKeys_->macros());
+                host::renderMacroBank(grid, layout, *operatorKeys_->macros());
         });
     }
     if (config_.time == TimeBase::hostClock) {

@@ -13,7 +13,7 @@ attr_t cursesAttributes(std::uint8_t style) {
     return attributes;
 }
 
-void drawCell(int row, int column, const FrameCell& cell) {
+void drawCell(int row, int column, const GridCell& cell) {
     const wchar_t text[2] = {static_cast<wchar_t>(cell.glyph), 0};
     cchar_t c;
     setcchar(&c, text, cursesAttributes(cell.style), 0, nullptr);
@@ -22,31 +22,31 @@ void drawCell(int row, int column, const FrameCell& cell) {
 
 }  // namespace
 
-void CursesOutput::show(const Frame& frame) {
-    if (shown_ && *shown_ == frame) return;  // the usual case while the machine idles
+void CursesOutput::show(const CellGrid& grid) {
+    if (shown_ && *shown_ == grid) return;  // the usual case while the machine idles
     bool changed = false;
-    if (!shown_ || shown_->columns() != frame.columns() || shown_->rows() != frame.rows()) {
-        // A whole redraw: the terminal is cleared, and the frame's blanks are already there.
+    if (!shown_ || shown_->columns() != grid.columns() || shown_->rows() != grid.rows()) {
+        // A whole redraw: the terminal is cleared, and the grid's blanks are already there.
         clearok(curscr, TRUE);
         erase();
-        shown_ = Frame(frame.columns(), frame.rows());
+        shown_ = CellGrid(grid.columns(), grid.rows());
         changed = true;
     }
-    for (const FramePosition& at : changedCells(*shown_, frame)) {
-        drawCell(at.row, at.column, frame.cell(at.row, at.column));
+    for (const GridPosition& at : changedCells(*shown_, grid)) {
+        drawCell(at.row, at.column, grid.cell(at.row, at.column));
         changed = true;
     }
-    if (frame.cursor != shown_->cursor) changed = true;
+    if (grid.cursor != shown_->cursor) changed = true;
     if (!changed) return;
-    if (frame.cursor) {
+    if (grid.cursor) {
         if (!cursorVisible_) curs_set(1);
-        move(frame.cursor->row, frame.cursor->column);
+        move(grid.cursor->row, grid.cursor->column);
     } else if (cursorVisible_) {
         curs_set(0);
     }
-    cursorVisible_ = frame.cursor.has_value();
+    cursorVisible_ = grid.cursor.has_value();
     wrefresh(stdscr);
-    shown_ = frame;
+    shown_ = grid;
 }
 
 }  // namespace host

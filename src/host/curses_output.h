@@ -1,20 +1,20 @@
 #pragma once
 #include <optional>
 
-#include "host/frame_output.h"
+#include "host/grid_output.h"
 
 namespace host {
 
-// Frames into ncurses' standard screen: only the cells that changed since the frame shown last
+// Grids into ncurses' standard screen: only the cells that changed since the grid shown last
 // are written (all of them after a resize), then the cursor is placed or hidden and the
 // terminal refreshed. Nothing is written when nothing changed.
-class CursesOutput : public FrameOutput {
+class CursesOutput : public GridOutput {
   public:
-    void show(const Frame& frame) override;
+    void show(const CellGrid& grid) override;
     void invalidate() override { shown_.reset(); }
 
   private:
-    std::optional<Frame> shown_;
+    std::optional<CellGrid> shown_;
     bool cursorVisible_ = true;
 };
 

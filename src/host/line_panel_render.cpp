@@ -4,13 +4,13 @@
 
 namespace host {
 
-int renderLinePanel(Frame& frame, int row, std::string_view modeText,
+int renderLinePanel(CellGrid& grid, int row, std::string_view modeText,
                     const LinePanel::Indicators& indicators) {
-    int column = frame.write(row, 0, " " + std::string(modeText) + " ", CellStyle::bold);
+    int column = grid.write(row, 0, " " + std::string(modeText) + " ", CellStyle::bold);
     for (const auto& indicator : indicators) {
-        column = frame.write(row, column, " ");
-        column = frame.write(row, column, " " + std::string(indicator.label) + " ",
-                             indicator.lit ? CellStyle::reverse : CellStyle::normal);
+        column = grid.write(row, column, " ");
+        column = grid.write(row, column, " " + std::string(indicator.label) + " ",
+                            indicator.lit ? CellStyle::reverse : CellStyle::normal);
     }
     return column;
 }

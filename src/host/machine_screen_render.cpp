@@ -20,7 +20,7 @@ char32_t glyphOfCharacter(std::uint8_t character) {
     static const std::array<char32_t, 256> glyphs = [] {
         std::array<char32_t, 256> table{};
         for (int code = 0; code < 256; ++code) {
-            Frame one(1, 1);
+            CellGrid one(1, 1);
             one.write(0, 0, pc::cp437Glyph(static_cast<std::uint8_t>(code)));
             table[static_cast<std::size_t>(code)] = one.cell(0, 0).glyph;
         }
@@ -29,26 +29,26 @@ char32_t glyphOfCharacter(std::uint8_t character) {
     return glyphs[character];
 }
 
-void renderMachineScreen(Frame& frame, const pc::Video& video, const ScreenRendering& how) {
-    const auto frameRow = [&](int row) {
+void renderMachineScreen(CellGrid& grid, const pc::Video& video, const ScreenRendering& how) {
+    const auto gridRow = [&](int row) {
         return how.leftOutRow >= 0 && row > how.leftOutRow ? row - 1 : row;
     };
     for (int row = 0; row < pc::Video::rows; ++row) {
         if (row == how.leftOutRow) continue;
         for (int column = 0; column < video.columns(); ++column) {
-            if (!frame.contains(frameRow(row), column)) continue;
+            if (!grid.contains(gridRow(row), column)) continue;
             const pc::Cell& cell = video.cell(0, row, column);
             const char32_t glyph = how.asciiGlyphs
                                        ? static_cast<char32_t>(asciiLookAlike(cell.character))
                                        : glyphOfCharacter(cell.character);
-            frame.cell(frameRow(row), column) = {glyph, styleOfAttribute(cell.attribute)};
+            grid.cell(gridRow(row), column) = {glyph, styleOfAttribute(cell.attribute)};
         }
     }
     const pc::CursorPosition at = video.cursor(0);
-    frame.cursor.reset();
+    grid.cursor.reset();
     if (at.row < pc::Video::rows && at.row != how.leftOutRow && at.column < video.columns() &&
-        frame.contains(frameRow(at.row), at.column)) {
-        frame.cursor = FramePosition{frameRow(at.row), at.column};
+        grid.contains(gridRow(at.row), at.column)) {
+        grid.cursor = GridPosition{gridRow(at.row), at.column};
     }
 }
 

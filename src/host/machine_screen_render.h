@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
 
-#include "host/frame.h"
+#include "host/cell_grid.h"
 #include "pc/video.h"
 
 namespace host {
 
-// The frame style of a PC text attribute: 07h is the terminal's normal colours, the bright bit
+// The grid style of a PC text attribute: 07h is the terminal's normal colours, the bright bit
 // is bold, and a background with a black foreground (70h) is reverse video.
 std::uint8_t styleOfAttribute(std::uint8_t attribute);
 
@@ -20,9 +20,9 @@ struct ScreenRendering {
     int leftOutRow = -1;
 };
 
-// The machine's page 0 into the frame's top left corner, each cell as its glyph, and the
+// The machine's page 0 into the grid's top left corner, each cell as its glyph, and the
 // cursor where the machine's is (hidden when it is off the page or on a row left out).
-void renderMachineScreen(Frame& frame, const pc::Video& video, const ScreenRendering& how = {});
+void renderMachineScreen(CellGrid& grid, const pc::Video& video, const ScreenRendering& how = {});
 
 // Whether a row of page 0 shows nothing: blanks in normal style, and not the cursor's row.
 bool rowIsBlank(const pc::Video& video, int row);

@@ -14,23 +14,23 @@ std::string shortKeyName(const std::string& name) {
 
 }  // namespace
 
-void renderMacroBank(Frame& frame, FrameLayout& layout, const MacroBank& bank) {
+void renderMacroBank(CellGrid& grid, GridLayout& layout, const MacroBank& bank) {
     int row = layout.freeRow;
     int column = 0;
     for (const Macro& macro : bank.macros()) {
         const std::string key = " " + shortKeyName(macro.keyName) + " ";
         const std::string entry = key + macro.label + " ";
         const int width = static_cast<int>(entry.size());
-        if (column > 0 && column + width > frame.columns()) {
+        if (column > 0 && column + width > grid.columns()) {
             ++row;
             column = 0;
         }
-        if (row >= frame.rows()) {
+        if (row >= grid.rows()) {
             layout.freeRow = row;
             return;
         }
-        const int after = frame.write(row, column, key, CellStyle::reverse);
-        column = frame.write(row, after, macro.label + " ") + 1;
+        const int after = grid.write(row, column, key, CellStyle::reverse);
+        column = grid.write(row, after, macro.label + " ") + 1;
     }
     layout.freeRow = column > 0 ? row + 1 : row;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/frame.h"
+#include "host/cell_grid.h"
 #include "host/host_time.h"
 #include "host/screen_composer.h"
 #include "pc/serial_line.h"
@@ -43,7 +43,7 @@ class PanelNotice : public pc::SerialLine {
 
 // Each text that is not empty in reverse video on the panel's row, a blank after the panel and
 // between them; cut at the right edge, and nothing where the terminal has no panel row.
-void renderPanelNotices(Frame& frame, FrameLayout& layout,
+void renderPanelNotices(CellGrid& grid, GridLayout& layout,
                         std::initializer_list<std::string_view> texts);
 
 }  // namespace host

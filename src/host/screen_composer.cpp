@@ -19,7 +19,7 @@ bool ScreenComposer::fits(int columns, int rows) const {
            columns >= machine_.video().columns();
 }
 
-Frame ScreenComposer::compose(int columns, int rows) {
+CellGrid ScreenComposer::compose(int columns, int rows) {
     const bool fitting = fits(columns, rows);
     Shown now{columns, rows, machine_.video().generation(), {}, 0, leftOutRow(rows)};
     LinePanel::Indicators indicators{};
@@ -30,19 +30,19 @@ Frame ScreenComposer::compose(int columns, int rows) {
             now.lights |= indicators[i].lit ? 1u << i : 0u;
     }
     if (now != shown_) renderBase(now, indicators);
-    Frame frame = base_;
+    CellGrid grid = base_;
     if (fitting) {
-        FrameLayout room = layout_;
+        GridLayout room = layout_;
         for (const auto& layer : layers_)
-            layer(frame, room);
+            layer(grid, room);
     }
-    return frame;
+    return grid;
 }
 
 void ScreenComposer::renderBase(const Shown& shown, const LinePanel::Indicators& indicators) {
     shown_ = shown;
-    base_ = Frame(shown.columns, shown.rows);
-    layout_ = FrameLayout{};
+    base_ = CellGrid(shown.columns, shown.rows);
+    layout_ = GridLayout{};
     if (!fits(shown.columns, shown.rows)) {
         renderTooSmallNotice(base_, machine_.video().columns(), pc::Video::rows);
         return;

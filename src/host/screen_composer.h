@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "host/frame.h"
+#include "host/cell_grid.h"
 #include "host/line_panel.h"
 #include "host/machine_screen_render.h"
 #include "pc/machine.h"
 
 namespace host {
 
-// Where the composed frame has room left for more: the panel's row (-1 when the terminal has
+// Where the composed grid has room left for more: the panel's row (-1 when the terminal has
 // none) and its first free column, and the first row below the panel.
-struct FrameLayout {
+struct GridLayout {
     int panelRow = -1;
     int panelEnd = 0;
     int freeRow = 0;
@@ -21,9 +21,9 @@ struct FrameLayout {
 
 // A further indicator, drawn over the screen and the panel into the room that the layout gives;
 // it moves the layout past what it drew, so that the layers after it find the room left.
-using FrameLayer = std::function<void(Frame&, FrameLayout&)>;
+using GridLayer = std::function<void(CellGrid&, GridLayout&)>;
 
-// The frame of a terminal of a given size: the machine's page 0 at the top left, the line
+// The grid of a terminal of a given size: the machine's page 0 at the top left, the line
 // panel on the row below it when there is one, then the added layers in order; a terminal too
 // small for the page gets the notice alone. A terminal one row short (24 rows, the common
 // default) is shown the page without its row 23 while that row is blank, as it is whenever
@@ -33,8 +33,8 @@ class ScreenComposer {
     ScreenComposer(pc::Machine& machine, LinePanel& panel);
 
     bool fits(int columns, int rows) const;
-    Frame compose(int columns, int rows);
-    void addLayer(FrameLayer layer) { layers_.push_back(std::move(layer)); }
+    CellGrid compose(int columns, int rows);
+    void addLayer(GridLayer layer) { layers_.push_back(std::move(layer)); }
     // The page's glyphs as ASCII look-alikes from now on.
     void useAsciiGlyphs() {
         rendering_.asciiGlyphs = true;
@@ -58,13 +58,13 @@ class ScreenComposer {
 
     pc::Machine& machine_;
     LinePanel& panel_;
-    std::vector<FrameLayer> layers_;
+    std::vector<GridLayer> layers_;
     int leftOutRow(int rows) const;
 
     ScreenRendering rendering_;
     Shown shown_;
-    Frame base_;
-    FrameLayout layout_;
+    CellGrid base_;
+    GridLayout layout_;
 };
 
 }  // namespace host

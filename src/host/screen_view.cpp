@@ -16,7 +16,7 @@ ScreenView::ScreenView(pc::Machine& machine, LinePanel& panel)
       }),
       composer_(machine, panel) {}
 
-ScreenView::ScreenView(pc::Machine& machine, LinePanel& panel, FrameOutput& output,
+ScreenView::ScreenView(pc::Machine& machine, LinePanel& panel, GridOutput& output,
                        std::function<TerminalSize()> size)
     : output_(output), size_(std::move(size)), composer_(machine, panel) {}
 

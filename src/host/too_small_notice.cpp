@@ -4,13 +4,13 @@
 
 namespace host {
 
-void renderTooSmallNotice(Frame& frame, int neededColumns, int neededRows) {
+void renderTooSmallNotice(CellGrid& grid, int neededColumns, int neededRows) {
     const std::string text = "rtty needs a terminal of at least " + std::to_string(neededColumns) +
                              "x" + std::to_string(neededRows) + " (this one is " +
-                             std::to_string(frame.columns()) + "x" + std::to_string(frame.rows()) +
+                             std::to_string(grid.columns()) + "x" + std::to_string(grid.rows()) +
                              ")";
-    frame.write(frame.rows() / 2, 0, text);
-    frame.cursor.reset();
+    grid.write(grid.rows() / 2, 0, text);
+    grid.cursor.reset();
 }
 
 }  // namespace host

@@ -1,10 +1,10 @@
 #pragma once
-#include "host/frame.h"
+#include "host/cell_grid.h"
 
 namespace host {
 
 // In place of the screen when the terminal cannot hold it: one line in the middle row, saying
-// the size needed and the frame's own, cut at the right edge.
-void renderTooSmallNotice(Frame& frame, int neededColumns, int neededRows);
+// the size needed and the grid's own, cut at the right edge.
+void renderTooSmallNotice(CellGrid& grid, int neededColumns, int neededRows);
 
 }  // namespace host

@@ -34,13 +34,13 @@ int cellsOf(const std::string& text) {
 
 }  // namespace
 
-int tuningStripBins(const Frame& frame, const FrameLayout& layout) {
-    if (layout.freeRow >= frame.rows()) return 0;
-    const int bins = std::min(frame.columns(), 80) - stripLabels;
+int tuningStripBins(const CellGrid& grid, const GridLayout& layout) {
+    if (layout.freeRow >= grid.rows()) return 0;
+    const int bins = std::min(grid.columns(), 80) - stripLabels;
     return bins >= 16 ? bins : 0;
 }
 
-void renderTuningIndicator(Frame& frame, FrameLayout& layout, const TuningSnapshot& shown) {
+void renderTuningIndicator(CellGrid& grid, GridLayout& layout, const TuningSnapshot& shown) {
     if (layout.panelRow >= 0) {
         std::vector<std::string> parts = {
             std::string("  M") + blockFor(shown.markDb) + " S" + blockFor(shown.spaceDb),
@@ -62,15 +62,15 @@ void renderTuningIndicator(Frame& frame, FrameLayout& layout, const TuningSnapsh
         // Each part whole or not at all, in order, as far as the row goes.
         int column = layout.panelEnd;
         for (const std::string& part : parts) {
-            if (column + cellsOf(part) > frame.columns()) break;
-            column = frame.write(layout.panelRow, column, part);
+            if (column + cellsOf(part) > grid.columns()) break;
+            column = grid.write(layout.panelRow, column, part);
         }
         layout.panelEnd = column;
     }
     const int bins = static_cast<int>(shown.strip.size());
-    if (bins == 0 || layout.freeRow >= frame.rows()) return;
+    if (bins == 0 || layout.freeRow >= grid.rows()) return;
     const int row = layout.freeRow;
-    int column = frame.write(row, 0, " tune " + hz(shown.stripLowHz) + " ");
+    int column = grid.write(row, 0, " tune " + hz(shown.stripLowHz) + " ");
     const double width = (shown.stripHighHz - shown.stripLowHz) / bins;
     const auto binOf = [&](double f) {
         return static_cast<int>(std::floor((f - shown.stripLowHz) / width));
@@ -79,13 +79,13 @@ void renderTuningIndicator(Frame& frame, FrameLayout& layout, const TuningSnapsh
     // Scaled to the strongest bin, so that a weak signal stands out of its noise as well.
     const double top =
         std::max(*std::ranges::max_element(shown.strip), static_cast<float>(silenceDb));
-    for (int i = 0; i < bins && column < frame.columns(); ++i) {
+    for (int i = 0; i < bins && column < grid.columns(); ++i) {
         const bool tone = i == markBin || i == spaceBin;
         const double db = shown.strip[static_cast<std::size_t>(i)];
-        column = frame.write(row, column, top > silenceDb ? blockFor(db, top, stripRangeDb) : " ",
-                             tone ? CellStyle::reverse : CellStyle::normal);
+        column = grid.write(row, column, top > silenceDb ? blockFor(db, top, stripRangeDb) : " ",
+                            tone ? CellStyle::reverse : CellStyle::normal);
     }
-    frame.write(row, column, " " + hz(shown.stripHighHz));
+    grid.write(row, column, " " + hz(shown.stripHighHz));
     layout.freeRow = row + 1;
 }
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/frame.h"
+#include "host/cell_grid.h"
 #include "host/screen_composer.h"
 
 namespace host {
@@ -20,14 +20,14 @@ struct TuningSnapshot {
     std::vector<float> strip;
 };
 
-// How many bins a strip of the frame's room holds (0: no room for one).
-int tuningStripBins(const Frame& frame, const FrameLayout& layout);
+// How many bins a strip of the grid's room holds (0: no room for one).
+int tuningStripBins(const CellGrid& grid, const GridLayout& layout);
 
 // Draws the indicator into the room the layout leaves: the levels, the tones, the AFC offset,
 // the squelch and the recording's end on the panel's row after the panel, as far as they fit;
 // the strip on the first free row when the terminal has one, as block glyphs (a one-line
 // waterfall, scaled to its strongest bin), the receiver's tones in reverse video, with the
 // band's edges in Hz.
-void renderTuningIndicator(Frame& frame, FrameLayout& layout, const TuningSnapshot& shown);
+void renderTuningIndicator(CellGrid& grid, GridLayout& layout, const TuningSnapshot& shown);
 
 }  // namespace host

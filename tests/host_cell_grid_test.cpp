@@ -1,7 +1,7 @@
-// What the user's terminal shows, as frames read as text: the machine's page in code page 437
+// What the user's terminal shows, as grids read as text: the machine's page in code page 437
 // glyphs with its attributes and cursor, the line panel with its lights lit and dark, the
 // notice of a terminal too small, the layout at every size, and what the output stage redraws.
-#include "host/frame.h"
+#include "host/cell_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/ascii_look_alikes.h"
-#include "host/frame_output.h"
+#include "host/grid_output.h"
 #include "host/line_panel.h"
 #include "host/machine_screen_render.h"
 #include "host/macro_bank_render.h"
@@ -22,9 +22,9 @@
 
 namespace {
 
+using host::CellGrid;
 using host::CellStyle;
-using host::Frame;
-using host::FramePosition;
+using host::GridPosition;
 using testing_support::FakeHostTime;
 using testing_support::nsPerMs;
 
@@ -37,57 +37,56 @@ void put(pc::Video& video, int row, int column, std::string_view text,
     }
 }
 
-// A machine, its panel on the injected clock, and the frames they compose.
+// A machine, its panel on the injected clock, and the grids they compose.
 struct Screen {
     explicit Screen(int columns = 80) : machine({columns, true}) { machine.attachLine(&panel); }
-    Frame frame(int columns = 80, int rows = 26) { return composer.compose(columns, rows); }
+    CellGrid grid(int columns = 80, int rows = 26) { return composer.compose(columns, rows); }
     FakeHostTime time;
     pc::Machine machine;
     host::LinePanel panel{time};
     host::ScreenComposer composer{machine, panel};
 };
 
-TEST(HostFrame, TextIsWrittenACodePointACellAndCutAtTheRightEdge) {
-    Frame frame(8, 2);
-    EXPECT_EQ(frame.write(0, 1, "a♥b", CellStyle::reverse), 4);
-    EXPECT_EQ(frame.write(1, 5, "wxyz", CellStyle::bold), 9);
-    EXPECT_EQ(frame.text(), (std::vector<std::string>{" a♥b", "     wxy"}));
-    EXPECT_EQ(frame.styleText(0), ".rrr");
-    EXPECT_EQ(frame.styleText(1), ".....bbb");
-    EXPECT_EQ(frame.reverseRuns(0), std::vector<std::string>{"a♥b"});
-    EXPECT_EQ(frame.cell(0, 2).glyph, U'♥');
+TEST(CellGrid, TextIsWrittenACodePointACellAndCutAtTheRightEdge) {
+    CellGrid grid(8, 2);
+    EXPECT_EQ(grid.write(0, 1, "a♥b", CellStyle::reverse), 4);
+    EXPECT_EQ(grid.write(1, 5, "wxyz", CellStyle::bold), 9);
+    EXPECT_EQ(grid.text(), (std::vector<std::string>{" a♥b", "     wxy"}));
+    EXPECT_EQ(grid.styleText(0), ".rrr");
+    EXPECT_EQ(grid.styleText(1), ".....bbb");
+    EXPECT_EQ(grid.reverseRuns(0), std::vector<std::string>{"a♥b"});
+    EXPECT_EQ(grid.cell(0, 2).glyph, U'♥');
     // A blank in reverse video is kept in the style text, though the row's text drops it.
-    frame.write(1, 0, " ", CellStyle::reverse | CellStyle::bold);
-    EXPECT_EQ(frame.styleText(1), "R....bbb");
-    EXPECT_EQ(frame.rowText(1), "     wxy");
+    grid.write(1, 0, " ", CellStyle::reverse | CellStyle::bold);
+    EXPECT_EQ(grid.styleText(1), "R....bbb");
+    EXPECT_EQ(grid.rowText(1), "     wxy");
 }
 
-TEST(HostFrame, EveryCharacterCodeShowsAsItsCodePage437GlyphInOneCell) {
+TEST(CellGrid, EveryCharacterCodeShowsAsItsCodePage437GlyphInOneCell) {
     Screen s;
     for (int code = 0; code < 256; ++code) {
         s.machine.video().setCursor(0, static_cast<std::uint8_t>(code / 64),
                                     static_cast<std::uint8_t>(code % 64));
         s.machine.video().writeCharAttr(0, static_cast<std::uint8_t>(code), 0x07, 1);
     }
-    const Frame frame = s.frame();
+    const CellGrid grid = s.grid();
     for (int row = 0; row < 4; ++row) {
         std::string expected;
         for (int code = row * 64; code < row * 64 + 64; ++code)
             expected += pc::cp437Glyph(static_cast<std::uint8_t>(code));
-        EXPECT_EQ(frame.rowText(row), expected.substr(0, expected.find_last_not_of(' ') + 1))
-            << row;
+        EXPECT_EQ(grid.rowText(row), expected.substr(0, expected.find_last_not_of(' ') + 1)) << row;
     }
     // None is a code a terminal would act on: C0 controls, DEL and C1 controls are glyphs.
     for (int code = 0; code < 256; ++code) {
         const char32_t glyph = host::glyphOfCharacter(static_cast<std::uint8_t>(code));
         EXPECT_TRUE(glyph >= 0x20 && !(glyph >= 0x7F && glyph < 0xA0)) << code;
     }
-    EXPECT_EQ(frame.cell(0, 3).glyph, U'♥');
-    EXPECT_EQ(frame.cell(0, 0x1B).glyph, U'←');
-    EXPECT_EQ(frame.cell(3, 0x3F).glyph, U'\u00A0');  // FFh
+    EXPECT_EQ(grid.cell(0, 3).glyph, U'♥');
+    EXPECT_EQ(grid.cell(0, 0x1B).glyph, U'←');
+    EXPECT_EQ(grid.cell(3, 0x3F).glyph, U'\u00A0');  // FFh
 }
 
-TEST(HostFrame, AttributesAreNormalBoldOrReverseAsTheTerminalShowsThem) {
+TEST(CellGrid, AttributesAreNormalBoldOrReverseAsTheTerminalShowsThem) {
     struct Case {
         std::uint8_t attribute;
         std::uint8_t style;
@@ -102,32 +101,31 @@ TEST(HostFrame, AttributesAreNormalBoldOrReverseAsTheTerminalShowsThem) {
     Screen s;
     for (std::size_t i = 0; i < std::size(cases); ++i)
         put(s.machine.video(), 2, static_cast<int>(i), "A", cases[i].attribute);
-    const Frame frame = s.frame();
+    const CellGrid grid = s.grid();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(host::styleOfAttribute(cases[i].attribute), cases[i].style) << i;
-        EXPECT_EQ(frame.cell(2, static_cast<int>(i)).style, cases[i].style) << i;
+        EXPECT_EQ(grid.cell(2, static_cast<int>(i)).style, cases[i].style) << i;
     }
-    EXPECT_EQ(frame.styleText(2), ".brR....b");
+    EXPECT_EQ(grid.styleText(2), ".brR....b");
 }
 
-TEST(HostFrame, TheCursorIsWhereTheMachinesIsAndHiddenOffThePage) {
+TEST(CellGrid, TheCursorIsWhereTheMachinesIsAndHiddenOffThePage) {
     Screen s;
     s.machine.video().setCursor(0, 12, 16);
-    EXPECT_EQ(s.frame().cursor, (FramePosition{12, 16}));
+    EXPECT_EQ(s.grid().cursor, (GridPosition{12, 16}));
     s.machine.video().setCursor(0, 24, 79);
-    EXPECT_EQ(s.frame().cursor, (FramePosition{24, 79}));
+    EXPECT_EQ(s.grid().cursor, (GridPosition{24, 79}));
     s.machine.video().setCursor(0, 25, 0);
-    EXPECT_EQ(s.frame().cursor, std::nullopt);
+    EXPECT_EQ(s.grid().cursor, std::nullopt);
     s.machine.video().setCursor(0, 3, 80);
-    EXPECT_EQ(s.frame().cursor, std::nullopt);
+    EXPECT_EQ(s.grid().cursor, std::nullopt);
 }
 
-TEST(HostFrame, ThePanelShowsTheModeAndEachLightLitOrDark) {
+TEST(CellGrid, ThePanelShowsTheModeAndEachLightLitOrDark) {
     Screen s;
-    EXPECT_EQ(s.frame().rowText(25), " -   DTR   PTT   BRK   DSR   RX   TX");
-    EXPECT_EQ(s.frame().styleText(25),
-              "bbb" + std::string(19, '.') + "rrrrr" + std::string(9, '.'));
-    EXPECT_EQ(s.frame().reverseRuns(25), std::vector<std::string>{" DSR "});
+    EXPECT_EQ(s.grid().rowText(25), " -   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(s.grid().styleText(25), "bbb" + std::string(19, '.') + "rrrrr" + std::string(9, '.'));
+    EXPECT_EQ(s.grid().reverseRuns(25), std::vector<std::string>{" DSR "});
 
     pc::Machine& m = s.machine;
     m.out(0x3FB, 0x80);  // 45 baud, 5N1.5, as the program sets it
@@ -135,39 +133,38 @@ TEST(HostFrame, ThePanelShowsTheModeAndEachLightLitOrDark) {
     m.out(0x3F9, 0x0A);
     m.out(0x3FB, 0x04);
     m.out(0x3FC, 0x01);  // DTR
-    EXPECT_EQ(s.frame().rowText(25), " 45.00 5N1.5   DTR   PTT   BRK   DSR   RX   TX");
-    EXPECT_EQ(s.frame().styleText(25).substr(0, 14), "bbbbbbbbbbbbb.");
-    EXPECT_EQ(s.frame().reverseRuns(25), (std::vector<std::string>{" DTR ", " DSR "}));
+    EXPECT_EQ(s.grid().rowText(25), " 45.00 5N1.5   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(s.grid().styleText(25).substr(0, 14), "bbbbbbbbbbbbb.");
+    EXPECT_EQ(s.grid().reverseRuns(25), (std::vector<std::string>{" DTR ", " DSR "}));
 
     m.out(0x3FC, 0x03);  // and RTS
     m.out(0x3FB, 0x44);  // break
     m.uart()->setModemInputs({.dsr = false});
-    EXPECT_EQ(s.frame().reverseRuns(25), (std::vector<std::string>{" DTR ", " PTT ", " BRK "}));
+    EXPECT_EQ(s.grid().reverseRuns(25), (std::vector<std::string>{" DTR ", " PTT ", " BRK "}));
 
     m.out(0x3FB, 0x04);
     m.out(0x3FC, 0x00);
     m.uart()->setModemInputs({});
-    EXPECT_EQ(s.frame().reverseRuns(25), std::vector<std::string>{" DSR "});
+    EXPECT_EQ(s.grid().reverseRuns(25), std::vector<std::string>{" DSR "});
 
     s.panel.setLineLost(true);
-    EXPECT_EQ(s.frame().rowText(25), " 45.00 5N1.5 LINE LOST   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(s.grid().rowText(25), " 45.00 5N1.5 LINE LOST   DTR   PTT   BRK   DSR   RX   TX");
     s.panel.setLineLost(false);
     s.panel.setDeviceNote("device 45 5N2");
-    EXPECT_EQ(s.frame().rowText(25).substr(0, 29), " 45.00 5N1.5 (device 45 5N2) ");
+    EXPECT_EQ(s.grid().rowText(25).substr(0, 29), " 45.00 5N1.5 (device 45 5N2) ");
     s.panel.setWriteFailed("log");  // the first failure stays
     s.panel.setWriteFailed("audio");
-    EXPECT_EQ(s.frame().rowText(25).substr(0, 46),
-              " 45.00 5N1.5 (device 45 5N2) LOG WRITE FAILED ");
+    EXPECT_EQ(s.grid().rowText(25).substr(0, 46), " 45.00 5N1.5 (device 45 5N2) LOG WRITE FAILED ");
 }
 
-TEST(HostFrame, RxAndTxGoOut200MsAfterTheActivityOnTheHostsClock) {
+TEST(CellGrid, RxAndTxGoOut200MsAfterTheActivityOnTheHostsClock) {
     Screen s;
     pc::Machine& m = s.machine;
     m.out(0x3FB, 0x80);
     m.out(0x3F8, 0x00);
     m.out(0x3F9, 0x0A);
     m.out(0x3FB, 0x04);
-    const auto lights = [&] { return s.frame().reverseRuns(25); };
+    const auto lights = [&] { return s.grid().reverseRuns(25); };
     using Lights = std::vector<std::string>;
 
     m.out(0x3F8, 0x1F);  // a character starts on the line
@@ -186,7 +183,7 @@ TEST(HostFrame, RxAndTxGoOut200MsAfterTheActivityOnTheHostsClock) {
     EXPECT_EQ(lights(), Lights{" DSR "});
 }
 
-TEST(HostFrame, ATerminalTooSmallShowsTheNoticeAloneInItsMiddleRow) {
+TEST(CellGrid, ATerminalTooSmallShowsTheNoticeAloneInItsMiddleRow) {
     struct Case {
         int machineColumns, columns, rows;
         const char* notice;
@@ -204,16 +201,16 @@ TEST(HostFrame, ATerminalTooSmallShowsTheNoticeAloneInItsMiddleRow) {
         Screen s(c.machineColumns);
         put(s.machine.video(), 0, 0, "MENU");
         put(s.machine.video(), 23, 0, "ROW 23");  // a 24-row terminal needs row 23 blank
-        const Frame frame = s.frame(c.columns, c.rows);
-        ASSERT_EQ(frame.columns(), c.columns);
-        ASSERT_EQ(frame.rows(), c.rows);
+        const CellGrid grid = s.grid(c.columns, c.rows);
+        ASSERT_EQ(grid.columns(), c.columns);
+        ASSERT_EQ(grid.rows(), c.rows);
         for (int row = 0; row < c.rows; ++row)
-            EXPECT_EQ(frame.rowText(row), row == c.rows / 2 ? c.notice : "") << c.notice << row;
-        EXPECT_EQ(frame.cursor, std::nullopt) << c.notice;
+            EXPECT_EQ(grid.rowText(row), row == c.rows / 2 ? c.notice : "") << c.notice << row;
+        EXPECT_EQ(grid.cursor, std::nullopt) << c.notice;
     }
 }
 
-TEST(HostFrame, ThePageAtTheTopLeftThePanelBelowWhenThereIsARowAndLayersInTheRoomLeft) {
+TEST(CellGrid, ThePageAtTheTopLeftThePanelBelowWhenThereIsARowAndLayersInTheRoomLeft) {
     struct Case {
         int machineColumns, columns, rows;
         int panelRow, freeRow;
@@ -226,65 +223,65 @@ TEST(HostFrame, ThePageAtTheTopLeftThePanelBelowWhenThereIsARowAndLayersInTheRoo
         Screen s(c.machineColumns);
         put(s.machine.video(), 0, 0, "TOP LEFT");
         put(s.machine.video(), 24, c.machineColumns - 5, "RIGHT");
-        host::FrameLayout seen;
-        s.composer.addLayer([&](Frame& frame, const host::FrameLayout& layout) {
+        host::GridLayout seen;
+        s.composer.addLayer([&](CellGrid& grid, const host::GridLayout& layout) {
             seen = layout;
-            if (layout.panelRow >= 0) frame.write(layout.panelRow, layout.panelEnd + 1, "TUNE");
+            if (layout.panelRow >= 0) grid.write(layout.panelRow, layout.panelEnd + 1, "TUNE");
         });
-        const Frame frame = s.frame(c.columns, c.rows);
+        const CellGrid grid = s.grid(c.columns, c.rows);
         const std::string what = std::to_string(c.columns) + "x" + std::to_string(c.rows);
-        EXPECT_EQ(frame.rowText(0), "TOP LEFT") << what;
-        EXPECT_EQ(frame.rowText(24), std::string(c.machineColumns - 5, ' ') + "RIGHT") << what;
+        EXPECT_EQ(grid.rowText(0), "TOP LEFT") << what;
+        EXPECT_EQ(grid.rowText(24), std::string(c.machineColumns - 5, ' ') + "RIGHT") << what;
         EXPECT_EQ(seen.panelRow, c.panelRow) << what;
         EXPECT_EQ(seen.freeRow, c.freeRow) << what;
         for (int row = c.freeRow; row < c.rows; ++row)
-            EXPECT_EQ(frame.rowText(row), "") << what << " row " << row;
+            EXPECT_EQ(grid.rowText(row), "") << what << " row " << row;
         if (c.panelRow < 0) continue;
         const std::string panel = " -   DTR   PTT   BRK   DSR   RX   TX";
         EXPECT_EQ(seen.panelEnd, static_cast<int>(panel.size()) + 1) << what;  // after TX's blank
-        EXPECT_EQ(frame.rowText(25), (panel + "  TUNE").substr(0, c.columns)) << what;
+        EXPECT_EQ(grid.rowText(25), (panel + "  TUNE").substr(0, c.columns)) << what;
     }
 }
 
-TEST(HostFrame, AFortyColumnMachineFillsFortyColumns) {
+TEST(CellGrid, AFortyColumnMachineFillsFortyColumns) {
     Screen s(40);
     put(s.machine.video(), 10, 0, std::string(40, 'W'));
     put(s.machine.video(), 11, 39, "X");
     s.machine.video().setCursor(0, 11, 39);
-    const Frame frame = s.frame(80, 26);
-    EXPECT_EQ(frame.rowText(10), std::string(40, 'W'));
-    EXPECT_EQ(frame.rowText(11), std::string(39, ' ') + "X");
-    EXPECT_EQ(frame.cursor, (FramePosition{11, 39}));
+    const CellGrid grid = s.grid(80, 26);
+    EXPECT_EQ(grid.rowText(10), std::string(40, 'W'));
+    EXPECT_EQ(grid.rowText(11), std::string(39, ' ') + "X");
+    EXPECT_EQ(grid.cursor, (GridPosition{11, 39}));
     // At 40 columns the panel is cut at the edge.
-    EXPECT_EQ(s.frame(40, 26).rowText(25), " -   DTR   PTT   BRK   DSR   RX   TX");
-    EXPECT_EQ(s.frame(38, 26).rowText(0), "");  // the notice instead
+    EXPECT_EQ(s.grid(40, 26).rowText(25), " -   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(s.grid(38, 26).rowText(0), "");  // the notice instead
 }
 
-TEST(HostFrame, TheOutputStageRedrawsOnlyTheCellsThatChanged) {
-    Frame before(10, 3);
+TEST(CellGrid, TheOutputStageRedrawsOnlyTheCellsThatChanged) {
+    CellGrid before(10, 3);
     before.write(1, 0, "RYRY");
-    Frame after = before;
-    EXPECT_EQ(host::changedCells(before, after), std::vector<FramePosition>{});
+    CellGrid after = before;
+    EXPECT_EQ(host::changedCells(before, after), std::vector<GridPosition>{});
     after.write(1, 2, "QY");                     // the Y is the same
     after.write(2, 9, " ", CellStyle::reverse);  // a style alone is a change
-    after.cursor = FramePosition{0, 0};          // the cursor is placed, not redrawn
-    EXPECT_EQ(host::changedCells(before, after), (std::vector<FramePosition>{{1, 2}, {2, 9}}));
-    EXPECT_EQ(host::changedCells(before, Frame(10, 4)).size(), 40u);  // another size: all
+    after.cursor = GridPosition{0, 0};           // the cursor is placed, not redrawn
+    EXPECT_EQ(host::changedCells(before, after), (std::vector<GridPosition>{{1, 2}, {2, 9}}));
+    EXPECT_EQ(host::changedCells(before, CellGrid(10, 4)).size(), 40u);  // another size: all
 }
 
 }  // namespace
 
 namespace {
 
-TEST(HostFrame, APanelNoticeShowsBesideThePanelForTwentySecondsFromTheFirstKeyingOnly) {
+TEST(CellGrid, APanelNoticeShowsBesideThePanelForTwentySecondsFromTheFirstKeyingOnly) {
     Screen s;
     host::PanelNotice notice("F6 sends URCALL", s.time);
     s.machine.attachLine(&notice);
-    s.composer.addLayer([&](Frame& frame, host::FrameLayout& layout) {
-        host::renderPanelNotices(frame, layout, {notice.current()});
+    s.composer.addLayer([&](CellGrid& grid, host::GridLayout& layout) {
+        host::renderPanelNotices(grid, layout, {notice.current()});
     });
     const auto notices = [&] {
-        auto runs = s.frame().reverseRuns(25);
+        auto runs = s.grid().reverseRuns(25);
         std::erase_if(runs, [](const std::string& run) { return run != " F6 sends URCALL "; });
         return runs.size();
     };
@@ -298,44 +295,44 @@ TEST(HostFrame, APanelNoticeShowsBesideThePanelForTwentySecondsFromTheFirstKeyin
     EXPECT_EQ(notices(), 0u);
     s.machine.out(0x3FC, 0x02);  // keyed again: not again
     EXPECT_EQ(notices(), 0u);
-    EXPECT_EQ(s.frame(80, 25).rows(), 25) << "no panel row, no notice, nothing drawn off it";
+    EXPECT_EQ(s.grid(80, 25).rows(), 25) << "no panel row, no notice, nothing drawn off it";
 }
 
 }  // namespace
 
 namespace {
 
-TEST(HostFrame, ATerminalOfTwentyFourRowsLeavesOutRow23WhileItIsBlank) {
+TEST(CellGrid, ATerminalOfTwentyFourRowsLeavesOutRow23WhileItIsBlank) {
     Screen s;
     pc::Video& video = s.machine.video();
     put(video, 21, 0, "LAST WINDOW ROW");
     put(video, 24, 0, "F2=SHIFT");
     video.setCursor(0, 24, 3);
-    Frame frame = s.frame(80, 24);
-    ASSERT_EQ(frame.rows(), 24);
-    EXPECT_EQ(frame.rowText(21), "LAST WINDOW ROW");
-    EXPECT_EQ(frame.rowText(22), "");
-    EXPECT_EQ(frame.rowText(23), "F2=SHIFT");
-    EXPECT_EQ(frame.cursor, (FramePosition{23, 3}));
+    CellGrid grid = s.grid(80, 24);
+    ASSERT_EQ(grid.rows(), 24);
+    EXPECT_EQ(grid.rowText(21), "LAST WINDOW ROW");
+    EXPECT_EQ(grid.rowText(22), "");
+    EXPECT_EQ(grid.rowText(23), "F2=SHIFT");
+    EXPECT_EQ(grid.cursor, (GridPosition{23, 3}));
 
     // Anything on row 23, its cursor included, needs all 25 rows.
     video.setCursor(0, 23, 0);
-    EXPECT_EQ(s.frame(80, 24).rowText(12).find("needs a terminal of at least 80x25"), 5u);
+    EXPECT_EQ(s.grid(80, 24).rowText(12).find("needs a terminal of at least 80x25"), 5u);
     put(video, 23, 0, "X");
-    EXPECT_NE(s.frame(80, 24).rowText(12).find("80x25"), std::string::npos);
+    EXPECT_NE(s.grid(80, 24).rowText(12).find("80x25"), std::string::npos);
     put(video, 23, 0, " ");
     video.setCursor(0, 5, 0);
-    frame = s.frame(80, 24);
-    EXPECT_EQ(frame.rowText(23), "F2=SHIFT");
-    EXPECT_EQ(frame.cursor, (FramePosition{5, 0}));
-    EXPECT_EQ(s.frame(80, 25).rowText(24), "F2=SHIFT") << "25 rows show the page whole";
+    grid = s.grid(80, 24);
+    EXPECT_EQ(grid.rowText(23), "F2=SHIFT");
+    EXPECT_EQ(grid.cursor, (GridPosition{5, 0}));
+    EXPECT_EQ(s.grid(80, 25).rowText(24), "F2=SHIFT") << "25 rows show the page whole";
 }
 
-TEST(HostFrame, AsciiGlyphsShowEachCodeAsALookAlikeTheMarkerAsAStar) {
+TEST(CellGrid, AsciiGlyphsShowEachCodeAsALookAlikeTheMarkerAsAStar) {
     Screen s;
     s.composer.useAsciiGlyphs();
     put(s.machine.video(), 0, 0, "A\x0F\x82\xC9\xCD\xBB\x01\xB1 z");
-    EXPECT_EQ(s.frame().rowText(0), "A*e+=+o# z");
+    EXPECT_EQ(s.grid().rowText(0), "A*e+=+o# z");
     for (int code = 0; code < 256; ++code) {
         const char c = host::asciiLookAlike(static_cast<std::uint8_t>(code));
         EXPECT_TRUE(c >= 0x20 && c < 0x7F) << code;
@@ -349,26 +346,26 @@ TEST(HostFrame, AsciiGlyphsShowEachCodeAsALookAlikeTheMarkerAsAStar) {
 
 namespace {
 
-TEST(HostFrame, TheMacroBankFillsTheRowsBelowThePanelAsFarAsTheyGo) {
+TEST(CellGrid, TheMacroBankFillsTheRowsBelowThePanelAsFarAsTheyGo) {
     std::string file;
     for (int n = 1; n <= 10; ++n)
         file += "shift-F" + std::to_string(n) + " EXCHANGE" + std::to_string(n) + " = X\n";
     const auto bank = host::MacroBank::parse(file + "alt-F1 = TU 73\n", "m");
-    Frame frame(60, 28);
-    host::FrameLayout room{25, 40, 26};
-    host::renderMacroBank(frame, room, bank);
+    CellGrid grid(60, 28);
+    host::GridLayout room{25, 40, 26};
+    host::renderMacroBank(grid, room, bank);
     EXPECT_EQ(room.freeRow, 28) << "the rows it took";
     // Whole entries only: a row ends where the next would not fit.
-    EXPECT_EQ(frame.rowText(26), " S-F1 EXCHANGE1   S-F2 EXCHANGE2   S-F3 EXCHANGE3");
-    EXPECT_EQ(frame.reverseRuns(26), (std::vector<std::string>{" S-F1 ", " S-F2 ", " S-F3 "}));
-    EXPECT_EQ(frame.rowText(27), " S-F4 EXCHANGE4   S-F5 EXCHANGE5   S-F6 EXCHANGE6");
-    Frame none(60, 26);
-    host::FrameLayout noRoom{25, 40, 26};
+    EXPECT_EQ(grid.rowText(26), " S-F1 EXCHANGE1   S-F2 EXCHANGE2   S-F3 EXCHANGE3");
+    EXPECT_EQ(grid.reverseRuns(26), (std::vector<std::string>{" S-F1 ", " S-F2 ", " S-F3 "}));
+    EXPECT_EQ(grid.rowText(27), " S-F4 EXCHANGE4   S-F5 EXCHANGE5   S-F6 EXCHANGE6");
+    CellGrid none(60, 26);
+    host::GridLayout noRoom{25, 40, 26};
     host::renderMacroBank(none, noRoom, bank);  // no row below the panel: nothing
     EXPECT_EQ(none.rowText(25), "");
 }
 
-TEST(HostFrame, TheTypeAheadNoticeCountsWhatWaitsAndShowsTheFirstOfIt) {
+TEST(CellGrid, TheTypeAheadNoticeCountsWhatWaitsAndShowsTheFirstOfIt) {
     const pc::Key typed[] = {{'C', 0x2E}, {'Q', 0x10}, {0x0D, 0x1C}, {0, 0x44}, {0, 0x48}};
     EXPECT_EQ(host::typeAheadNotice(typed, 40), "ahead 40: CQ.<F10>*");
     EXPECT_EQ(host::typeAheadNotice({}, 0), "");

@@ -1,4 +1,4 @@
-#include "host/frame.h"
+#include "host/cell_grid.h"
 
 namespace host {
 
@@ -37,12 +37,12 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-Frame::Frame(int columns, int rows)
+CellGrid::CellGrid(int columns, int rows)
     : columns_(columns > 0 ? columns : 0),
       rows_(rows > 0 ? rows : 0),
       cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {}
 
-int Frame::write(int row, int column, std::string_view text, std::uint8_t style) {
+int CellGrid::write(int row, int column, std::string_view text, std::uint8_t style) {
     for (std::size_t at = 0; at < text.size();) {
         const char32_t glyph = nextCodePoint(text, at);
         if (contains(row, column)) cell(row, column) = {glyph, style};
@@ -51,7 +51,7 @@ int Frame::write(int row, int column, std::string_view text, std::uint8_t style)
     return column;
 }
 
-std::string Frame::rowText(int row) const {
+std::string CellGrid::rowText(int row) const {
     int end = columns_;
     while (end > 0 && cell(row, end - 1).glyph == U' ')
         --end;
@@ -61,14 +61,14 @@ std::string Frame::rowText(int row) const {
     return text;
 }
 
-std::vector<std::string> Frame::text() const {
+std::vector<std::string> CellGrid::text() const {
     std::vector<std::string> rows;
     for (int row = 0; row < rows_; ++row)
         rows.push_back(rowText(row));
     return rows;
 }
 
-std::string Frame::styleText(int row) const {
+std::string CellGrid::styleText(int row) const {
     constexpr char marks[] = {'.', 'b', 'r', 'R'};
     std::string text;
     for (int column = 0; column < columns_; ++column)
@@ -80,11 +80,11 @@ std::string Frame::styleText(int row) const {
     return text;
 }
 
-std::vector<std::string> Frame::reverseRuns(int row) const {
+std::vector<std::string> CellGrid::reverseRuns(int row) const {
     std::vector<std::string> runs;
     bool inRun = false;
     for (int column = 0; column < columns_; ++column) {
-        const FrameCell& c = cell(row, column);
+        const GridCell& c = cell(row, column);
         if (!(c.style & CellStyle::reverse)) {
             inRun = false;
             continue;

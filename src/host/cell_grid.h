@@ -14,39 +14,39 @@ struct CellStyle {
     static constexpr std::uint8_t reverse = 2;
 };
 
-struct FrameCell {
+struct GridCell {
     char32_t glyph = U' ';  // a code point that takes one column
     std::uint8_t style = CellStyle::normal;
-    friend bool operator==(const FrameCell&, const FrameCell&) = default;
+    friend bool operator==(const GridCell&, const GridCell&) = default;
 };
 
-struct FramePosition {
+struct GridPosition {
     int row = 0;
     int column = 0;
-    friend bool operator==(const FramePosition&, const FramePosition&) = default;
+    friend bool operator==(const GridPosition&, const GridPosition&) = default;
 };
 
 // What the user's terminal shows, as a plain grid of cells of the terminal's size and where
 // the cursor is (none: hidden). The render functions fill it; the output stage draws it. Its
 // text forms are what tests read.
-class Frame {
+class CellGrid {
   public:
-    Frame() = default;
-    Frame(int columns, int rows);
+    CellGrid() = default;
+    CellGrid(int columns, int rows);
 
     int columns() const { return columns_; }
     int rows() const { return rows_; }
     bool contains(int row, int column) const {
         return row >= 0 && row < rows_ && column >= 0 && column < columns_;
     }
-    FrameCell& cell(int row, int column) { return cells_[index(row, column)]; }
-    const FrameCell& cell(int row, int column) const { return cells_[index(row, column)]; }
+    GridCell& cell(int row, int column) { return cells_[index(row, column)]; }
+    const GridCell& cell(int row, int column) const { return cells_[index(row, column)]; }
 
     // Writes UTF-8 `text` from (row, column) on, one code point a cell, cut at the right edge;
     // gives the column after the text.
     int write(int row, int column, std::string_view text, std::uint8_t style = CellStyle::normal);
 
-    std::optional<FramePosition> cursor;
+    std::optional<GridPosition> cursor;
 
     // A row as UTF-8, blanks at its end dropped; all rows so.
     std::string rowText(int row) const;
@@ -57,7 +57,7 @@ class Frame {
     // The text of each run of cells in reverse video in a row, left to right.
     std::vector<std::string> reverseRuns(int row) const;
 
-    friend bool operator==(const Frame&, const Frame&) = default;
+    friend bool operator==(const CellGrid&, const CellGrid&) = default;
 
   private:
     std::size_t index(int row, int column) const {
@@ -67,7 +67,7 @@ class Frame {
 
     int columns_ = 0;
     int rows_ = 0;
-    std::vector<FrameCell> cells_;
+    std::vector<GridCell> cells_;
 };
 
 // UTF-8 for one code point.

@@ -1,10 +1,10 @@
-#include "host/frame_output.h"
+#include "host/grid_output.h"
 
 namespace host {
 
-std::vector<FramePosition> changedCells(const Frame& shown, const Frame& next) {
+std::vector<GridPosition> changedCells(const CellGrid& shown, const CellGrid& next) {
     const bool sameSize = shown.columns() == next.columns() && shown.rows() == next.rows();
-    std::vector<FramePosition> changed;
+    std::vector<GridPosition> changed;
     for (int row = 0; row < next.rows(); ++row) {
         for (int column = 0; column < next.columns(); ++column) {
             if (!sameSize || shown.cell(row, column) != next.cell(row, column))
