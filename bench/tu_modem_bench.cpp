@@ -1,7 +1,8 @@
 // The software terminal unit's figures beside minimodem's on the same files: character error
 // rates in white noise and under every condition a station's signal meets on the air (stop
 // lengths, pauses, sender rates, overs, neighbours, carriers, fading, one tone down, voice,
-// bad samples), the decision delay, and the speed of decoding ten minutes of audio at 8 and
+// bad samples, static crashes, QSB, senders that count on unshift-on-space, stereo and high-rate
+// files), the decision delay, and the speed of decoding ten minutes of audio at 8 and
 // 48 kHz. Each file is decoded through the whole machine (the terminal program's receive
 // window is what is "printed"); "codes" is the demodulator's own decisions, before a lost
 // case shift garbles the printing.
@@ -9,9 +10,12 @@
 // "timed bits" is a reference: bit-by-bit decisions that know each character's timing.
 //
 // Usage: tu_modem_bench [CHARACTERS [SECTION...]] — characters a point (default 2000; the
-// white-noise table takes five times as many, the fading sweeps six texts of half as many), and
-// only the sections named, of awgn, stops, besides, fading, sweeps, own, bad and timing (default
-// all). With RTTY_BENCH_SWEEP set, each point of the fading sweeps is printed on standard error.
+// white-noise table takes five times as many, the fading sweeps nine texts of half as many), and
+// only the sections named, of awgn, stops, besides, fading, sweeps, own, bad, crashes, qsb,
+// neighbours, overs, usos, ccir, files and timing (default all). The rows of the tables come
+// from the conditions of tools/bench_conditions.cpp, which the sweep (rtty_sweep) holds to its
+// baseline. With RTTY_BENCH_SWEEP set, each point of the fading sweeps is printed on standard
+// error.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,9 +36,11 @@
 #include <string>
 #include <vector>
 
+#include "bench_conditions.h"
 #include "edit_distance.h"
 #include "machine_decode.h"
 #include "pc/uart.h"
+#include "pc/user_error.h"
 #include "peer_command.h"
 #include "scene.h"
 #include "station_text.h"
@@ -57,17 +63,9 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The program's three line modes: the key at the menu, the UART's frame, and how minimodem
-// is told the same line.
-struct Mode {
-    const char* key;
-    pc::LineSettings line;
-    const char* minimodem;  // the framing and rate; stop bits are tried
-    bool ascii;
-};
-const Mode mode45{"F1", pc::lineSettingsFrom(2560, 0x04), "--baudot 45.45", false};
-const Mode mode74{"F2", pc::lineSettingsFrom(1556, 0x04), "--baudot 74", false};
-const Mode mode110{"F3", pc::lineSettingsFrom(1047, 0x3E), "-8 110", true};
+using Mode = channel::LineMode;
+const Mode& mode45 = channel::murray45();
+const Mode& mode74 = channel::murray74();
 
 struct Recording {
     std::string path;
@@ -78,24 +76,24 @@ struct Recording {
     std::vector<std::uint8_t> codes;
     std::vector<channel::KeyedCode> keyed;
     int rate = 8000;
+    int channels = 1;
     double seconds = 0;
     std::size_t overs = 1;
 };
 
-Recording record(const std::string& name, const channel::Scene& scene, int bits = 16) {
-    const channel::SceneAudio made = channel::renderScene(scene);
+Recording record(const std::string& name, const channel::Scene& scene) {
+    const channel::SceneRecording made = channel::recordScene((work / name).string(), scene);
     Recording r;
-    r.path = (work / name).string();
+    r.path = made.path;
     r.sent = made.sent;
-    r.codes = made.codes;
+    r.codes = made.audio.codes;
     r.sentUnshifting = scene.ascii ? r.sent : channel::printedUnshiftingOnSpace(r.codes);
-    r.keyed = made.keyed;
-    r.rate = scene.signal.rate;
-    r.seconds = static_cast<double>(made.audio.size()) / r.rate;
+    r.keyed = made.audio.keyed;
+    r.rate = made.rate;
+    r.channels = made.audio.channels;
+    r.seconds = static_cast<double>(made.audio.audio.size()) / r.channels / r.rate;
     if (scene.overCharacters > 0)
         r.overs = channel::oversOf(scene.text, scene.overCharacters).size();
-    tu::WavWriter writer(r.path, r.rate, bits);
-    writer.write(made.audio);
     return r;
 }
 
@@ -116,9 +114,11 @@ Recording recordAudio(const std::string& name, const std::vector<float>& audio, 
 
 struct Score {
     double cer = -1;  // -1: not measured
+    std::size_t errors = 0, sent = 0;
     std::size_t printed = 0, added = 0;
     double seconds = 0;
     std::string setting;
+    std::string text;  // what was printed
 };
 
 std::size_t printedCharacters(const std::string& text) {
@@ -132,6 +132,8 @@ Score scored(const std::string& sent, const std::string& printed) {
     Score s;
     const channel::ErrorCount count = channel::characterErrors(sent, printed);
     s.cer = count.rate();
+    s.errors = count.errors;
+    s.sent = count.sent;
     s.added = count.added;
     s.printed = printedCharacters(printed);
     return s;
@@ -180,6 +182,7 @@ Score minimodemWith(const Recording& r, const std::string& options) {
     Score s = scored(r.sentUnshifting, clean);
     s.seconds = seconds;
     s.setting = options;
+    s.text = std::move(clean);
     return s;
 }
 
@@ -259,18 +262,120 @@ void header(const char* first) {
         first);
 }
 
-// A station's text in Murray (or ASCII) through `scene`'s channel, scored three ways.
-void condition(const std::string& what, std::string goal, channel::Scene scene,
-               const Mode& mode = mode45, tu::Settings settings = {}, bool withIdeal = false) {
-    scene.ascii = mode.ascii;
-    const Recording r = record("condition.wav", scene);
-    if (withIdeal) {
-        Score ideal;
-        ideal.cer = timedBitsCer(r);
-        goal += " (timed bits " + percent(ideal) + ")";
+// Sums of scores over the texts of a condition.
+struct Tally {
+    std::size_t errors = 0, sent = 0, added = 0;
+    bool measured = false;
+    void add(const Score& s) {
+        if (s.cer < 0) return;
+        errors += s.errors;
+        sent += s.sent;
+        added += s.added;
+        measured = true;
     }
-    row(what, goal, percent(ours(r, mode, settings)), percent(oursCodes(r, mode)),
-        percent(minimodemBest(r, mode)));
+    std::string percent() const {
+        if (!measured) return "—";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f %%",
+                      100.0 * static_cast<double>(errors) /
+                          static_cast<double>(std::max<std::size_t>(1, sent)));
+        return text;
+    }
+};
+
+// The errors of a printed text that fall in the first `first` characters of each over (the
+// text sent ends each over with a line end).
+std::size_t overStartErrors(const std::string& sent, const std::string& printed,
+                            std::size_t first) {
+    std::vector<std::size_t> overIndex;  // of each character sent, its place in its over
+    std::size_t at = 0;
+    for (const char c : sent) {
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
+        overIndex.push_back(at);
+        at = c == '\n' ? 0 : at + 1;
+    }
+    std::size_t errors = 0;
+    for (const std::size_t p : channel::errorPositions(sent, printed))
+        errors += p < overIndex.size() && overIndex[p] < first;
+    return errors;
+}
+
+// A condition of the table: each of its texts through its channel, scored three ways (and by
+// the timed bits where asked); a file the terminal unit refuses is said so.
+void conditionRow(const channel::Condition& c) {
+    Tally mine, codes, theirs;
+    double idealWrong = 0, idealCodes = 0;
+    std::size_t starts[2] = {}, startsSent = 0;
+    std::string refused;
+    for (const channel::Scene& scene : c.scenes) {
+        const Recording r = record("condition.wav", scene);
+        const double markHz =
+            scene.signal.reverse ? scene.signal.markHz + scene.signal.shiftHz : scene.signal.markHz;
+        const double spaceHz =
+            scene.signal.reverse ? scene.signal.markHz : scene.signal.markHz + scene.signal.shiftHz;
+        std::string printed;
+        try {
+            const auto start = Clock::now();
+            const auto run =
+                channel::runTerminal(c.settings, std::make_unique<tu::AudioFileReader>(r.path),
+                                     nullptr, std::string("0.5 key ") + c.mode->key + "\n");
+            printed = run.transcript;
+            Score s = scored(r.sent, printed);
+            s.seconds = secondsSince(start);
+            mine.add(s);
+            codes.add(oursCodes(r, *c.mode));
+        } catch (const pc::UserError& e) {
+            // The message names the file first; the reason is what the row shows.
+            const std::string message = e.what();
+            refused = message.substr(std::min(message.size(), r.path.size() + 2));
+        }
+        const Score t = minimodemBest(r, *c.mode, markHz, spaceHz);
+        theirs.add(t);
+        if (c.timedBits && r.rate == tu::modemRate && r.channels == 1) {
+            idealWrong += timedBitsCer(r, scene.signal.baud, markHz, spaceHz) *
+                          static_cast<double>(r.codes.size());
+            idealCodes += static_cast<double>(r.codes.size());
+        }
+        if (c.overStarts) {
+            starts[0] += overStartErrors(r.sent, printed, 20);
+            if (haveMinimodem) starts[1] += overStartErrors(r.sentUnshifting, t.text, 20);
+            startsSent += 20 * r.overs;
+        }
+    }
+    std::string goal = c.goal;
+    if (idealCodes > 0) {
+        char text[48];
+        std::snprintf(text, sizeof text, " (timed bits %.3f %%)", 100 * idealWrong / idealCodes);
+        goal += text;
+    }
+    const std::string ours = refused.empty() ? mine.percent() : "refused (" + refused + ")";
+    row(c.name, goal, ours, refused.empty() ? codes.percent() : "", theirs.percent());
+    const bool crashes = !c.scenes.empty() && c.scenes.front().channel.crashes &&
+                         !c.scenes.front().channel.crashes->at.empty();
+    if (crashes && refused.empty()) {
+        char a[32], b[32];
+        std::snprintf(a, sizeof a, "%.1f", static_cast<double>(mine.errors) / c.scenes.size());
+        std::snprintf(b, sizeof b, "%.1f", static_cast<double>(theirs.errors) / c.scenes.size());
+        row("  characters lost a crash", c.goal, a, "", haveMinimodem ? b : "—");
+    }
+    if (c.overStarts) {
+        char a[64], b[64];
+        std::snprintf(a, sizeof a, "%zu in %zu / %zu in %zu", starts[0], startsSent, mine.errors,
+                      mine.sent);
+        std::snprintf(b, sizeof b, "%zu in %zu / %zu in %zu", starts[1], startsSent, theirs.errors,
+                      theirs.sent);
+        row("  errors in the first 20 characters of each over / in the whole overs", "", a, "",
+            haveMinimodem ? b : "—");
+    }
+    if (!c.scenes.empty() && c.scenes.front().overCharacters > 0 && refused.empty()) {
+        std::size_t overCount = 0;
+        for (const channel::Scene& scene : c.scenes)
+            overCount += channel::oversOf(scene.text, scene.overCharacters).size();
+        char a[32], b[32];
+        std::snprintf(a, sizeof a, "%.2f", static_cast<double>(mine.added) / overCount);
+        std::snprintf(b, sizeof b, "%.2f", static_cast<double>(theirs.added) / overCount);
+        row("  characters added an over (junk)", "", a, "", haveMinimodem ? b : "—");
+    }
 }
 
 channel::Scene stationScene(std::size_t characters, std::uint32_t seed, double snr) {
@@ -302,7 +407,7 @@ std::string snrForOnePercent(const std::vector<double>& snrs, const std::vector<
 
 // The texts and channels a point of a fading sweep is measured on: one lost case shift prints
 // tens of characters wrong, and a slow fade lasts seconds, so one text makes a coarse figure.
-constexpr std::uint32_t sweepSeeds = 6;
+constexpr std::uint32_t sweepSeeds = 9;
 
 // One point of a sweep, averaged over the sweep's texts, each measured in a process of its own
 // at the same time (printed, codes, minimodem, timed bits).
@@ -453,6 +558,41 @@ void decisionDelay(const std::string& what, const Recording& r) {
     row(what, "≤ 150 ms", text, "", haveMinimodem ? minimodemDelay(r, audio) : "—");
 }
 
+// minimodem's transmitter, which counts on the receiver unshifting on space (it sends no LTRS
+// after a space in figures case), sending contest exchanges through white noise: our receiver
+// with its default settings and with --usos.
+void minimodemSender(std::size_t n) {
+    const std::string name = "contest exchanges from minimodem's transmitter, +10 dB";
+    if (!haveMinimodem) {
+        row(name, "", "—", "", "—");
+        return;
+    }
+    const std::string text = channel::contestExchanges(n / 2, 90);
+    const std::string textPath = (work / "exchanges.txt").string();
+    const std::string sentPath = (work / "exchanges.wav").string();
+    std::ofstream(textPath) << text;
+    if (std::system(("minimodem --tx -q -R 8000 -f " + sentPath +
+                     " --baudot 45.45 -M 2125 -S 2295 < " + textPath + " 2>/dev/null")
+                        .c_str()) != 0) {
+        row(name, "", "—", "", "minimodem --tx failed");
+        return;
+    }
+    tu::AudioFileReader reader(sentPath);
+    std::vector<float> audio(static_cast<std::size_t>(reader.length()));
+    reader.read(audio);
+    channel::ChannelSettings noise;
+    noise.snrDb = 10;
+    noise.seed = 91;
+    const Recording r =
+        recordAudio("exchanges_heard.wav", channel::passThroughChannel(audio, tu::modemRate, noise),
+                    tu::modemRate, text);
+    tu::Settings usos;
+    usos.ltrsAfterSpace = true;
+    const Score theirs = minimodemBest(r, mode45);
+    row(name + ", default", "≤ 0.5 %", percent(ours(r, mode45)), "", percent(theirs));
+    row("  the same, --usos", "", percent(ours(r, mode45, usos)), "", percent(theirs));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -473,156 +613,19 @@ int main(int argc, char** argv) {
                         "bits, the tones given or -a"
                       : "is not installed");
 
-    if (wanted("awgn")) {
-        header("AWGN, SNR in 3 kHz (1.5 stop bits)");
-        const char* awgnGoals[] = {"≤ 0.05 %", "≤ 0.3 %", "≤ 1.3 %", "≤ 4.5 %", "≤ 11 %", "≤ 22 %"};
-        for (int i = 0; i < 6; ++i) {
-            const int snr = -5 - i;
-            condition(std::to_string(snr) + " dB", awgnGoals[i], stationScene(5 * n, 1, snr),
-                      mode45, {}, true);
+    const std::vector<channel::Condition> conditions = channel::benchConditions(n);
+    // A section's table: its conditions' rows, the rest of its rows after them.
+    const auto table = [&](const char* section, const char* title) {
+        if (!wanted(section)) return false;
+        header(title);
+        for (const channel::Condition& c : conditions) {
+            if (c.section == section) conditionRow(c);
         }
-    }
-    if (wanted("stops")) {
-        header("Stops, pauses and rates (SNR in 3 kHz)");
-        const auto keyed = [&](const std::string& what, const std::string& goal, double snr,
-                               const std::function<void(channel::Scene&)>& set,
-                               const Mode& mode = mode45) {
-            channel::Scene scene = stationScene(n, 2, snr);
-            set(scene);
-            condition(what, goal, scene, mode);
-        };
-        keyed("1.5 stop bits, +10 dB", "", 10, [](channel::Scene&) {});
-        keyed("1 stop bit, +10 dB", "≤ 0.1 %", 10,
-              [](channel::Scene& s) { s.signal.stopBits = 1; });
-        keyed("1 stop bit, −5 dB", "≤ 0.3 %", -5, [](channel::Scene& s) { s.signal.stopBits = 1; });
-        keyed("1.42 stop bits, +10 dB", "≤ 0.1 %", 10,
-              [](channel::Scene& s) { s.signal.stopBits = 1.42; });
-        keyed("2 stop bits, +10 dB", "≤ 0.1 %", 10,
-              [](channel::Scene& s) { s.signal.stopBits = 2; });
-        keyed("sloppy stop, 0.8-1 bit, +10 dB", "", 10, [](channel::Scene& s) {
-            s.signal.stopBits = 0.8;
-            s.signal.stopBitsMax = 1;
-        });
-        keyed("pauses of 0.5-5 bits, +10 dB", "≤ 0.1 %", 10, [](channel::Scene& s) {
-            s.signal.gapBits = 0.5;
-            s.signal.gapBitsMax = 5;
-        });
-        keyed("typed, 2-5 keys a second, +10 dB", "≤ 0.1 %", 10, [n](channel::Scene& s) {
-            s.text = channel::stationText(n / 4, 2);
-            s.signal.keysPerSecondMin = 2;
-            s.signal.keysPerSecondMax = 5;
-        });
-        for (const double baud : {44.5, 45.0, 45.78, 45.87, 46.3, 47.0, 47.5}) {
-            char what[64];
-            std::snprintf(what, sizeof what, "continuous, %.2f-baud sender, +10 dB", baud);
-            keyed(what, baud == 47.0 ? "≤ 0.5 %" : "", 10,
-                  [baud](channel::Scene& s) { s.signal.baud = baud; });
-        }
-        for (const double baud : {73.0, 74.2, 76.0}) {
-            char what[64];
-            std::snprintf(what, sizeof what, "74 mode, %.1f-baud sender, +10 dB", baud);
-            keyed(
-                what, "", 10, [baud](channel::Scene& s) { s.signal.baud = baud; }, mode74);
-        }
-        for (const double baud : {106.0, 110.0, 114.0}) {
-            char what[80];
-            std::snprintf(what, sizeof what, "110-baud ASCII, %.0f-baud sender, pauses, +10 dB",
-                          baud);
-            keyed(
-                what, "", 10,
-                [baud](channel::Scene& s) {
-                    s.signal.baud = baud;
-                    s.signal.stopBits = 2;
-                    s.signal.gapBits = 0.5;
-                    s.signal.gapBitsMax = 5;
-                },
-                mode110);
-        }
-        {
-            // Sixty overs of 40 characters (fewer for a short run), the carrier off 3 s between.
-            channel::Scene scene = stationScene(std::min<std::size_t>(60, n / 30) * 40, 3, 10);
-            scene.overCharacters = 40;
-            scene.signal.baud = 46.3;
-            const Recording r = record("overs.wav", scene);
-            const Score a = ours(r, mode45), c = minimodemBest(r, mode45);
-            row(std::to_string(r.overs) +
-                    " overs of 40 characters, carrier off between, 46.3 baud, "
-                    "+10 dB",
-                "≤ 2 %", percent(a), percent(oursCodes(r, mode45)), percent(c));
-            char junkOurs[32], junkTheirs[32];
-            std::snprintf(junkOurs, sizeof junkOurs, "%.2f",
-                          static_cast<double>(a.added) / static_cast<double>(r.overs));
-            std::snprintf(junkTheirs, sizeof junkTheirs, "%.2f",
-                          static_cast<double>(c.added) / static_cast<double>(r.overs));
-            row("  characters added an over (junk)", "", junkOurs, "",
-                haveMinimodem ? junkTheirs : "—");
-        }
-    }
-    if (wanted("besides")) {
-        header("On the frequency besides (+10 dB unless said)");
-        for (const double offset : {250.0, -250.0, 350.0, -350.0}) {
-            channel::Scene scene = stationScene(n / 2, 4, 10);
-            scene.neighbour = channel::Neighbour{offset, 6, 5};
-            char what[80];
-            std::snprintf(what, sizeof what, "second RTTY signal +6 dB, %+.0f Hz", offset);
-            condition(what, "≤ 0.5 %", scene);
-        }
-        const struct {
-            double hz, db;
-            const char* what;
-        } carriers[] = {
-            {1955, 0, "carrier as strong as the signal at 1955 Hz"},
-            {2465, 0, "carrier as strong as the signal at 2465 Hz"},
-            {2210, 6, "carrier +6 dB midway, 2210 Hz"},
-            {2500, 10, "carrier +10 dB at 2500 Hz"},
-        };
-        for (const auto& c : carriers) {
-            channel::Scene scene = stationScene(n / 2, 6, 10);
-            scene.channel.carriers = {{c.hz, c.db}};
-            condition(c.what, "≤ 0.5 %", scene);
-        }
-        for (const bool space : {true, false}) {
-            channel::Scene scene = stationScene(n / 2, 7, 10);
-            scene.channel.toneFade = channel::ToneFade{space ? 2295.0 : 2125.0, 20, 170};
-            condition(space ? "space tone 20 dB down" : "mark tone 20 dB down", "≤ 2 %", scene);
-        }
-        for (const double offset : {100.0, -100.0}) {
-            channel::Scene scene = stationScene(n / 2, 8, 0);
-            scene.channel.offsetHz = offset;
-            condition((offset > 0 ? "+" : "") + std::to_string(static_cast<int>(offset)) +
-                          " Hz off the mark, 0 dB",
-                      "< 0.1 %", scene);
-        }
-        for (const double mark : {300.0, 1200.0, 2900.0}) {
-            channel::Scene scene = stationScene(n / 4, 9, 0);
-            scene.signal.markHz = mark;
-            const Recording r = record("auto.wav", scene);
-            tu::Settings automatic;
-            automatic.autoMark = true;
-            row("mark " + std::to_string(static_cast<int>(mark)) + " Hz found (--mark auto), 0 dB",
-                "", percent(ours(r, mode45, automatic)), "",
-                percent(minimodemBest(r, mode45, mark, mark + 170)));
-        }
-        for (const double shift : {170.0, 425.0, 850.0}) {
-            for (const double snr : {10.0, 0.0}) {
-                // The shift found as well (no --shift); minimodem, which does not search for
-                // it, is told the tones.
-                channel::Scene scene = stationScene(n / 2, 20, snr);
-                scene.signal.markHz = 1000;
-                scene.signal.shiftHz = shift;
-                const Recording r = record("auto.wav", scene);
-                tu::Settings automatic;
-                automatic.autoMark = true;
-                automatic.autoShift = true;
-                char what[96];
-                std::snprintf(what, sizeof what,
-                              "shift %.0f Hz found with the mark (--mark auto), mark 1000 Hz, "
-                              "%s%.0f dB",
-                              shift, snr > 0 ? "+" : "", snr);
-                row(what, "", percent(ours(r, mode45, automatic)), "",
-                    percent(minimodemBest(r, mode45, 1000, 1000 + shift)));
-            }
-        }
+        return true;
+    };
+    table("awgn", "AWGN, SNR in 3 kHz (1.5 stop bits)");
+    table("stops", "Stops, pauses and rates (SNR in 3 kHz)");
+    if (table("besides", "On the frequency besides (+10 dB unless said)")) {
         {
             // Ten minutes of voice (with noise 20 dB below it), and of noise alone.
             const std::size_t samples = 600 * 8000;
@@ -666,23 +669,7 @@ int main(int argc, char** argv) {
                 haveMinimodem ? theirs : "—");
         }
     }
-    if (wanted("fading")) {
-        header("Fading (two paths of equal power)");
-        {
-            channel::Scene scene = stationScene(n / 2, 10, 30);
-            scene.channel.fading = true;
-            scene.channel.delaySeconds = 0.0005;
-            scene.channel.dopplerHz = 10;
-            condition("flutter 0.5 ms / 10 Hz, 30 dB", "≤ 1.5 %", scene, mode45, {}, true);
-            channel::Scene slow = stationScene(n / 2, 11, 10);
-            slow.channel.fading = true;
-            condition("1 ms / 1 Hz, 10 dB", "", slow);
-            tu::Settings plain;
-            plain.atc = false;
-            const Recording r = record("fading.wav", slow);
-            row("1 ms / 1 Hz, 10 dB, without ATC", "", percent(ours(r, mode45, plain)), "", "");
-        }
-    }
+    table("fading", "Fading (two paths of equal power)");
     if (wanted("sweeps")) {
         std::printf(
             "\n| SNR for 1 %% CER (sweep 0-30 dB, 2 dB steps) | goal | rtty, printed | rtty, "
@@ -743,19 +730,14 @@ int main(int argc, char** argv) {
                 percent(minimodemBest(r, mode45, 2295, 2125)));
         }
     }
-    if (wanted("bad")) {
-        header("Bad samples in a float recording (+10 dB)");
-        for (const bool nan : {true, false}) {
-            channel::Scene scene = stationScene(n / 2, 16, 10);
-            const double seconds = static_cast<double>(n / 2) * 7.5 / 45.45;
-            (nan ? scene.nanAt : scene.infAt) = {seconds / 3};
-            scene.ascii = false;
-            const Recording r = record("bad.wav", scene, 32);
-            row(nan ? "one NaN sample" : "one +Inf sample", "a character or two",
-                percent(ours(r, mode45)), percent(oursCodes(r, mode45)),
-                percent(minimodemBest(r, mode45)));
-        }
-    }
+    table("bad", "Bad samples in a float recording (+10 dB)");
+    table("crashes", "Static crashes, unclipped (level and SNR in 3 kHz)");
+    table("qsb", "QSB (the SNR at the peak)");
+    table("neighbours", "A neighbour at the same level, +10 dB");
+    table("overs", "Over starts after pauses");
+    if (table("usos", "A sender that counts on unshift-on-space")) minimodemSender(n);
+    table("ccir", "Watterson channels (Gaussian Doppler) at the SNR that 1 % should reach");
+    table("files", "Recordings: stereo, and rates above 48 kHz");
     if (wanted("timing")) {
         header("Decision delay (last bit to the UART) and speed");
         {

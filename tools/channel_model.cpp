@@ -35,8 +35,11 @@ std::vector<Complex> analytic(const std::vector<float>& signal) {
 class FadingTap {
   public:
     FadingTap(double spreadHz, std::mt19937_64& random) : random_(random) {
+        // The spread is twice the standard deviation of the power spectrum: a Gaussian kernel
+        // of this width in time has a power spectrum of that deviation (its amplitude
+        // response is the square root, √2 as wide).
         const double sigmaHz = spreadHz / 2;
-        const double sigmaSeconds = 1 / (2 * std::numbers::pi * sigmaHz);
+        const double sigmaSeconds = 1 / (2 * std::numbers::sqrt2 * std::numbers::pi * sigmaHz);
         const int half = static_cast<int>(std::ceil(3 * sigmaSeconds * tapRate));
         double power = 0;
         for (int k = -half; k <= half; ++k) {
@@ -119,6 +122,70 @@ std::vector<float> holdToneDown(const std::vector<float>& x, int rate, const Ton
     return out;
 }
 
+// The signal's level over time, in decibels below its peak.
+void applyQsb(std::vector<float>& audio, int rate, const Qsb& qsb) {
+    const double step = 2 * std::numbers::pi * qsb.hz / rate;
+    for (std::size_t i = 0; i < audio.size(); ++i) {
+        const double db = qsb.depthDb * 0.5 * (1 - std::cos(step * static_cast<double>(i)));
+        audio[i] = static_cast<float>(audio[i] * std::pow(10.0, -db / 20));
+    }
+}
+
+// Each crash a burst of white noise, its edges raised cosines a tenth of its length.
+void addCrashes(std::vector<float>& audio, int rate, const Crashes& crashes, double power,
+                std::mt19937_64& random) {
+    std::vector<double> starts = crashes.at;
+    if (crashes.perSecond > 0) {
+        std::exponential_distribution<double> interval(crashes.perSecond);
+        const double seconds = static_cast<double>(audio.size()) / rate;
+        for (double t = interval(random); t < seconds; t += interval(random))
+            starts.push_back(t);
+    }
+    const double crashPower = power * std::pow(10.0, crashes.levelDb / 10) * rate / 6000.0;
+    std::normal_distribution<double> gauss(0, std::sqrt(crashPower));
+    const auto length =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(crashes.seconds * rate)));
+    const std::size_t edge = std::max<std::size_t>(1, length / 10);
+    for (const double t : starts) {
+        const auto first = static_cast<std::size_t>(std::max(0.0, std::round(t * rate)));
+        for (std::size_t k = 0; k < length && first + k < audio.size(); ++k) {
+            const std::size_t fromEdge = std::min(k, length - 1 - k);
+            const double shape =
+                fromEdge >= edge
+                    ? 1
+                    : 0.5 * (1 - std::cos(std::numbers::pi * static_cast<double>(fromEdge + 1) /
+                                          static_cast<double>(edge + 1)));
+            audio[first + k] += static_cast<float>(shape * gauss(random));
+        }
+    }
+}
+
+// The AGC follows the power of each millisecond, and its gain moves smoothly between them.
+void applyAgc(std::vector<float>& audio, int rate, const Agc& agc) {
+    const auto block = std::max<std::size_t>(1, static_cast<std::size_t>(rate / 1000));
+    const double blockSeconds = static_cast<double>(block) / rate;
+    const double attack = 1 - std::exp(-blockSeconds / agc.attackSeconds);
+    const double release = 1 - std::exp(-blockSeconds / agc.releaseSeconds);
+    constexpr double heldPower = 0.01;  // an RMS of a tenth of full scale
+    double level = -1, gain = 1;
+    for (std::size_t at = 0; at < audio.size(); at += block) {
+        const std::size_t n = std::min(block, audio.size() - at);
+        double power = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            power += double{audio[at + k]} * audio[at + k];
+        power = std::max(power / static_cast<double>(n), 1e-12);
+        if (level < 0) level = power;
+        level += (power > level ? attack : release) * (power - level);
+        const double target = std::sqrt(heldPower / level);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double g =
+                gain + (target - gain) * static_cast<double>(k + 1) / static_cast<double>(n);
+            audio[at + k] = static_cast<float>(audio[at + k] * g);
+        }
+        gain = target;
+    }
+}
+
 }  // namespace
 
 std::optional<FadingProfile> fadingProfile(std::string_view name) {
@@ -167,6 +234,7 @@ std::vector<float> passThroughChannel(const std::vector<float>& input, int rate,
     } else {
         out = signal;
     }
+    if (settings.qsb) applyQsb(out, rate, *settings.qsb);
     for (const Carrier& c : settings.carriers) {
         const double amplitude = std::sqrt(2 * power * std::pow(10.0, c.levelDb / 10));
         const double step = 2 * std::numbers::pi * c.hz / rate;
@@ -180,6 +248,8 @@ std::vector<float> passThroughChannel(const std::vector<float>& input, int rate,
         for (float& s : out)
             s = static_cast<float>(s + gauss(random));
     }
+    if (settings.crashes) addCrashes(out, rate, *settings.crashes, power, random);
+    if (settings.agc) applyAgc(out, rate, *settings.agc);
     return out;
 }
 
@@ -203,6 +273,16 @@ void fitToFullScale(std::vector<float>& audio) {
     const auto gain = static_cast<float>(0.2 / rms);
     for (float& s : audio)
         s = std::clamp(s * gain, -1.0f, 1.0f);
+}
+
+void fitPeaksToFullScale(std::vector<float>& audio) {
+    float peak = 0;
+    for (const float s : audio)
+        peak = std::max(peak, std::abs(s));
+    if (peak < 0.99f) return;
+    const float gain = 0.9f / peak;
+    for (float& s : audio)
+        s *= gain;
 }
 
 std::vector<float> whiteNoise(std::size_t samples, double power, std::uint32_t seed) {

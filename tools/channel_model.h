@@ -37,6 +37,31 @@ inline constexpr FadingProfile fadingProfiles[] = {
 // The profile of that name; nothing for a name that is none.
 std::optional<FadingProfile> fadingProfile(std::string_view name);
 
+// Static crashes: bursts of white noise, each `seconds` long and `levelDb` above the signal (both
+// measured in 3 kHz, as the SNR is), one at each time of `at` and a train at random times
+// (a Poisson process) of `perSecond`. Nothing clips them.
+struct Crashes {
+    double perSecond = 0;
+    double seconds = 0.005;
+    double levelDb = 30;
+    std::vector<double> at;
+};
+
+// QSB: the signal's level swings between its peak and `depthDb` below it, a raised cosine in
+// decibels at `hz`, starting at the peak. The noise is set against the peak.
+struct Qsb {
+    double depthDb = 20;
+    double hz = 0.1;
+};
+
+// A receiver's AGC ahead of the terminal unit: its gain holds the power of what it hears (the
+// signal, the noise and the crashes of the whole band) at one level, falling within
+// `attackSeconds` when that grows and rising over `releaseSeconds` when it falls.
+struct Agc {
+    double attackSeconds = 0.002;
+    double releaseSeconds = 0.2;
+};
+
 struct ChannelSettings {
     std::optional<double> snrDb;       // white Gaussian noise, the SNR measured in 3 kHz
     double offsetHz = 0;               // every frequency moved by this much
@@ -44,13 +69,16 @@ struct ChannelSettings {
     double delaySeconds = 0.001;       // of the second path
     double dopplerHz = 1.0;            // spread (twice the Gaussian Doppler spectrum's sigma)
     std::optional<ToneFade> toneFade;  // before the fading
+    std::optional<Qsb> qsb;            // after the fading
     std::vector<Carrier> carriers;     // after the fading and the offset
+    std::optional<Crashes> crashes;    // with the noise
+    std::optional<Agc> agc;            // last, on everything heard
     std::uint32_t seed = 1;
 };
 
-// An HF channel: a tone held down, frequency offset, two-path selective fading, carriers, then
-// noise. Carriers and noise are set against the signal's mean power while it is keyed (its
-// samples that are not silent), before fading.
+// An HF channel: a tone held down, frequency offset, two-path selective fading, QSB, carriers,
+// then noise and crashes, and a receiver's AGC. Carriers and noise are set against the signal's
+// mean power while it is keyed (its samples that are not silent), before fading.
 std::vector<float> passThroughChannel(const std::vector<float>& signal, int rate,
                                       const ChannelSettings& settings);
 
@@ -65,6 +93,10 @@ double keyedPower(const std::vector<float>& audio);
 // Scales audio down, when its peaks would not fit the range of a file, to a level at which
 // they do (an RMS of a fifth of full scale), as a receiver's gain control would.
 void fitToFullScale(std::vector<float>& audio);
+
+// Scales audio whose peaks would not fit the range of a float file by its peak, so that nothing
+// clips (a crash far above the signal stays whole).
+void fitPeaksToFullScale(std::vector<float>& audio);
 
 // White Gaussian noise alone, of the given mean power.
 std::vector<float> whiteNoise(std::size_t samples, double power, std::uint32_t seed);

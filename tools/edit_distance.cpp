@@ -58,4 +58,38 @@ ErrorCount characterErrors(std::string_view sent, std::string_view printed) {
     return {a.size(), row[b.size()].errors, row[b.size()].added};
 }
 
+std::vector<std::size_t> errorPositions(std::string_view sent, std::string_view printed) {
+    const std::vector<char32_t> a = codePoints(trimmed(sent));
+    const std::vector<char32_t> b = codePoints(trimmed(printed));
+    const std::size_t width = b.size() + 1;
+    std::vector<std::uint32_t> cost((a.size() + 1) * width);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        cost[j] = static_cast<std::uint32_t>(j);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        cost[i * width] = static_cast<std::uint32_t>(i);
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            cost[i * width + j] =
+                std::min({cost[(i - 1) * width + j - 1] + (a[i - 1] == b[j - 1] ? 0u : 1u),
+                          cost[(i - 1) * width + j] + 1, cost[i * width + j - 1] + 1});
+    }
+    std::vector<std::size_t> positions;
+    std::size_t i = a.size(), j = b.size();
+    while (i > 0 || j > 0) {
+        const std::uint32_t here = cost[i * width + j];
+        if (i > 0 && j > 0 &&
+            here == cost[(i - 1) * width + j - 1] + (a[i - 1] == b[j - 1] ? 0u : 1u)) {
+            if (a[i - 1] != b[j - 1]) positions.push_back(i - 1);
+            --i;
+            --j;
+        } else if (i > 0 && here == cost[(i - 1) * width + j] + 1) {
+            positions.push_back(--i);
+        } else {
+            positions.push_back(std::min(i, a.empty() ? 0 : a.size() - 1));
+            --j;
+        }
+    }
+    std::reverse(positions.begin(), positions.end());
+    return positions;
+}
+
 }  // namespace channel

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace channel {
 
@@ -17,5 +18,11 @@ struct ErrorCount {
 // (UTF-8, each code point one character), over the length of the text sent. Line ends and
 // blanks at either end of either text are left out.
 ErrorCount characterErrors(std::string_view sent, std::string_view printed);
+
+// Where the errors of one alignment of the fewest fall: for each, the index (in code points of
+// the text sent, trimmed as above) of the character substituted or dropped, or of the one
+// before which a character was added. For texts of a few thousand characters: it keeps the
+// whole table.
+std::vector<std::size_t> errorPositions(std::string_view sent, std::string_view printed);
 
 }  // namespace channel

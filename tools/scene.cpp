@@ -29,6 +29,30 @@ std::vector<std::string> oversOf(const std::string& text, std::size_t characters
     return overs;
 }
 
+namespace {
+
+// The frames of a stereo file: the signal in one channel or both, and in the other channel
+// noise of the level the signal's has (none when the scene has none).
+std::vector<float> stereo(const Scene& scene, const std::vector<float>& mono, double signalPower) {
+    std::vector<float> other = mono;
+    if (scene.channels != Channels::both) {
+        const double noisePower = scene.channel.snrDb
+                                      ? signalPower / std::pow(10.0, *scene.channel.snrDb / 10) *
+                                            scene.signal.rate / 6000.0
+                                      : 0;
+        other = whiteNoise(mono.size(), noisePower, scene.channel.seed + 11);
+    }
+    const bool signalLeft = scene.channels != Channels::right;
+    std::vector<float> frames(2 * mono.size());
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        frames[2 * i] = signalLeft ? mono[i] : other[i];
+        frames[2 * i + 1] = signalLeft ? other[i] : mono[i];
+    }
+    return frames;
+}
+
+}  // namespace
+
 SceneAudio renderScene(const Scene& scene) {
     SceneAudio out;
     SignalSettings signal = scene.signal;
@@ -37,7 +61,8 @@ SceneAudio renderScene(const Scene& scene) {
         signal.parity = pc::Parity::space;
     }
     const auto codesOf = [&](const std::string& text) {
-        return scene.ascii ? asciiCodesOf(text) : murrayCodesOf(text);
+        if (scene.ascii) return asciiCodesOf(text);
+        return scene.countsOnUnshift ? murrayCodesCountingOnUnshift(text) : murrayCodesOf(text);
     };
     const auto printable = [&](const std::string& text) {
         return scene.ascii ? text : murrayPrintable(text);
@@ -74,9 +99,18 @@ SceneAudio renderScene(const Scene& scene) {
         mixIn(out.audio, voiceLike(out.audio.size(), signal.rate, 1.0, scene.channel.seed + 7),
               *scene.voiceDb, power);
     }
-    fitToFullScale(out.audio);
+    if (scene.channels != Channels::mono) {
+        out.audio = stereo(scene, out.audio, power);
+        out.channels = 2;
+    }
+    if (scene.unclipped) {
+        fitPeaksToFullScale(out.audio);
+    } else {
+        fitToFullScale(out.audio);
+    }
     const auto put = [&](double seconds, float value) {
-        const auto i = static_cast<std::size_t>(std::llround(seconds * signal.rate));
+        const auto i = static_cast<std::size_t>(std::llround(seconds * signal.rate)) *
+                       static_cast<std::size_t>(out.channels);
         if (i < out.audio.size()) out.audio[i] = value;
     };
     for (const double t : scene.nanAt)

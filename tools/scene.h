@@ -16,6 +16,11 @@ struct Neighbour {
     std::uint32_t seed = 2;
 };
 
+// Where a recording carries the signal: one channel, or a stereo file with the signal in the
+// left or the right channel and noise alone (of the same level) in the other, or the same
+// audio in both.
+enum class Channels { mono, left, right, both };
+
 // Everything a receiver hears: a station sending a text, in one over or in overs of a number
 // of characters with the carrier off between, through a channel, with what else is on the
 // frequency.
@@ -28,10 +33,18 @@ struct Scene {
     std::optional<Neighbour> neighbour;
     std::optional<double> voiceDb;     // voice-like audio against the wanted signal's power
     std::vector<double> nanAt, infAt;  // seconds at which one sample is NaN or +Inf
+    // A sender that counts on the receiver unshifting on space: after a space it takes the
+    // case to be letters, so it sends FIGS again before figures and no LTRS before letters.
+    bool countsOnUnshift = false;
+    // Scaled by its peak rather than clipped, for a float file: a crash far above the signal
+    // stays whole.
+    bool unclipped = false;
+    Channels channels = Channels::mono;
 };
 
 struct SceneAudio {
-    std::vector<float> audio;
+    std::vector<float> audio;  // frames of `channels` samples, interleaved
+    int channels = 1;
     std::string sent;  // what a perfect copy prints ('\n' for each line end)
     std::vector<std::uint8_t> codes;
     std::vector<KeyedCode> keyed;  // where each code went

@@ -2,13 +2,18 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <random>
 
 #include "murray/code_tables.h"
 
 namespace channel {
 
-std::vector<std::uint8_t> murrayCodesOf(std::string_view text) {
+namespace {
+
+constexpr std::uint8_t spaceCode = 4;
+
+std::vector<std::uint8_t> murrayCodes(std::string_view text, bool unshiftOnSpace) {
     std::vector<std::uint8_t> codes{murray::LTRS};
     bool figures = false;
     const auto send = [&](std::uint8_t entry) {
@@ -18,7 +23,9 @@ std::vector<std::uint8_t> murrayCodesOf(std::string_view text) {
             codes.push_back(needsFigures ? murray::FIGS : murray::LTRS);
             figures = needsFigures;
         }
-        codes.push_back(entry & murray::murrayCodeMask);
+        const std::uint8_t code = entry & murray::murrayCodeMask;
+        codes.push_back(code);
+        if (unshiftOnSpace && code == spaceCode) figures = false;
     };
     for (const char ch : text) {
         if (ch == '\n') {
@@ -32,6 +39,16 @@ std::vector<std::uint8_t> murrayCodesOf(std::string_view text) {
         if (!(entry & murray::noCode)) send(entry);
     }
     return codes;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> murrayCodesOf(std::string_view text) {
+    return murrayCodes(text, false);
+}
+
+std::vector<std::uint8_t> murrayCodesCountingOnUnshift(std::string_view text) {
+    return murrayCodes(text, true);
 }
 
 std::vector<std::uint8_t> asciiCodesOf(std::string_view text) {
@@ -118,6 +135,30 @@ std::string stationText(std::size_t characters, std::uint32_t seed, bool figures
         line += (line.empty() ? "" : " ") + word;
     }
     return text + line + '\n';
+}
+
+std::string contestExchanges(std::size_t characters, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const auto call = [&] { return std::string(calls[pick(calls.size())]); };
+    std::string text;
+    while (text.size() < characters) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03zu", 1 + pick(999));
+        const std::string nr = number, me = call(), them = call();
+        switch (pick(3)) {
+            case 0:
+                text += them + " 599 " + nr + " " + nr + " " + me + "\n";
+                break;
+            case 1:
+                text += "TU " + me + " TEST\n";
+                break;
+            default:
+                text += me + " DE " + them + " 5NN " + nr + " " + nr + " K\n";
+                break;
+        }
+    }
+    return text;
 }
 
 }  // namespace channel

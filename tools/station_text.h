@@ -10,6 +10,11 @@ namespace channel {
 // of the other case, CR LF for each line end ('\n'). Characters without a code are left out.
 std::vector<std::uint8_t> murrayCodesOf(std::string_view text);
 
+// Text as a sender that counts on the receiver unshifting on space sends it: as murrayCodesOf,
+// but after each space it takes the case to be letters, so figures after a space get a FIGS
+// again and letters after one no LTRS.
+std::vector<std::uint8_t> murrayCodesCountingOnUnshift(std::string_view text);
+
 // Text as a station sends it in 7-bit ASCII: CR LF for each line end.
 std::vector<std::uint8_t> asciiCodesOf(std::string_view text);
 
@@ -26,5 +31,9 @@ std::string printedUnshiftingOnSpace(const std::vector<std::uint8_t>& codes);
 // that RTTY operators send, with call signs and numbers unless `figures` is false, the same
 // for the same seed.
 std::string stationText(std::size_t characters, std::uint32_t seed, bool figures = true);
+
+// Contest exchanges of at least `characters` characters, a line each ("K1ABC 599 017 017 W2XYZ",
+// "TU W2XYZ TEST"), the same for the same seed: figures and letters meeting at spaces.
+std::string contestExchanges(std::size_t characters, std::uint32_t seed);
 
 }  // namespace channel
