@@ -154,6 +154,9 @@ TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
         {"mark not a frequency", "0.5 key F10\n", "--tu afsk --audio-out out.wav --mark 12x",
          "--mark 12x"},
         {"two line back ends", "0.5 key F10\n", "--tu afsk --audio-out out.wav --line x", "--line"},
+        {"frequency in kHz", "0.5 key F10\n", "--freq 14085",
+         "--freq 14085: not in an amateur band (the frequency is in MHz, as 14.085)"},
+        {"frequency not a number", "0.5 key F10\n", "--freq 14,085", "--freq"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/call_sign.h"
+#include "line/amateur_band.h"
 #include "pc/key_names.h"
 
 namespace app {
@@ -20,13 +22,14 @@ void type(std::vector<pc::Key>& keys, std::string_view text) {
 }  // namespace
 
 OperatorKeys::OperatorKeys(Station station, std::optional<host::MacroBank> macros,
-                           line::AdifLog* adif, line::ReceivedExchange* heard,
-                           std::function<std::time_t(pc::Ticks)> utc)
+                           line::AdifLog* adif, ReceivedExchange* heard,
+                           std::function<std::time_t(pc::Ticks)> utc, WorkedCalls worked)
     : station_(std::move(station)),
       macros_(std::move(macros)),
       adif_(adif),
       heard_(heard),
-      utc_(std::move(utc)) {}
+      utc_(std::move(utc)),
+      worked_(std::move(worked)) {}
 
 std::string OperatorKeys::otherCall() const {
     if (!enteredCall_.empty()) return enteredCall_;
@@ -41,18 +44,43 @@ std::string OperatorKeys::serialText(int nr) {
     return text;
 }
 
+std::string OperatorKeys::band() const {
+    const auto hz = station_.frequencyHz ? station_.frequencyHz() : std::nullopt;
+    return hz ? std::string(line::bandOf(*hz)) : std::string();
+}
+
+bool OperatorKeys::dupe() const {
+    // A word still coming in is not taken for the call here.
+    const std::string call = !enteredCall_.empty() ? enteredCall_ : heard_ ? heard_->call() : "";
+    return !call.empty() && worked_.worked(call, band(), "RTTY", ascii_ ? "ASCI" : "");
+}
+
 std::string OperatorKeys::panelText(pc::Ticks now) const {
     if (prefix_.waiting()) return "Ctrl+] 1-9 0: F1-F10, L: log, C: call";
     if (callEntry_) return "CALL? " + *callEntry_ + "_  (Enter, Esc)";
     if (!message_.empty() && now - messageTime_ < 10 * pc::ticksPerSecond) return message_;
-    // The call that {CALL} gives; a word still coming in is not taken for it here.
     const std::string call = !enteredCall_.empty() ? enteredCall_ : heard_ ? heard_->call() : "";
-    return call.empty() ? std::string() : "CALL " + call;
+    std::string text = call.empty() ? std::string() : "CALL " + call + (dupe() ? " DUPE" : "");
+    const auto hz = station_.frequencyHz ? station_.frequencyHz() : std::nullopt;
+    if (hz) text += (text.empty() ? "" : "  ") + line::formatMegahertz(*hz) + " MHz";
+    return text;
 }
 
 void OperatorKeys::say(pc::Ticks now, std::string message) {
     message_ = std::move(message);
     messageTime_ = now;
+}
+
+void OperatorKeys::began(pc::Ticks now) {
+    if (!began_) began_ = now;
+}
+
+void OperatorKeys::rtsChanged(pc::Ticks now, bool on) {
+    if (on && !otherCall().empty()) began(now);
+}
+
+void OperatorKeys::settingsChanged(pc::Ticks, const pc::LineSettings& settings) {
+    ascii_ = settings.wordLength >= 7;
 }
 
 void OperatorKeys::keysTyped(pc::Machine& machine, std::span<const pc::Key> keys) {
@@ -87,8 +115,12 @@ void OperatorKeys::keysTyped(pc::Machine& machine, std::span<const pc::Key> keys
 }
 
 void OperatorKeys::runMacro(pc::Machine& machine, const host::Macro& macro) {
+    // A macro for the other station is not sent to nobody: it would go on the air as it stood.
+    if (macro.uses(host::MacroField::call) && otherCall().empty()) {
+        say(machine.now(), macro.label + " not sent: no call (Ctrl+] C enters one)");
+        return;
+    }
     std::vector<pc::Key> typed;
-    bool sentSerial = false;
     for (const host::MacroPart& part : macro.parts) {
         switch (part.kind) {
             case host::MacroPart::Kind::text:
@@ -106,9 +138,8 @@ void OperatorKeys::runMacro(pc::Machine& machine, const host::Macro& macro) {
                         type(typed, otherCall());
                         break;
                     case host::MacroField::nr:
-                        lastSerialSent_ = serialText(nr_);
-                        type(typed, lastSerialSent_);
-                        sentSerial = true;
+                        type(typed, serialText(nr_));
+                        serialSent_ = true;
                         break;
                     case host::MacroField::rst:
                         type(typed, station_.rst);
@@ -123,6 +154,9 @@ void OperatorKeys::runMacro(pc::Machine& machine, const host::Macro& macro) {
                         break;
                     }
                     case host::MacroField::log:
+                        // What the macro typed before {LOG} goes out first.
+                        machine.typeInOrder(typed);
+                        typed.clear();
                         logContact(machine);
                         break;
                 }
@@ -130,8 +164,6 @@ void OperatorKeys::runMacro(pc::Machine& machine, const host::Macro& macro) {
         }
     }
     machine.typeInOrder(typed);
-    // The number goes up once the macro has sent it, however often it stands in the text.
-    if (sentSerial) ++nr_;
 }
 
 void OperatorKeys::command(pc::Machine& machine, char which) {
@@ -151,6 +183,8 @@ void OperatorKeys::enterCall(pc::Key key) {
         callEntry_.reset();
     } else if (c == backspace) {
         if (!callEntry_->empty()) callEntry_->pop_back();
+    } else if (callEntry_->size() >= longestCall) {
+        return;
     } else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '/') {
         *callEntry_ += static_cast<char>(c);
     } else if (c >= 'a' && c <= 'z') {
@@ -169,19 +203,39 @@ void OperatorKeys::logContact(pc::Machine& machine) {
         say(machine.now(), "not logged: no call (Ctrl+] C)");
         return;
     }
+    record.frequencyHz = station_.frequencyHz ? station_.frequencyHz() : std::nullopt;
+    record.submode = ascii_ ? "ASCI" : "";
+    const std::string onBand = band();
+    // A dupe is logged only when asked for twice.
+    if (worked_.worked(record.call, onBand, record.mode, record.submode) &&
+        dupeConfirming_ != record.call) {
+        dupeConfirming_ = record.call;
+        say(machine.now(), "DUPE " + record.call + (onBand.empty() ? "" : " on " + onBand) +
+                               ": Ctrl+] L again logs it");
+        return;
+    }
+    // It began with its first exchange, sent or received.
+    std::optional<pc::Ticks> start = began_;
+    if (heard_ && heard_->firstTaken() && (!start || *heard_->firstTaken() < *start))
+        start = heard_->firstTaken();
     record.stationCall = station_.myCall;
-    record.utc = utc_(machine.now());
+    record.timeOff = utc_(machine.now());
+    record.timeOn = start ? utc_(*start) : record.timeOff;
     record.rstSent = station_.rst;
     if (heard_) {
         record.rstReceived = heard_->rst();
         record.serialReceived = heard_->serial();
     }
-    record.serialSent = lastSerialSent_;
+    if (serialSent_) record.serialSent = serialText(nr_);
     adif_->write(record);
-    say(machine.now(), "logged " + record.call);
-    // The next contact starts afresh.
+    worked_.add(record.call, onBand, record.mode, record.submode);
+    say(machine.now(), "logged " + record.call + (serialSent_ ? " NR " + serialText(nr_) : ""));
+    // The next contact starts afresh, with the next number once this one was sent.
+    if (serialSent_) ++nr_;
+    serialSent_ = false;
+    began_.reset();
+    dupeConfirming_.clear();
     enteredCall_.clear();
-    lastSerialSent_.clear();
     if (heard_) heard_->clear();
 }
 

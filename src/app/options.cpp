@@ -120,6 +120,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
                    "Add each contact logged (Ctrl+] L, or {LOG} in a macro) to this ADIF FILE")
         ->type_name("FILE");
     cli.add_option("--rst", options.rst, "The report that {RST} sends")->capture_default_str();
+    cli.add_option("--freq", options.frequencyMhz,
+                   "The frequency the station is on, in MHz (14.085), for the log's BAND and FREQ "
+                   "and the panel, where no rig tells it")
+        ->type_name("MHZ");
     // A station is set up once in the configuration file; the command line overrides it.
     const std::string configPath = defaultConfigPath();
     cli.set_config("--config", configPath,
@@ -141,7 +145,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         "menu, where F10 ends rtty (so F10 three times from transmitting). Ctrl+C is a key for "
         "the PC, not a way out.\n"
         "Where the terminal does not send F1-F10, or keeps some: Ctrl+] then 1-9 or 0 is F1-F10 "
-        "(Ctrl+] twice types Ctrl+]). Ctrl+] L logs the contact, Ctrl+] C enters the other "
+        "(Ctrl+] twice types Ctrl+]). Ctrl+] L logs the contact (twice for a dupe), Ctrl+] C "
+        "enters the other "
         "station's call.\n"
         "The software TU is chosen by --tu afsk and implied by --audio-in, --audio-out and "
         "--audio; --mark, --shift, --reverse, --rate, --no-usos, --no-usos-safe, --diddle, --ptt "

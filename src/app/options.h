@@ -39,6 +39,7 @@ struct Options {
     std::string macros;                      // a file of macros; empty: none
     std::string adif;                        // the ADIF log of contacts; empty: none
     std::string rst = "599";                 // the report that {RST} sends
+    std::optional<double> frequencyMhz;      // --freq: the station's frequency for the log
     std::optional<std::string> call;         // the call F6 identifies with; none: the placeholder
 };
 

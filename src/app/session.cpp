@@ -8,6 +8,7 @@
 #include "app/tu_audio.h"
 #include "control/program.h"
 #include "host/terminal_capabilities.h"
+#include "line/adif_reader.h"
 #include "safety/keying_registry.h"
 
 namespace app {
@@ -43,8 +44,13 @@ Session::Session(SessionConfig config)
         machine_.addObserver(&transcript_.emplace(config_.transcript.get()));
     }
     std::visit([this](auto& line) { bind(line); }, config_.line);
-    // The contact log last: it keeps what earlier runs wrote, and opening it adds a header.
-    if (!config_.adif.empty()) adif_ = std::make_unique<line::AdifLog>(config_.adif);
+    // The contact log last: it keeps what earlier runs wrote, and opening it adds a header. The
+    // records already in it are read first, for the dupe check.
+    std::vector<line::AdifRecord> loggedBefore;
+    if (!config_.adif.empty()) {
+        loggedBefore = line::readAdifFile(config_.adif);
+        adif_ = std::make_unique<line::AdifLog>(config_.adif);
+    }
     if (config_.startKeyScanCode) machine_.keyboard().press({0, config_.startKeyScanCode});
     if (config_.sound) addSound();
     script_.emplace(std::move(config_.scenario), [this](pc::Machine&) { dumpScreen(); });
@@ -52,11 +58,16 @@ Session::Session(SessionConfig config)
     // macros and rtty's commands on their way to the PC.
     machine_.addObserver(&heard_);
     machine_.attachLine(&heard_);
-    operatorKeys_.emplace(config_.operatorStation, std::move(config_.macros), adif_.get(), &heard_,
-                          [this](pc::Ticks time) {
-                              return config_.startUtc +
-                                     static_cast<std::time_t>(time / pc::ticksPerSecond);
-                          });
+    // The contacts the log held before the run, for the dupe check.
+    WorkedCalls worked;
+    worked.addRecords(loggedBefore);
+    operatorKeys_.emplace(
+        config_.operatorStation, std::move(config_.macros), adif_.get(), &heard_,
+        [this](pc::Ticks time) {
+            return config_.startUtc + static_cast<std::time_t>(time / pc::ticksPerSecond);
+        },
+        std::move(worked));
+    machine_.attachLine(&*operatorKeys_);
     script_->setKeyHandler([this](pc::Machine& machine, std::span<const pc::Key> keys) {
         operatorKeys_->keysTyped(machine, keys);
     });

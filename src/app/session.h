@@ -85,7 +85,7 @@ class Session {
     host::TypedKeysNotice typedKeysNotice_;  // beside the panel
     std::optional<host::PanelNotice> placeholderCallNotice_;
     std::optional<host::PanelNotice> asciiGlyphsNotice_;
-    line::ReceivedExchange heard_;
+    ReceivedExchange heard_;
     std::unique_ptr<line::AdifLog> adif_;
     std::optional<OperatorKeys> operatorKeys_;
     std::optional<line::EventLog> log_;

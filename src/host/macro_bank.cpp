@@ -163,13 +163,14 @@ const Macro* MacroBank::find(pc::Key key) const {
     return nullptr;
 }
 
+bool Macro::uses(MacroField field) const {
+    return std::ranges::any_of(parts, [field](const MacroPart& part) {
+        return part.kind == MacroPart::Kind::field && part.field == field;
+    });
+}
+
 bool MacroBank::uses(MacroField field) const {
-    for (const Macro& macro : macros_) {
-        for (const MacroPart& part : macro.parts) {
-            if (part.kind == MacroPart::Kind::field && part.field == field) return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(macros_, [field](const Macro& macro) { return macro.uses(field); });
 }
 
 }  // namespace host

@@ -11,7 +11,7 @@ namespace host {
 enum class MacroField {
     myCall,  // {MYCALL}: the operator's call
     call,    // {CALL}: the other station's
-    nr,      // {NR}: the contest serial number, advanced once the macro has sent it
+    nr,      // {NR}: the contact's serial number, advanced once the contact is logged
     rst,     // {RST}: the report sent
     utc,     // {UTC}: the time, HHMM
     log,     // {LOG}: writes the contact to the ADIF log; types nothing
@@ -30,6 +30,8 @@ struct Macro {
     std::string keyName;  // as in the file: "shift-F1"
     std::string label;    // for the panel
     std::vector<MacroPart> parts;
+
+    bool uses(MacroField field) const;
 };
 
 // The texts bound to keys, from a file of lines "KEY [LABEL] = TEXT"; '#' starts a comment

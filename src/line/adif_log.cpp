@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "line/amateur_band.h"
 #include "pc/user_error.h"
 
 namespace line {
@@ -37,16 +39,28 @@ AdifLog::~AdifLog() {
 }
 
 std::string AdifLog::recordText(const QsoRecord& record) {
-    std::tm utc{};
-    gmtime_r(&record.utc, &utc);
-    char date[16], time[16];
-    std::strftime(date, sizeof date, "%Y%m%d", &utc);
-    std::strftime(time, sizeof time, "%H%M%S", &utc);
+    const auto dateAndTime = [](std::time_t when) {
+        std::tm utc{};
+        gmtime_r(&when, &utc);
+        char date[16], time[16];
+        std::strftime(date, sizeof date, "%Y%m%d", &utc);
+        std::strftime(time, sizeof time, "%H%M%S", &utc);
+        return std::pair<std::string, std::string>(date, time);
+    };
+    const auto [dateOn, timeOn] = dateAndTime(record.timeOn);
+    const auto [dateOff, timeOff] = dateAndTime(record.timeOff);
     std::string text;
     addField(text, "CALL", record.call);
-    addField(text, "QSO_DATE", date);
-    addField(text, "TIME_ON", time);
-    addField(text, "MODE", "RTTY");
+    addField(text, "QSO_DATE", dateOn);
+    addField(text, "TIME_ON", timeOn);
+    addField(text, "QSO_DATE_OFF", dateOff);
+    addField(text, "TIME_OFF", timeOff);
+    if (record.frequencyHz) {
+        addField(text, "BAND", std::string(bandOf(*record.frequencyHz)));
+        addField(text, "FREQ", formatMegahertz(*record.frequencyHz));
+    }
+    addField(text, "MODE", record.mode);
+    addField(text, "SUBMODE", record.submode);
     addField(text, "RST_SENT", record.rstSent);
     addField(text, "RST_RCVD", record.rstReceived);
     addField(text, "STX", serialNumber(record.serialSent));

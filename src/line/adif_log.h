@@ -1,15 +1,21 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace line {
 
 // One contact as the log keeps it; empty fields are left out of the record.
 struct QsoRecord {
-    std::string call;         // the other station
-    std::string stationCall;  // ours
-    std::time_t utc = 0;      // when it was logged
+    std::string call;                         // the other station
+    std::string stationCall;                  // ours
+    std::time_t timeOn = 0;                   // when the contact began
+    std::time_t timeOff = 0;                  // when it was logged
+    std::optional<std::int64_t> frequencyHz;  // none: not known; the band follows from it
+    std::string mode = "RTTY";
+    std::string submode;  // "ASCI" for ASCII at 110 baud
     std::string rstSent, rstReceived;
     std::string serialSent, serialReceived;
 };
@@ -26,7 +32,7 @@ class AdifLog {
 
     void write(const QsoRecord& record);
 
-    // The record as one line: "<CALL:4>W1AW <QSO_DATE:8>20261222 ... <EOR>".
+    // The record as one line: "<CALL:4>W1AW <QSO_DATE:8>20261222 <TIME_ON:6>083001 ... <EOR>".
     static std::string recordText(const QsoRecord& record);
 
   private:
