@@ -147,14 +147,18 @@ TEST(CellGrid, ThePanelShowsTheModeAndEachLightLitOrDark) {
     m.uart()->setModemInputs({});
     EXPECT_EQ(s.grid().reverseRuns(25), std::vector<std::string>{" DSR "});
 
+    // The line's notes after the mode, in full where the row has room, else after the rate.
     s.panel.setLineLost(true);
-    EXPECT_EQ(s.grid().rowText(25), " 45.00 5N1.5 LINE LOST   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(s.grid(120).rowText(25), " 45.00 5N1.5 LINE LOST   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(s.grid().rowText(25), "45Bd LINE LOST DTR PTT BRK DSR RX TX");
     s.panel.setLineLost(false);
     s.panel.setDeviceNote("device 45 5N2");
-    EXPECT_EQ(s.grid().rowText(25).substr(0, 29), " 45.00 5N1.5 (device 45 5N2) ");
+    EXPECT_EQ(s.grid(120).rowText(25).substr(0, 29), " 45.00 5N1.5 (device 45 5N2) ");
     s.panel.setWriteFailed("log");  // the first failure stays
     s.panel.setWriteFailed("audio");
-    EXPECT_EQ(s.grid().rowText(25).substr(0, 46), " 45.00 5N1.5 (device 45 5N2) LOG WRITE FAILED ");
+    EXPECT_EQ(s.grid(120).rowText(25).substr(0, 46),
+              " 45.00 5N1.5 (device 45 5N2) LOG WRITE FAILED ");
+    EXPECT_EQ(s.grid().rowText(25), "45Bd (device 45 5N2) LOG WRITE FAILED DTR PTT BRK DSR RX TX");
 }
 
 TEST(CellGrid, RxAndTxGoOut200MsAfterTheActivityOnTheHostsClock) {
@@ -216,30 +220,34 @@ TEST(CellGrid, ThePageAtTheTopLeftThePanelBelowWhenThereIsARowAndLayersInTheRoom
         int panelRow, freeRow;
     };
     const Case cases[] = {
-        {80, 80, 25, -1, 25}, {80, 80, 26, 25, 26}, {80, 120, 40, 25, 26},
-        {40, 40, 26, 25, 26}, {40, 60, 25, -1, 25},
+        {80, 80, 25, 23, 25}, {80, 80, 26, 25, 26}, {80, 120, 40, 25, 26},
+        {40, 40, 26, 25, 26}, {40, 60, 25, 23, 25}, {80, 80, 24, 22, 24},
     };
     for (const Case& c : cases) {
         Screen s(c.machineColumns);
         put(s.machine.video(), 0, 0, "TOP LEFT");
         put(s.machine.video(), 24, c.machineColumns - 5, "RIGHT");
         host::GridLayout seen;
-        s.composer.addLayer([&](CellGrid& grid, const host::GridLayout& layout) {
-            seen = layout;
-            if (layout.panelRow >= 0) grid.write(layout.panelRow, layout.panelEnd + 1, "TUNE");
+        s.composer.addLayer([&](CellGrid&, host::GridLayout& layout) {
+            seen.panelRow = layout.panelRow;
+            seen.freeRow = layout.freeRow;
+            layout.panel.add(host::PanelPart::detail, {"TUNE"});
         });
         const CellGrid grid = s.grid(c.columns, c.rows);
         const std::string what = std::to_string(c.columns) + "x" + std::to_string(c.rows);
         EXPECT_EQ(grid.rowText(0), "TOP LEFT") << what;
-        EXPECT_EQ(grid.rowText(24), std::string(c.machineColumns - 5, ' ') + "RIGHT") << what;
+        EXPECT_EQ(grid.rowText(c.rows == 24 ? 23 : 24),
+                  std::string(c.machineColumns - 5, ' ') + "RIGHT")
+            << what;
         EXPECT_EQ(seen.panelRow, c.panelRow) << what;
         EXPECT_EQ(seen.freeRow, c.freeRow) << what;
         for (int row = c.freeRow; row < c.rows; ++row)
             EXPECT_EQ(grid.rowText(row), "") << what << " row " << row;
-        if (c.panelRow < 0) continue;
-        const std::string panel = " -   DTR   PTT   BRK   DSR   RX   TX";
-        EXPECT_EQ(seen.panelEnd, static_cast<int>(panel.size()) + 1) << what;  // after TX's blank
-        EXPECT_EQ(grid.rowText(25), (panel + "  TUNE").substr(0, c.columns)) << what;
+        // In full where the row leaves room for notices, else in short.
+        EXPECT_EQ(grid.rowText(c.panelRow), c.columns >= 80
+                                                ? " -   DTR   PTT   BRK   DSR   RX   TX  TUNE"
+                                                : "- DTR PTT BRK DSR RX TX TUNE")
+            << what;
     }
 }
 
@@ -252,8 +260,8 @@ TEST(CellGrid, AFortyColumnMachineFillsFortyColumns) {
     EXPECT_EQ(grid.rowText(10), std::string(40, 'W'));
     EXPECT_EQ(grid.rowText(11), std::string(39, ' ') + "X");
     EXPECT_EQ(grid.cursor, (GridPosition{11, 39}));
-    // At 40 columns the panel is cut at the edge.
-    EXPECT_EQ(s.grid(40, 26).rowText(25), " -   DTR   PTT   BRK   DSR   RX   TX");
+    // At 40 columns the panel is in short.
+    EXPECT_EQ(s.grid(40, 26).rowText(25), "- DTR PTT BRK DSR RX TX");
     EXPECT_EQ(s.grid(38, 26).rowText(0), "");  // the notice instead
 }
 
@@ -277,8 +285,8 @@ TEST(CellGrid, APanelNoticeShowsBesideThePanelForTwentySecondsFromTheFirstKeying
     Screen s;
     host::PanelNotice notice("F6 sends URCALL", s.time);
     s.machine.attachLine(&notice);
-    s.composer.addLayer([&](CellGrid& grid, host::GridLayout& layout) {
-        host::renderPanelNotices(grid, layout, {notice.current()});
+    s.composer.addLayer([&](CellGrid&, host::GridLayout& layout) {
+        host::addPanelNotices(layout, {notice.current()});
     });
     const auto notices = [&] {
         auto runs = s.grid().reverseRuns(25);
@@ -295,7 +303,6 @@ TEST(CellGrid, APanelNoticeShowsBesideThePanelForTwentySecondsFromTheFirstKeying
     EXPECT_EQ(notices(), 0u);
     s.machine.out(0x3FC, 0x02);  // keyed again: not again
     EXPECT_EQ(notices(), 0u);
-    EXPECT_EQ(s.grid(80, 25).rows(), 25) << "no panel row, no notice, nothing drawn off it";
 }
 
 }  // namespace
@@ -311,7 +318,7 @@ TEST(CellGrid, ATerminalOfTwentyFourRowsLeavesOutRow23WhileItIsBlank) {
     CellGrid grid = s.grid(80, 24);
     ASSERT_EQ(grid.rows(), 24);
     EXPECT_EQ(grid.rowText(21), "LAST WINDOW ROW");
-    EXPECT_EQ(grid.rowText(22), "");
+    EXPECT_EQ(grid.rowText(22), " -   DTR   PTT   BRK   DSR   RX   TX") << "the panel above";
     EXPECT_EQ(grid.rowText(23), "F2=SHIFT");
     EXPECT_EQ(grid.cursor, (GridPosition{23, 3}));
 
@@ -352,7 +359,7 @@ TEST(CellGrid, TheMacroBankFillsTheRowsBelowThePanelAsFarAsTheyGo) {
         file += "shift-F" + std::to_string(n) + " EXCHANGE" + std::to_string(n) + " = X\n";
     const auto bank = host::MacroBank::parse(file + "alt-F1 = TU 73\n", "m");
     CellGrid grid(60, 28);
-    host::GridLayout room{25, 40, 26};
+    host::GridLayout room{25, {}, 26};
     host::renderMacroBank(grid, room, bank);
     EXPECT_EQ(room.freeRow, 28) << "the rows it took";
     // Whole entries only: a row ends where the next would not fit.
@@ -360,7 +367,7 @@ TEST(CellGrid, TheMacroBankFillsTheRowsBelowThePanelAsFarAsTheyGo) {
     EXPECT_EQ(grid.reverseRuns(26), (std::vector<std::string>{" S-F1 ", " S-F2 ", " S-F3 "}));
     EXPECT_EQ(grid.rowText(27), " S-F4 EXCHANGE4   S-F5 EXCHANGE5   S-F6 EXCHANGE6");
     CellGrid none(60, 26);
-    host::GridLayout noRoom{25, 40, 26};
+    host::GridLayout noRoom{25, {}, 26};
     host::renderMacroBank(none, noRoom, bank);  // no row below the panel: nothing
     EXPECT_EQ(none.rowText(25), "");
 }

@@ -131,8 +131,8 @@ TEST(HostScreenView, TypedKeysRefusedOrDroppedAreSaidBesideThePanelForTenSeconds
     ViewFixture f;
     host::TypedKeysNotice notice{f.time};
     f.machine.addObserver(&notice);
-    f.view.addLayer([&](CellGrid& grid, host::GridLayout& layout) {
-        host::renderPanelNotices(grid, layout, {notice.text()});
+    f.view.addLayer([&](CellGrid&, host::GridLayout& layout) {
+        host::addPanelNotices(layout, {notice.text()});
     });
     const auto panelNotice = [&] {
         f.view.update();

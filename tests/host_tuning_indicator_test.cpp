@@ -27,39 +27,28 @@ host::GridLayout& room(host::GridLayout&& layout) {
     return layout;
 }
 
-host::GridLayout layout(int rows, int panelEnd = 49) {
-    return {25, panelEnd, rows > 26 ? 26 : rows};
+host::GridLayout layout(int rows) {
+    return {25, {}, rows > 26 ? 26 : rows};
 }
 
-TEST(TuningIndicator, ThePanelRowHoldsWhatFitsEachPartWhole) {
-    const struct {
-        int columns, panelEnd;
-        const char* shown;
-    } cases[] = {
-        {100, 49, "  M█ S  2128/2298 AFC+3 SQ open end 12s"},
-        {80, 49, "  M█ S  2128/2298 AFC+3 SQ open"},  // to the last column
-        {80, 60, "  M█ S  2128/2298"},
-        {80, 72, "  M█ S"},
-        {80, 75, ""},
-    };
-    for (const auto& c : cases) {
-        host::CellGrid grid(c.columns, 26);
-        host::renderTuningIndicator(grid, room(layout(26, c.panelEnd)), receiving());
-        const std::string row = grid.rowText(25);  // blank up to the panel's end
-        EXPECT_EQ(row.substr(std::min<std::size_t>(row.size(), c.panelEnd)), c.shown)
-            << c.columns << " " << c.panelEnd;
-    }
+// The panel's row as the indicator alone fills it.
+std::string panelRow(int columns, const host::TuningSnapshot& shown) {
+    host::CellGrid grid(columns, 26);
+    host::GridLayout room = layout(26);
+    host::renderTuningIndicator(grid, room, shown);
+    room.panel.render(grid, 25);
+    return grid.rowText(25);
 }
 
-TEST(TuningIndicator, AutoMarkAndARecordingsEnd) {
+TEST(TuningIndicator, ThePanelRowHoldsTheLevelsTonesAfcSquelchAndTheEnd) {
+    EXPECT_EQ(panelRow(100, receiving()), "M█ S  2128/2298 AFC+3 SQ open end 12s");
+    EXPECT_EQ(panelRow(30, receiving()), "M█S  2128/2298 AFC+3 SQ 12s");  // in short
     host::TuningSnapshot s = receiving();
     s.autoMark = true;
     s.afcHz.reset();
     s.squelchOpen = false;
     s.recordingLeft = 0;
-    host::CellGrid grid(100, 26);
-    host::renderTuningIndicator(grid, room(layout(26)), s);
-    EXPECT_EQ(grid.rowText(25).substr(49), "  M█ S  2128/2298 AUTO SQ shut END");
+    EXPECT_EQ(panelRow(100, s), "M█ S  2128/2298 AUTO SQ shut END");
 }
 
 TEST(TuningIndicator, TheStripShowsASignalOffTheTonesWithTheTonesMarked) {
@@ -84,7 +73,7 @@ TEST(TuningIndicator, NoStripWithoutARowOrSignal) {
     host::CellGrid small(80, 26);
     EXPECT_EQ(host::tuningStripBins(small, layout(26)), 0);
     host::CellGrid narrow(30, 27);
-    EXPECT_EQ(host::tuningStripBins(narrow, layout(27, 29)), 0);
+    EXPECT_EQ(host::tuningStripBins(narrow, layout(27)), 0);
     host::TuningSnapshot s = receiving();
     s.strip.assign(40, -100.0f);
     host::CellGrid grid(80, 27);

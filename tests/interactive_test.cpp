@@ -433,11 +433,19 @@ namespace {
 TEST_F(InteractiveTerminal, OnAVt100Of80x24CtrlBracketAndDigitsGiveTheFunctionKeys) {
     auto pane = start(80, 24, "", "TERM=vt100 LC_ALL=C");
     ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
-    pane->sendKeys({"C-]", "1"});
+    // The compact panel on the blank row above the function keys, the prompt in it.
+    pane->sendKeys({"C-]"});
     ASSERT_TRUE(waitUntil([&] {
         const auto rows = pane->rows();
-        return rows.size() == 24 && trimmed(rows[23]) == functionKeyLine;
-    })) << "the function-key line on the last of 24 rows\n"
+        return rows.size() == 24 && rows[22].find("DTR") != std::string::npos &&
+               rows[22].find("Ctrl+] 1-9") != std::string::npos;
+    })) << pane->picture();
+    pane->sendKeys({"1"});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto rows = pane->rows();
+        return rows.size() == 24 && trimmed(rows[23]) == functionKeyLine &&
+               rows[22].starts_with("45Bd DTR");
+    })) << "the function-key line on the last of 24 rows, the panel above it\n"
         << pane->picture();
     // F5 and F10 as xterm sends them, which the vt100 entry does not name, are known too.
     pane->sendKeys({"F5"});

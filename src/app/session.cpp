@@ -186,15 +186,14 @@ SessionEnd Session::run() {
         }
         // Each layer takes the room it draws in: the notices first, then the tuning
         // indicator, then the macro bank below.
-        view_->addLayer([this](host::CellGrid& grid, host::GridLayout& layout) {
+        view_->addLayer([this](host::CellGrid&, host::GridLayout& layout) {
             const auto current = [](const std::optional<host::PanelNotice>& notice) {
                 return notice ? notice->current() : std::string_view();
             };
-            host::renderPanelNotices(
-                grid, layout,
-                {typedKeysNotice_.text(), typeAheadNotice(),
-                 operatorKeys_->panelText(machine_.now()), current(asciiGlyphsNotice_),
-                 current(placeholderCallNotice_)});
+            host::addPanelNotices(
+                layout, {typedKeysNotice_.text(), typeAheadNotice(),
+                         operatorKeys_->panelText(machine_.now()), current(asciiGlyphsNotice_),
+                         current(placeholderCallNotice_)});
         });
         if (tuning_) {
             view_->addLayer([this](host::CellGrid& grid, host::GridLayout& layout) {

@@ -5,7 +5,17 @@
 namespace host {
 
 std::string LinePanel::modeText() const {
-    std::string text = settings_ ? pc::formatLineSettings(*settings_) : std::string("-");
+    return (settings_ ? pc::formatLineSettings(*settings_) : std::string("-")) + notes();
+}
+
+std::string LinePanel::briefModeText() const {
+    if (!settings_) return "-" + notes();
+    const std::int64_t latch = settings_->divisor == 0 ? 65536 : settings_->divisor;
+    return std::to_string((115'200 + latch / 2) / latch) + "Bd" + notes();
+}
+
+std::string LinePanel::notes() const {
+    std::string text;
     if (lineLost_) {
         text += " LINE LOST";
     } else if (!deviceNote_.empty()) {

@@ -45,13 +45,16 @@ class LinePanel : public pc::SerialLine {
         bool lit;
     };
     using Indicators = std::array<Indicator, 6>;
-    // The mode and frame ("45.00 5N1.5", or "-" before any), with "LINE LOST" or the device's
+    // The mode and grid ("45.00 5N1.5", or "-" before any), with "LINE LOST" or the device's
     // note after it, and a failed write; then the indicators in order: DTR, RTS (PTT), BRK, DSR,
     // RX, TX. A character that the UART received since the last look lights RX from now on.
     std::string modeText() const;
+    // The same with the rate alone, rounded ("45Bd"), for a short panel.
+    std::string briefModeText() const;
     Indicators indicators(pc::Machine& machine);
 
   private:
+    std::string notes() const;  // what follows the mode: the line lost, the device, a write
     bool active(std::optional<std::int64_t> sinceNs, std::int64_t nowNs) const {
         return sinceNs && nowNs - *sinceNs < activityNs;
     }

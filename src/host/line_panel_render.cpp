@@ -4,15 +4,14 @@
 
 namespace host {
 
-int renderLinePanel(CellGrid& grid, int row, std::string_view modeText,
-                    const LinePanel::Indicators& indicators) {
-    int column = grid.write(row, 0, " " + std::string(modeText) + " ", CellStyle::bold);
+void addLinePanel(PanelLine& line, std::string_view modeText, std::string_view briefModeText,
+                  const LinePanel::Indicators& indicators) {
+    line.add(PanelPart::essential,
+             {" " + std::string(modeText) + " ", std::string(briefModeText), CellStyle::bold});
     for (const auto& indicator : indicators) {
-        column = grid.write(row, column, " ");
-        column = grid.write(row, column, " " + std::string(indicator.label) + " ",
-                            indicator.lit ? CellStyle::reverse : CellStyle::normal);
+        line.add(PanelPart::essential, {" " + std::string(indicator.label) + " ", indicator.label,
+                                        indicator.lit ? CellStyle::reverse : CellStyle::normal});
     }
-    return column;
 }
 
 }  // namespace host

@@ -1,15 +1,15 @@
 #pragma once
 #include <string_view>
 
-#include "host/cell_grid.h"
 #include "host/line_panel.h"
+#include "host/panel_line.h"
 
 namespace host {
 
-// The panel on one row: the mode text in bold, then each indicator as " LABEL ", in reverse
-// video while lit, a blank between; cut at the grid's right edge. Gives the first column
-// after it, from which the row is free.
-int renderLinePanel(CellGrid& grid, int row, std::string_view modeText,
-                    const LinePanel::Indicators& indicators);
+// The line's part of the panel, essentials all: the mode in bold, then each indicator, in
+// reverse video while lit; in full as " 45.00 5N1.5 " and " DTR ", in short as "45Bd" and
+// "DTR".
+void addLinePanel(PanelLine& line, std::string_view modeText, std::string_view briefModeText,
+                  const LinePanel::Indicators& indicators);
 
 }  // namespace host

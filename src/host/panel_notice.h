@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "host/cell_grid.h"
 #include "host/host_time.h"
 #include "host/screen_composer.h"
 #include "pc/serial_line.h"
@@ -41,9 +40,8 @@ class PanelNotice : public pc::SerialLine {
     std::optional<std::int64_t> shownFromNs_;
 };
 
-// Each text that is not empty in reverse video on the panel's row, a blank after the panel and
-// between them; cut at the right edge, and nothing where the terminal has no panel row.
-void renderPanelNotices(CellGrid& grid, GridLayout& layout,
-                        std::initializer_list<std::string_view> texts);
+// Each text that is not empty as a notice on the panel's row, in the room the panel leaves
+// (PanelLine); nothing where the terminal has no panel row.
+void addPanelNotices(GridLayout& layout, std::initializer_list<std::string_view> texts);
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #include "host/screen_composer.h"
 
+#include "host/ascii_look_alikes.h"
 #include "host/line_panel_render.h"
 #include "host/too_small_notice.h"
 
@@ -14,6 +15,15 @@ int ScreenComposer::leftOutRow(int rows) const {
                : -1;
 }
 
+int ScreenComposer::panelRow(int rows) const {
+    if (rows > pc::Video::rows) return pc::Video::rows;
+    const pc::Video& video = machine_.video();
+    if (rows == pc::Video::rows && rowIsBlank(video, 23)) return 23;
+    // Row 22 of the page is the grid's row 22 at either size (at 24 rows only row 23 is left
+    // out, below it).
+    return rowIsBlank(video, 22) ? 22 : -1;
+}
+
 bool ScreenComposer::fits(int columns, int rows) const {
     return (rows >= pc::Video::rows || leftOutRow(rows) >= 0) &&
            columns >= machine_.video().columns();
@@ -21,40 +31,32 @@ bool ScreenComposer::fits(int columns, int rows) const {
 
 CellGrid ScreenComposer::compose(int columns, int rows) {
     const bool fitting = fits(columns, rows);
-    Shown now{columns, rows, machine_.video().generation(), {}, 0, leftOutRow(rows)};
-    LinePanel::Indicators indicators{};
-    if (fitting && rows > pc::Video::rows) {
-        now.mode = panel_.modeText();
-        indicators = panel_.indicators(machine_);
-        for (std::size_t i = 0; i < indicators.size(); ++i)
-            now.lights |= indicators[i].lit ? 1u << i : 0u;
-    }
-    if (now != shown_) renderBase(now, indicators);
+    const Shown now{columns, rows, machine_.video().generation(), leftOutRow(rows)};
+    if (now != shown_) renderBase(now);
     CellGrid grid = base_;
-    if (fitting) {
-        GridLayout room = layout_;
-        for (const auto& layer : layers_)
-            layer(grid, room);
-    }
+    if (!fitting) return grid;
+    GridLayout room;
+    room.panelRow = panelRow(rows);
+    room.freeRow = rows > pc::Video::rows ? pc::Video::rows + 1 : rows;
+    if (room.panelRow >= 0)
+        addLinePanel(room.panel, panel_.modeText(), panel_.briefModeText(),
+                     panel_.indicators(machine_));
+    for (const auto& layer : layers_)
+        layer(grid, room);
+    if (room.panelRow >= 0) room.panel.render(grid, room.panelRow);
+    if (rendering_.asciiGlyphs) useAsciiLookAlikes(grid);
     return grid;
 }
 
-void ScreenComposer::renderBase(const Shown& shown, const LinePanel::Indicators& indicators) {
+void ScreenComposer::renderBase(const Shown& shown) {
     shown_ = shown;
     base_ = CellGrid(shown.columns, shown.rows);
-    layout_ = GridLayout{};
     if (!fits(shown.columns, shown.rows)) {
         renderTooSmallNotice(base_, machine_.video().columns(), pc::Video::rows);
         return;
     }
     rendering_.leftOutRow = shown.leftOutRow;
     renderMachineScreen(base_, machine_.video(), rendering_);
-    layout_.freeRow = pc::Video::rows;
-    if (shown.rows > pc::Video::rows) {
-        layout_.panelRow = pc::Video::rows;
-        layout_.panelEnd = renderLinePanel(base_, layout_.panelRow, shown.mode, indicators);
-        layout_.freeRow = layout_.panelRow + 1;
-    }
 }
 
 }  // namespace host

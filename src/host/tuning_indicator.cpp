@@ -26,10 +26,29 @@ std::string hz(double value) {
 
 constexpr int stripLabels = 16;  // " tune 1875 " and " 2545"
 
-// Cells a UTF-8 text takes: one a code point.
-int cellsOf(const std::string& text) {
-    return static_cast<int>(std::ranges::count_if(
-        text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+void addPanelItems(PanelLine& line, const TuningSnapshot& shown) {
+    const std::string mark = std::string("M") + blockFor(shown.markDb);
+    const std::string space = std::string("S") + blockFor(shown.spaceDb);
+    line.add(PanelPart::essential, {mark + " " + space, mark + space});
+    line.add(PanelPart::detail, {hz(shown.markHz) + "/" + hz(shown.spaceHz)});
+    if (shown.autoMark) {
+        line.add(PanelPart::detail, {"AUTO"});
+    } else if (shown.afcHz) {
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "AFC%+ld", std::lround(*shown.afcHz));
+        line.add(PanelPart::detail, {offset});
+    }
+    line.add(PanelPart::detail, {shown.squelchOpen ? "SQ open" : "SQ shut", "SQ",
+                                 shown.squelchOpen ? CellStyle::reverse : CellStyle::normal});
+    if (shown.recordingLeft) {
+        const std::string left =
+            std::to_string(std::lround(std::ceil(std::max(0.0, *shown.recordingLeft)))) + "s";
+        if (*shown.recordingLeft <= 0) {
+            line.add(PanelPart::detail, {"END"});
+        } else {
+            line.add(PanelPart::detail, {"end " + left, left});
+        }
+    }
 }
 
 }  // namespace
@@ -41,32 +60,7 @@ int tuningStripBins(const CellGrid& grid, const GridLayout& layout) {
 }
 
 void renderTuningIndicator(CellGrid& grid, GridLayout& layout, const TuningSnapshot& shown) {
-    if (layout.panelRow >= 0) {
-        std::vector<std::string> parts = {
-            std::string("  M") + blockFor(shown.markDb) + " S" + blockFor(shown.spaceDb),
-            " " + hz(shown.markHz) + "/" + hz(shown.spaceHz)};
-        if (shown.autoMark) {
-            parts.push_back(" AUTO");
-        } else if (shown.afcHz) {
-            char offset[16];
-            std::snprintf(offset, sizeof offset, " AFC%+ld", std::lround(*shown.afcHz));
-            parts.push_back(offset);
-        }
-        parts.push_back(shown.squelchOpen ? " SQ open" : " SQ shut");
-        if (shown.recordingLeft) {
-            parts.push_back(
-                *shown.recordingLeft <= 0
-                    ? " END"
-                    : " end " + std::to_string(std::lround(std::ceil(*shown.recordingLeft))) + "s");
-        }
-        // Each part whole or not at all, in order, as far as the row goes.
-        int column = layout.panelEnd;
-        for (const std::string& part : parts) {
-            if (column + cellsOf(part) > grid.columns()) break;
-            column = grid.write(layout.panelRow, column, part);
-        }
-        layout.panelEnd = column;
-    }
+    if (layout.panelRow >= 0) addPanelItems(layout.panel, shown);
     const int bins = static_cast<int>(shown.strip.size());
     if (bins == 0 || layout.freeRow >= grid.rows()) return;
     const int row = layout.freeRow;

@@ -23,8 +23,9 @@ struct TuningSnapshot {
 // How many bins a strip of the grid's room holds (0: no room for one).
 int tuningStripBins(const CellGrid& grid, const GridLayout& layout);
 
-// Draws the indicator into the room the layout leaves: the levels, the tones, the AFC offset,
-// the squelch and the recording's end on the panel's row after the panel, as far as they fit;
+// Draws the indicator into the room the layout leaves: on the panel's row the levels (an
+// essential), then the tones, the AFC offset, the squelch (lit while open) and the recording's
+// end (details);
 // the strip on the first free row when the terminal has one, as block glyphs (a one-line
 // waterfall, scaled to its strongest bin), the receiver's tones in reverse video, with the
 // band's edges in Hz.

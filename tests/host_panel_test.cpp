@@ -1,0 +1,165 @@
+// The panel's row at every size, read as text: where it goes at 24 and 25 rows without covering
+// the program's text, the short forms at 80 columns, notices in the room left over, and the
+// ASCII look-alikes of a locale that cannot show the glyphs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/line_panel.h"
+#include "host/panel_notice.h"
+#include "host/screen_composer.h"
+#include "host/tuning_indicator.h"
+#include "host_fake_time.h"
+#include "pc/machine.h"
+
+namespace {
+
+using host::CellGrid;
+
+void put(pc::Video& video, int row, int column, std::string_view text) {
+    for (const char c : text) {
+        video.setCursor(0, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column++));
+        video.writeCharAttr(0, static_cast<std::uint8_t>(c), 0x07, 1);
+    }
+}
+
+host::TuningSnapshot receiving() {
+    host::TuningSnapshot s;
+    s.markHz = 2128;
+    s.spaceHz = 2298;
+    s.markDb = 0;
+    s.spaceDb = -60;
+    s.afcHz = 3;
+    s.squelchOpen = true;
+    s.recordingLeft = 11.2;
+    s.stripLowHz = 1875;
+    s.stripHighHz = 2545;
+    return s;
+}
+
+// A running terminal's page (the function-key line on row 24, the cursor in the window), with
+// the tuning indicator and the notices as the interactive session adds them.
+struct Running {
+    Running() {
+        machine.attachLine(&panel);
+        put(machine.video(), 24, 0, "F2=SHIFT  F5=XMIT  F6=CWID  F10=END");
+        machine.video().setCursor(0, 5, 0);
+        composer.addLayer([this](CellGrid&, host::GridLayout& layout) {
+            std::vector<std::string_view> texts(notices.begin(), notices.end());
+            for (const std::string_view text : texts)
+                layout.panel.addNotice(text);
+        });
+        composer.addLayer([this](CellGrid& grid, host::GridLayout& layout) {
+            tuning.strip.assign(static_cast<std::size_t>(host::tuningStripBins(grid, layout)),
+                                -70.0f);
+            if (!tuning.strip.empty()) tuning.strip[tuning.strip.size() / 2] = -20;
+            host::renderTuningIndicator(grid, layout, tuning);
+        });
+        machine.out(0x3FB, 0x80);  // 45 baud, 5N1.5
+        machine.out(0x3F8, 0x00);
+        machine.out(0x3F9, 0x0A);
+        machine.out(0x3FB, 0x04);
+        machine.out(0x3FC, 0x01);  // DTR
+    }
+    CellGrid grid(int columns, int rows) { return composer.compose(columns, rows); }
+
+    testing_support::FakeHostTime time;
+    pc::Machine machine{{80, true}};
+    host::LinePanel panel{time};
+    host::ScreenComposer composer{machine, panel};
+    host::TuningSnapshot tuning = receiving();
+    std::vector<std::string> notices;
+};
+
+const std::string shortPanel = "45Bd DTR PTT BRK DSR RX TX M█S  2128/2298 AFC+3 SQ 12s";
+const std::string fullPanel =
+    " 45.00 5N1.5   DTR   PTT   BRK   DSR   RX   TX  M█ S  2128/2298 AFC+3 SQ open end 12s";
+
+TEST(HostPanel, At24And25RowsThePanelTakesABlankRowAboveTheFunctionKeys) {
+    const std::string keys = "F2=SHIFT  F5=XMIT  F6=CWID  F10=END";
+    struct Case {
+        int rows;
+        std::vector<int> textOnRows;  // of the page, besides the function keys
+        int panelRow;                 // of the grid, -1: none
+    };
+    const Case cases[] = {
+        {24, {}, 22},       {25, {}, 23},   {25, {23}, 22},
+        {25, {22, 23}, -1}, {24, {22}, -1}, {26, {22, 23}, 25},
+    };
+    for (const Case& c : cases) {
+        Running r;
+        for (const int row : c.textOnRows)
+            put(r.machine.video(), row, 70, "PROGRAM");
+        r.machine.video().setCursor(0, 5, 0);
+        const CellGrid grid = r.grid(80, c.rows);
+        const std::string what =
+            std::to_string(c.rows) + " rows, panel on " + std::to_string(c.panelRow);
+        EXPECT_EQ(grid.rowText(c.rows == 24 ? 23 : 24), keys) << what;
+        for (const int row : c.textOnRows)
+            EXPECT_EQ(grid.rowText(row), std::string(70, ' ') + "PROGRAM") << what;
+        for (int row = 22; row < c.rows; ++row) {
+            if (row == c.panelRow) {
+                EXPECT_EQ(grid.rowText(row), shortPanel) << what;
+            } else {
+                EXPECT_EQ(grid.rowText(row).find("DTR"), std::string::npos) << what << row;
+            }
+        }
+    }
+    // The cursor on the row counts as the program's.
+    Running r;
+    r.machine.video().setCursor(0, 22, 0);
+    EXPECT_EQ(r.grid(80, 24).rowText(22), "");
+}
+
+TEST(HostPanel, At80ColumnsEveryItemFitsInShortAndAWideRowShowsThemInFull) {
+    Running r;
+    EXPECT_EQ(r.grid(80, 26).rowText(25), shortPanel);
+    EXPECT_EQ(r.grid(120, 26).rowText(25), fullPanel);
+    // Short forms are short: all of it with room to spare at 80 columns.
+    EXPECT_LE(host::PanelLine::cellsOf(shortPanel) + 20, 80);
+}
+
+TEST(HostPanel, NoticesTakeTheRoomLeftAndNeverPushTheLightsOrLevelsOff) {
+    struct Case {
+        int columns;
+        std::vector<std::string> notices;
+        std::string shown;  // the panel's row
+    };
+    const std::string lights = "45Bd DTR PTT BRK DSR RX TX M█S ";
+    const Case cases[] = {
+        {80, {"logged K1ABC"}, shortPanel + "  logged K1ABC"},
+        // Details give way from the last, the levels and lights never.
+        {80,
+         {"CALL? K1ABC_  (Enter, Esc)"},
+         lights + " 2128/2298 AFC+3 SQ  CALL? K1ABC_  (Enter, Esc)"},
+        {80, {std::string(45, 'N')}, lights + "  " + std::string(45, 'N')},
+        {80, {std::string(60, 'N')}, lights + "  " + std::string(47, 'N')},  // cut at the edge
+        {80,
+         {"ahead 3: CQ", "logged K1ABC"},
+         lights + " 2128/2298 AFC+3 SQ  ahead 3: CQ   logged K1ABC"},
+        {100, {std::string(60, 'N')}, lights + "  " + std::string(60, 'N')},
+    };
+    for (const Case& c : cases) {
+        Running r;
+        r.notices = c.notices;
+        const CellGrid grid = r.grid(c.columns, 26);
+        EXPECT_EQ(grid.rowText(25), c.shown.substr(0, static_cast<std::size_t>(c.columns) + 4))
+            << c.columns << " " << c.notices.front();
+        EXPECT_EQ(grid.reverseRuns(25).back().substr(1, 5), c.notices.back().substr(0, 5));
+    }
+}
+
+TEST(HostPanel, InALocaleWithoutUtf8TheBarsAndTheStripAreAsciiLookAlikes) {
+    Running r;
+    r.composer.useAsciiGlyphs();
+    const CellGrid grid = r.grid(80, 27);
+    EXPECT_EQ(grid.rowText(25), "45Bd DTR PTT BRK DSR RX TX M#S  2128/2298 AFC+3 SQ 12s");
+    const std::string strip = grid.rowText(26);
+    EXPECT_EQ(strip.substr(0, 11), " tune 1875 ");
+    EXPECT_EQ(strip[11 + 32], '#') << strip;  // the strongest bin
+    for (const char c : strip)
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << strip;
+}
+
+}  // namespace
