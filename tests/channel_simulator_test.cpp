@@ -2,6 +2,7 @@
 // pauses, typing, sender rates, overs) and what its channel does to the tones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -175,6 +176,159 @@ TEST(ChannelSimulator, ATerminalThatUnshiftsOnABlankPrintsFiguresAfterOneAsLette
     // in letters, where 5, 9 and 9 are T, O and O.
     EXPECT_EQ(channel::printedUnshiftingOnSpace(channel::murrayCodesOf("K1ABC 599 599 DE\n")),
               "K1ABC 599 TOO DE\n");
+}
+
+TEST(ChannelSimulator, ASenderCountingOnUnshiftSendsFigsAgainAfterASpaceAndNoLtrs) {
+    const std::string text = "599 K1ABC 017 TEST\n";
+    const auto codes = channel::murrayCodesCountingOnUnshift(text);
+    constexpr std::uint8_t space = 4, figs = 27, ltrs = 31;
+    for (std::size_t i = 1; i < codes.size(); ++i)
+        EXPECT_FALSE(codes[i - 1] == space && codes[i] == ltrs)
+            << "an LTRS after the space at " << i;
+    // FIGS before 599, before the 1 of K1ABC and again before 017 after its space.
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), figs), 3);
+    // A receiver that unshifts on space prints it as meant; one that keeps the case does not.
+    EXPECT_EQ(channel::printedUnshiftingOnSpace(codes), text);
+    EXPECT_LT(codes.size(), channel::murrayCodesOf(text).size());
+}
+
+TEST(ChannelSimulator, ErrorPositionsFallOnTheCharactersSent) {
+    struct Case {
+        const char *sent, *printed;
+        std::vector<std::size_t> positions;
+    };
+    const Case cases[] = {
+        {"ABCD", "ABCD", {}},
+        {"ABCD", "ABXD", {2}},   // substituted
+        {"ABCD", "ABD", {2}},    // dropped
+        {"ABCD", "AXBCD", {1}},  // added before the B
+        {"ABCDEFGH", "XBCDEFG", {0, 7}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(channel::errorPositions(c.sent, c.printed), c.positions) << c.printed;
+}
+
+// A steady tone through the channel: its level each `block` samples, as the mean square.
+std::vector<double> blockPowers(const std::vector<float>& audio, std::size_t block) {
+    std::vector<double> out;
+    for (std::size_t at = 0; at + block <= audio.size(); at += block) {
+        double sum = 0;
+        for (std::size_t k = 0; k < block; ++k)
+            sum += double{audio[at + k]} * audio[at + k];
+        out.push_back(sum / static_cast<double>(block));
+    }
+    return out;
+}
+
+std::vector<float> tone(double hz, double seconds, int toneRate, double amplitude = 0.1) {
+    std::vector<float> out(static_cast<std::size_t>(seconds * toneRate));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * i / toneRate));
+    return out;
+}
+
+TEST(ChannelSimulator, FadingHasTheGaussianDopplerSpectrumOfItsSpread) {
+    // A tone at a quarter of the rate, whose power over each period is the tap's |g|². With a
+    // Gaussian power spectrum of deviation s (the spread 2s), |g|² correlates with itself a
+    // time t later by exp(-4 pi² s² t²): 0.41 at 0.3 s for a 1 Hz spread (0.64 if the spectrum
+    // were √2 narrower), and nearly nothing at 0.6 s.
+    constexpr int slow = 400;
+    channel::ChannelSettings settings;
+    settings.fading = true;
+    settings.delaySeconds = 0;
+    settings.dopplerHz = 1;
+    settings.seed = 5;
+    const std::vector<double> p =
+        blockPowers(channel::passThroughChannel(tone(100, 1200, slow), slow, settings), 4);
+    double mean = 0;
+    for (const double x : p)
+        mean += x / static_cast<double>(p.size());
+    const auto covariance = [&](std::size_t lag) {
+        double sum = 0;
+        for (std::size_t i = 0; i + lag < p.size(); ++i)
+            sum += (p[i] - mean) * (p[i + lag] - mean);
+        return sum / static_cast<double>(p.size() - lag);
+    };
+    const double variance = covariance(0);
+    EXPECT_NEAR(covariance(30) / variance, std::exp(-4 * std::pow(std::numbers::pi * 0.5 * 0.3, 2)),
+                0.08);
+    EXPECT_NEAR(covariance(60) / variance, 0, 0.08);
+}
+
+TEST(ChannelSimulator, CrashesComeAtTheirLevelLengthAndRateAndTouchNothingElse) {
+    const std::vector<float> signal = tone(2125, 10, rate);
+    const double signalPower = 0.1 * 0.1 / 2;
+    channel::ChannelSettings one;
+    one.crashes = channel::Crashes{0, 0.02, 40, {5.0}};
+    const auto heard = channel::passThroughChannel(signal, rate, one);
+    std::size_t changed = 0;
+    double power = 0;
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        if (heard[i] == signal[i]) continue;
+        ++changed;
+        power += std::pow(double{heard[i]} - signal[i], 2);
+    }
+    EXPECT_EQ(changed, 160u);  // 20 ms, from 5 s on
+    EXPECT_NE(heard[40000], signal[40000]);
+    // Its power in 3 kHz 40 dB above the signal's (the edges take a little).
+    EXPECT_NEAR(10 * std::log10(power / 160 / (signalPower * rate / 6000.0)), 40, 1);
+
+    channel::ChannelSettings train;
+    train.crashes = channel::Crashes{10, 0.001, 30, {}};
+    const auto many = channel::passThroughChannel(tone(2125, 100, rate), rate, train);
+    std::size_t bursts = 0;
+    const std::vector<float> clean = tone(2125, 100, rate);
+    for (std::size_t i = 1; i < clean.size(); ++i)
+        bursts += many[i] != clean[i] && many[i - 1] == clean[i - 1];
+    EXPECT_NEAR(static_cast<double>(bursts), 1000, 100);
+}
+
+TEST(ChannelSimulator, QsbSwingsTheSignalByItsDepthAndAnAgcHoldsTheLevel) {
+    channel::ChannelSettings settings;
+    settings.qsb = channel::Qsb{20, 0.5};
+    const auto faded =
+        blockPowers(channel::passThroughChannel(tone(2125, 4, rate), rate, settings), 80);
+    // Peaks at 0 and 2 s, troughs at 1 and 3 s (10 ms blocks).
+    EXPECT_NEAR(10 * std::log10(faded[200] / faded[0]), 0, 0.2);
+    EXPECT_NEAR(10 * std::log10(faded[100] / faded[0]), -20, 0.2);
+    EXPECT_NEAR(10 * std::log10(faded[150] / faded[0]), -10, 0.2);
+
+    // A slower fade, which the AGC follows to within its release's lag.
+    settings.qsb = channel::Qsb{20, 0.1};
+    settings.agc = channel::Agc{};
+    const auto held =
+        blockPowers(channel::passThroughChannel(tone(2125, 12, rate), rate, settings), 80);
+    for (const std::size_t at : {250, 500, 750, 1000})
+        EXPECT_NEAR(10 * std::log10(held[at] / 0.01), 0, 1.5) << at;
+}
+
+TEST(ChannelSimulator, AStereoSceneCarriesTheSignalInItsChannelAndNoiseInTheOther) {
+    channel::Scene scene;
+    scene.text = "RYRYRY\n";
+    scene.channel.snrDb = 10;
+    const channel::SceneAudio mono = channel::renderScene(scene);
+    for (const auto channels :
+         {channel::Channels::left, channel::Channels::right, channel::Channels::both}) {
+        scene.channels = channels;
+        const channel::SceneAudio made = channel::renderScene(scene);
+        ASSERT_EQ(made.channels, 2);
+        ASSERT_EQ(made.audio.size(), 2 * mono.audio.size());
+        double power[2] = {};
+        bool same = true;
+        for (std::size_t i = 0; i < mono.audio.size(); ++i) {
+            for (std::size_t c = 0; c < 2; ++c)
+                power[c] += std::pow(made.audio[2 * i + c], 2);
+            same = same && made.audio[2 * i] == made.audio[2 * i + 1];
+        }
+        EXPECT_EQ(same, channels == channel::Channels::both);
+        // Noise alone, 10 dB in 3 kHz below the signal, in the other channel.
+        if (channels != channel::Channels::both) {
+            const double noise = 0.1 * rate / 6000.0;
+            const bool left = channels == channel::Channels::left;
+            EXPECT_NEAR(10 * std::log10(power[left ? 0 : 1] / power[left ? 1 : 0]),
+                        10 * std::log10((1 + noise) / noise), 0.5);
+        }
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tu/tone_pair.h"
 #include "tu/wav_writer.h"
 #include "voice_like.h"
+#include "wav_frames.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ struct GenerateOptions {
     double toneDownDb = 20;
     double neighbourOffset = 300, neighbourDb = 6;
     double voiceDb = 0;
+    std::vector<double> crashAt;
+    double crashesPerSecond = 0, crashMs = 5, crashDb = 30;
+    double qsbDb = 0, qsbHz = 0.1;
+    bool agc = false;
+    std::string channels = "mono";
     int bits = 16;
 };
 
@@ -104,16 +110,30 @@ int generate(GenerateOptions& o, const CLI::App& command) {
         scene.neighbour =
             channel::Neighbour{o.neighbourOffset, o.neighbourDb, scene.channel.seed + 1};
     if (command.count("--voice-db") > 0) scene.voiceDb = o.voiceDb;
+    if (!o.crashAt.empty() || o.crashesPerSecond > 0) {
+        scene.channel.crashes =
+            channel::Crashes{o.crashesPerSecond, o.crashMs / 1000, o.crashDb, o.crashAt};
+        // A crash far above the signal is kept whole: the file is scaled by its peak.
+        scene.unclipped = true;
+        if (o.bits != 32)
+            throw pc::UserError("crashes need a float file (--bits 32) to stay unclipped");
+    }
+    if (o.qsbDb > 0) scene.channel.qsb = channel::Qsb{o.qsbDb, o.qsbHz};
+    if (o.agc) scene.channel.agc = channel::Agc{};
+    scene.channels = o.channels == "left"    ? channel::Channels::left
+                     : o.channels == "right" ? channel::Channels::right
+                     : o.channels == "both"  ? channel::Channels::both
+                                             : channel::Channels::mono;
     if ((!scene.nanAt.empty() || !scene.infAt.empty()) && o.bits != 32)
         throw pc::UserError("--nan-at and --inf-at need a float file (--bits 32)");
     const channel::SceneAudio made = channel::renderScene(scene);
-    writeWav(o.out, made.audio, scene.signal.rate, o.bits);
+    channel::writeWavFrames(o.out, made.audio, scene.signal.rate, made.channels, o.bits);
     if (!o.sentOut.empty()) {
         std::ofstream sent(o.sentOut, std::ios::binary);
         if (!(sent << made.sent)) throw pc::UserError(o.sentOut + ": cannot write");
     }
     std::fprintf(stderr, "%s: %zu codes, %.1f s\n", o.out.c_str(), made.codes.size(),
-                 static_cast<double>(made.audio.size()) / scene.signal.rate);
+                 static_cast<double>(made.audio.size()) / made.channels / scene.signal.rate);
     return 0;
 }
 
@@ -173,7 +193,7 @@ int main(int argc, char** argv) {
     gen->add_option("--mark", signal.markHz, "mark tone, Hz")->check(CLI::Range(100.0, 3600.0));
     gen->add_option("--shift", signal.shiftHz, "space - mark, Hz")->check(CLI::Range(20.0, 1000.0));
     gen->add_flag("--reverse", signal.reverse, "mark and space swapped within the pair");
-    gen->add_option("--rate", signal.rate, "samples per second")->check(CLI::Range(8000, 48000));
+    gen->add_option("--rate", signal.rate, "samples per second")->check(CLI::Range(8000, 192000));
     gen->add_option("--lead", signal.leadSeconds, "seconds of mark before and after");
     gen->add_option("--key-seed", signal.seed, "of the random stops, pauses and key times");
     gen->add_option("--bits", g.bits, "bits per sample in the WAV (32: float)")
@@ -195,6 +215,22 @@ int main(int argc, char** argv) {
     gen->add_option("--voice-db", g.voiceDb, "voice-like audio at this level against the signal");
     gen->add_option("--nan-at", g.scene.nanAt, "a NaN sample at these seconds (--bits 32)");
     gen->add_option("--inf-at", g.scene.infAt, "an infinite sample at these seconds (--bits 32)");
+    gen->add_option("--crash-at", g.crashAt, "a static crash at these seconds (--bits 32)");
+    gen->add_option("--crashes-per-second", g.crashesPerSecond,
+                    "static crashes at random times, this many a second (--bits 32)");
+    gen->add_option("--crash-ms", g.crashMs, "each crash this long (5)")
+        ->check(CLI::Range(0.1, 1000.0));
+    gen->add_option("--crash-db", g.crashDb, "each crash this far above the signal, in 3 kHz (30)");
+    gen->add_option("--qsb-db", g.qsbDb, "QSB: the signal's level swings this deep")
+        ->check(CLI::Range(0.0, 80.0));
+    gen->add_option("--qsb-hz", g.qsbHz, "QSB: this many times a second (0.1)")
+        ->check(CLI::Range(0.001, 20.0));
+    gen->add_flag("--agc", g.agc, "a receiver's AGC on everything heard, last");
+    gen->add_flag("--usos-sender", g.scene.countsOnUnshift,
+                  "send as a station that counts on unshift-on-space (no LTRS after a space)");
+    gen->add_option("--channels", g.channels,
+                    "mono, or stereo with the signal in the left, right or both channels")
+        ->check(CLI::IsMember({"mono", "left", "right", "both"}));
     gen->add_option("--seed", chan.seed, "of the noise, the fading and what else is heard");
 
     VoiceOptions v;
@@ -211,9 +247,11 @@ int main(int argc, char** argv) {
 
     std::size_t characters = 1000;
     std::uint32_t seed = 1;
+    bool contest = false;
     auto* textCommand = app.add_subcommand("text", "one of our station texts, to standard output");
     textCommand->add_option("--chars", characters, "at least this many characters");
     textCommand->add_option("--seed", seed, "which text");
+    textCommand->add_flag("--contest", contest, "contest exchanges (K1ABC 599 017 017 W2XYZ)");
 
     std::string sent, printed;
     bool murray = false;
@@ -227,7 +265,9 @@ int main(int argc, char** argv) {
         if (*gen) return generate(g, *gen);
         if (*voiceCommand) return voice(v);
         if (*textCommand) {
-            std::fputs(channel::stationText(characters, seed).c_str(), stdout);
+            const std::string text = contest ? channel::contestExchanges(characters, seed)
+                                             : channel::stationText(characters, seed);
+            std::fputs(text.c_str(), stdout);
             return 0;
         }
         std::string sentText = readText(sent);

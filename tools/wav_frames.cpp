@@ -11,7 +11,9 @@ void writeWavFrames(const std::string& path, const std::vector<float>& frames, i
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | (bits == 32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
+    info.format = SF_FORMAT_WAV | (bits == 8    ? SF_FORMAT_PCM_U8
+                                   : bits == 32 ? SF_FORMAT_FLOAT
+                                                : SF_FORMAT_PCM_16);
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) throw pc::UserError(path + ": " + sf_strerror(nullptr));
     const auto count = static_cast<sf_count_t>(frames.size());
