@@ -52,7 +52,7 @@ Session::Session(SessionConfig config)
         adif_ = std::make_unique<line::AdifLog>(config_.adif);
     }
     if (config_.startKeyScanCode) machine_.keyboard().press({0, config_.startKeyScanCode});
-    if (config_.sound) addSound();
+    addSound();
     script_.emplace(std::move(config_.scenario), [this](pc::Machine&) { dumpScreen(); });
     // The operator's keys, from the scenario or the user's terminal, pass the prefix, the
     // macros and rtty's commands on their way to the PC.
@@ -122,15 +122,17 @@ void Session::bind(SoftwareTuLine& line) {
     }
 }
 
-// The speaker's tone on the sound card when there is one, else the terminal's bell.
+// The speaker's tone where the configuration says, else, in the user's terminal, its bell.
 void Session::addSound() {
     // While the transmitter's audio goes to a sound card, the speaker's beeps do not: they
     // could go out on the air.
     const bool cardOnTheAir = liveAudio_ && !liveAudio_->status().outputDevice.empty();
-    if (!cardOnTheAir) sound_ = host::SpeakerSound::open();
-    if (sound_) {
-        machine_.addObserver(sound_.get());
-    } else {
+    const bool card = std::holds_alternative<SoundCard>(config_.speaker);
+    std::unique_ptr<tu::SampleSink> sink;
+    if (!(card && cardOnTheAir)) sink = openSpeakerOutput(config_.speaker);
+    if (sink) {
+        speakerTone_.emplace(std::move(sink)).attach(machine_);
+    } else if (card && config_.interactive) {
         machine_.addObserver(&bell_);
     }
 }

@@ -16,7 +16,6 @@
 #include "host/panel_notice.h"
 #include "host/screen_view.h"
 #include "host/speaker_bell.h"
-#include "host/speaker_sound.h"
 #include "host/terminal_session.h"
 #include "host/type_ahead_notice.h"
 #include "host/typed_keys_notice.h"
@@ -30,6 +29,7 @@
 #include "line/transcript.h"
 #include "pc/machine.h"
 #include "tu/afsk_terminal_unit.h"
+#include "tu/speaker_tone.h"
 
 namespace app {
 
@@ -108,7 +108,7 @@ class Session {
     std::optional<TuningFeed> tuning_;
 
     host::SpeakerBell bell_;
-    std::unique_ptr<host::SpeakerSound> sound_;
+    std::optional<tu::SpeakerTone> speakerTone_;
 
     std::optional<line::ScriptedTerminalUnit> script_;
 

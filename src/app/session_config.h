@@ -103,7 +103,10 @@ struct SessionConfig {
     // The machine's screen and the line panel in the user's terminal; once it is given back, the
     // last screen is printed on it.
     bool interactive = false;
-    bool sound = false;  // the speaker on the sound card, else the terminal's bell (interactive)
+    // Where the PC speaker sounds: a sound card (in an interactive run, the terminal's bell when
+    // it cannot be opened or carries the transmitter's audio), a recording, or a sink the caller
+    // built; null: nowhere.
+    AudioOutput speaker;
     TimeBase time = TimeBase::virtualTime;
     bool watchStopSignals = false;      // SIGTERM, SIGHUP, SIGINT, SIGQUIT end the run
     std::uint8_t startKeyScanCode = 0;  // a key pressed before the program starts; 0: none

@@ -48,7 +48,7 @@ SessionConfig sessionConfigFor(const Options& options) {
     const int columns = interactive && terminalColumns() < 80 ? 40 : 80;
     config.machine = {options.columns.value_or(columns), options.com1, options.traceIo};
     config.interactive = interactive;
-    config.sound = interactive && options.sound;
+    if (interactive && options.sound) config.speaker = SoundCard{"default"};
     // A device (a serial port, a sound card) and the user's terminal live on the host's clock.
     // Every run can be stopped by signal, its outputs finished.
     const auto* tuLine = std::get_if<SoftwareTuLine>(&config.line);

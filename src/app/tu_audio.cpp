@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "pc/user_error.h"
 #include "tu/alsa_capture.h"
 #include "tu/alsa_playback.h"
 #include "tu/audio_file_reader.h"
@@ -46,6 +47,20 @@ std::unique_ptr<tu::SampleSink> openAudioOutput(SoftwareTuLine& line, StationCon
                                                std::move(failed));
     }
     return std::move(std::get<std::unique_ptr<tu::SampleSink>>(line.output));
+}
+
+std::unique_ptr<tu::SampleSink> openSpeakerOutput(AudioOutput& output) {
+    constexpr int rate = 48000;
+    try {
+        if (const auto* card = std::get_if<SoundCard>(&output))
+            return std::make_unique<tu::AlsaPlayback>(card->device, rate,
+                                                      std::make_shared<tu::LiveAudioReport>());
+    } catch (const pc::UserError&) {
+        return nullptr;
+    }
+    if (const auto* file = std::get_if<AudioFile>(&output))
+        return std::make_unique<tu::WavWriter>(file->path, rate);
+    return std::move(std::get<std::unique_ptr<tu::SampleSink>>(output));
 }
 
 }  // namespace app

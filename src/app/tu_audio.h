@@ -20,4 +20,8 @@ std::unique_ptr<tu::SampleSource> openAudioInput(SoftwareTuLine& line,
 std::unique_ptr<tu::SampleSink> openAudioOutput(SoftwareTuLine& line, StationConfig& station,
                                                 const std::shared_ptr<RunOutputs>& outputs);
 
+// Opens the PC speaker's output: its sound card (null when it cannot be opened, so that the
+// terminal's bell can stand in), or a recording, or takes the sink built.
+std::unique_ptr<tu::SampleSink> openSpeakerOutput(AudioOutput& output);
+
 }  // namespace app
