@@ -611,7 +611,8 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
     }
     onDue_ = onDue;
     if (!standsOut(history, start, bitLength) || !keyedLikeFsk(history, start, bitLength) ||
-        !pairStandsAlone(history, start, bitLength) || !tonesAlternate(history, start)) {
+        (!inOver_ && !pairStandsAlone(history, start, bitLength)) ||
+        !tonesAlternate(history, start)) {
         // The carrier has gone: what the filters hold is noise.
         rejectStart(edge);
         steady_ = false;

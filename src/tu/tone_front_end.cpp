@@ -79,6 +79,7 @@ void ToneFrontEnd::setBaud(double baud) {
     // k (of `decimation` samples), is the triangle centred on the last sample of block k − 1.
     offset_ = pushed_ - 1;
 
+    blanker_.setRate(outputRate());
     baud_ = baud;
     buildFilters(tracker_.shiftHz());
     tunedLowHz_ = -1;
@@ -204,7 +205,7 @@ void ToneFrontEnd::filter(std::span<const float> samples, std::vector<ToneSample
         // the mixer's phase at its start.
         const std::complex<float> sum = times(blockSum, mixer_);
         const std::complex<float> ramp = times(blockRamp, mixer_);
-        const std::complex<float> y = (lastRamp_ + d * sum - ramp) * scale;
+        const std::complex<float> y = blanker_.pass((lastRamp_ + d * sum - ramp) * scale);
         lastRamp_ = ramp;
         blockSum = blockRamp = 0;
         inBlock = 0;

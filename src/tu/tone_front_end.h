@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tu/frequency_tracker.h"
+#include "tu/impulse_blanker.h"
 #include "tu/tone_correlator.h"
 
 namespace tu {
@@ -94,6 +95,7 @@ class ToneFrontEnd {
     std::complex<float> mixer_{1, 0}, mixerBlockStep_{1, 0};
     std::vector<float> turnsRe_, turnsIm_, rampedRe_, rampedIm_;
     double referenceGain_ = 1;
+    ImpulseBlanker blanker_;  // between the decimator and the tone filters
     // The pair's two tones, and the reference filters below and above it, at their offsets
     // from the middle of the pair.
     std::unique_ptr<MirroredCorrelators> filters_;

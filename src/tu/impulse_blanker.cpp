@@ -1,0 +1,67 @@
+#include "tu/impulse_blanker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tu {
+
+namespace {
+// The floor never falls below this: silence in the input must not make every later sample an
+// impulse.
+constexpr double lowestFloor = 1e-20;
+// A run whose power varies less than this (its standard deviation over its mean) is a
+// carrier; a crash's noise varies about as much as its mean.
+constexpr double steadySpread = 0.3;
+}  // namespace
+
+ImpulseBlanker::ImpulseBlanker(const BlankerSettings& settings) : settings_(settings) {
+    setRate(1000);
+}
+
+void ImpulseBlanker::setRate(double samplesPerSecond) {
+    above_ = std::pow(10.0, settings_.thresholdDb / 10);
+    // In balance, the floor is crossed upward by the quantile's share of the samples.
+    const double q = settings_.floorQuantile;
+    fall_ = std::pow(10.0, settings_.floorDbPerSecond / 10 / samplesPerSecond);
+    rise_ = std::pow(fall_, q / (1 - q));
+    const auto samples = [&](double seconds) {
+        return std::max(1, static_cast<int>(std::lround(seconds * samplesPerSecond)));
+    };
+    hangSamples_ = samples(settings_.hangSeconds);
+    longestCrash_ = samples(settings_.longestCrashSeconds);
+    steadyAfter_ = samples(settings_.steadySeconds);
+    floor_ = 0;
+    hang_ = run_ = 0;
+    runPower_ = runSquares_ = 0;
+    passing_ = false;
+}
+
+std::complex<float> ImpulseBlanker::pass(std::complex<float> sample) {
+    const double power = std::norm(sample);
+    if (floor_ == 0) floor_ = std::max(power, lowestFloor);
+    if (passing_ && floor_ >= risenTo_) passing_ = false;
+    if (power > above_ * floor_ && !passing_) hang_ = hangSamples_ + 1;
+    if (hang_ == 0) {
+        floor_ = std::max(lowestFloor, power > floor_ ? floor_ * rise_ : floor_ / fall_);
+        return sample;
+    }
+    --hang_;
+    ++run_;
+    runPower_ += power;
+    runSquares_ += power * power;
+    const double mean = runPower_ / run_;
+    const double spread = std::sqrt(std::max(0.0, runSquares_ / run_ - mean * mean));
+    if (run_ > longestCrash_ || (run_ >= steadyAfter_ && spread < steadySpread * mean)) {
+        // No crash: the signal's own level has risen. It passes while the floor follows.
+        passing_ = true;
+        risenTo_ = mean;
+        hang_ = 0;
+    }
+    if (hang_ == 0) {
+        run_ = 0;
+        runPower_ = runSquares_ = 0;
+    }
+    return passing_ ? sample : 0;
+}
+
+}  // namespace tu

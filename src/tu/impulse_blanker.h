@@ -1,0 +1,58 @@
+#pragma once
+#include <complex>
+
+namespace tu {
+
+struct BlankerSettings {
+    // A sample this far above the floor belongs to an impulse (a static crash).
+    double thresholdDb = 10;
+    // The floor is this quantile of the power: above the space bits of a signal whose space
+    // tone is faded down, so that its mark bits are no impulses.
+    double floorQuantile = 0.9;
+    // How fast the floor falls after the power (it rises faster, by the quantile).
+    double floorDbPerSecond = 20;
+    // Blanking goes on this long after the last sample above the threshold: a crash's own
+    // noise dips below it now and then.
+    double hangSeconds = 0.004;
+    // A rise that lasts longer than a crash is no crash (a carrier keyed up, a fade ending),
+    // nor is one whose power holds steady for `steadySeconds`, as a carrier's does and a
+    // crash's noise does not: it passes while the floor follows it up.
+    double longestCrashSeconds = 0.05;
+    double steadySeconds = 0.008;
+};
+
+// Silences static crashes in the mixed-down signal before the narrow tone filters, which would
+// stretch a crash of a few milliseconds over a bit and more, and carry its energy into every
+// level and noise estimate after them. It estimates the floor of the signal's power (a high
+// quantile of it, tracked in steps of fixed ratios, which a short crash hardly moves) and
+// blanks the samples that stand far above it: the threshold is set by the floor, not by the
+// signal's peaks.
+class ImpulseBlanker {
+  public:
+    explicit ImpulseBlanker(const BlankerSettings& settings = {});
+
+    // The rate of the samples to come; the floor is found afresh.
+    void setRate(double samplesPerSecond);
+    // The sample, or silence where it belongs to an impulse.
+    std::complex<float> pass(std::complex<float> sample);
+
+    double floorPower() const { return floor_; }
+
+  private:
+    BlankerSettings settings_;
+    double above_ = 10;           // the threshold, as a ratio of powers
+    double rise_ = 1, fall_ = 1;  // the floor's steps per sample, as ratios
+    int hangSamples_ = 0;
+    int longestCrash_ = 0;
+    int steadyAfter_ = 0;
+    double floor_ = 0;
+    int hang_ = 0;  // samples still to blank
+    // The samples blanked in a row, and the sums of their powers and squared powers.
+    int run_ = 0;
+    double runPower_ = 0, runSquares_ = 0;
+    // A rise found to be no crash, to this power: it passes until the floor has followed it.
+    bool passing_ = false;
+    double risenTo_ = 0;
+};
+
+}  // namespace tu
