@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/session.h"
 #include "line/adif_reader.h"
@@ -140,6 +141,22 @@ TEST(OperatorKeys, ThePanelShowsThePrefixWaitingTheCallBeingEnteredAndWhatALogDi
     EXPECT_EQ(keys.panelText(0), "no log: --adif FILE");
     EXPECT_EQ(keys.panelText(10 * pc::ticksPerSecond), "CALL G4XYZ");
     EXPECT_FALSE(machine.keyboard().hasKey()) << "none of it reached the PC";
+}
+
+TEST(OperatorKeys, AContactTheLogCouldNotTakeIsSaidNotLoggedAndTheFailureToldOnce) {
+    pc::Machine machine;
+    std::vector<std::string> told;
+    line::AdifLog log("/dev/full", [&](const std::string& why) { told.push_back(why); });
+    app::OperatorKeys keys({"W1AW", "599", {}}, std::nullopt, &log, nullptr,
+                           [](pc::Ticks) { return std::time_t{0}; });
+    for (const char c : std::string_view("\x1D"
+                                         "cg4xyz\r\x1Dl\x1D"
+                                         "ck1abc\r\x1Dl")) {
+        const pc::Key key = pc::keyForCharacter(static_cast<std::uint8_t>(c));
+        keys.keysTyped(machine, {&key, 1});
+    }
+    EXPECT_EQ(keys.panelText(0), "not logged K1ABC: the ADIF log failed");
+    EXPECT_EQ(told, std::vector<std::string>{"No space left on device"});
 }
 
 }  // namespace

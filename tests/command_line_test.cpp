@@ -157,6 +157,9 @@ TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
         {"frequency in kHz", "0.5 key F10\n", "--freq 14085",
          "--freq 14085: not in an amateur band (the frequency is in MHz, as 14.085)"},
         {"frequency not a number", "0.5 key F10\n", "--freq 14,085", "--freq"},
+        {"ADIF log in no folder", "0.5 key F10\n",
+         "--tu afsk --audio-out out.wav --adif /nonexistent/x.adi",
+         "/nonexistent/x.adi: cannot write the ADIF log"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -473,6 +476,82 @@ TEST_F(CommandLine, MacrosAndTheAdifLogAreCheckedBeforeTheRun) {
     EXPECT_EQ(run("--headless --script ok.scn --macros m.txt --call W1AW --adif log.adi").status,
               0);
     EXPECT_TRUE(contents("log.adi").ends_with("<EOH>\n"));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::string_view adifHeader =
+    "ADIF log of rtty\n<ADIF_VER:5>3.1.4 <PROGRAMID:4>rtty <EOH>\n";
+
+// A contact with `call` entered with Ctrl+] C and logged with Ctrl+] L.
+std::string logsAContactWith(const std::string& call) {
+    return "0.5 key F1\n1 type \\x1Dc" + call + "\\r\n1.5 type \\x1Dl\n2 key F10\n2.5 key F10\n";
+}
+
+int occurrences(const std::string& text, std::string_view part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Several runs creating one new log at once: the header once, every record whole on its line.
+TEST_F(CommandLine, TheAdifLogSharedByRunsStartedAtOnceHasOneHeaderAndWholeRecords) {
+    // Each its own call: a call logged before would be a dupe.
+    const std::string calls[] = {"W1AW", "K1ABC", "G4XYZ", "DL1ZZ"};
+    for (const std::string& call : calls)
+        write(call + ".scn", logsAContactWith(call));
+    for (int trial = 0; trial < 10; ++trial) {
+        SCOPED_TRACE(trial);
+        remove("shared.adi");
+        std::string command = "cd '" + directory() + "' || exit 1; ";
+        for (const std::string& call : calls)
+            command += "'" RTTY_BINARY "' --headless --script " + call +
+                       ".scn --log /dev/null --adif shared.adi & ";
+        command += "wait";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string log = contents("shared.adi");
+        EXPECT_TRUE(log.starts_with(adifHeader)) << log;
+        EXPECT_EQ(occurrences(log, "<EOH>"), 1) << log;
+        for (const std::string& call : calls) {
+            EXPECT_EQ(occurrences(log, "\n<CALL:" + std::to_string(call.size()) + ">" + call + " "),
+                      1)
+                << log;
+        }
+        // Every line the header's or a whole record.
+        EXPECT_EQ(occurrences(log, "\n"), 2 + 4) << log;
+        EXPECT_EQ(occurrences(log, " <EOR>\n"), 4) << log;
+    }
+}
+
+// A log that cannot be written is told as the other outputs are, with status 3; a record that
+// did not fit is taken out again, so that the file ends with the last whole one.
+TEST_F(CommandLine, AFailedWriteOfTheAdifLogIsToldAndLeavesNoPartOfARecord) {
+    write("qso.scn", logsAContactWith("W1AW"));
+    const Outcome full = run("--headless --script qso.scn --log /dev/null --adif /dev/full");
+    EXPECT_EQ(full.status, 3);
+    EXPECT_EQ(full.err,
+              "rtty: /dev/full: cannot write the ADIF log (No space left on device); the ADIF "
+              "log stops there\n");
+
+    // A file size limit plays the full disk: 1000 bytes there, room for 1024.
+    const std::string earlier =
+        std::string(adifHeader) + std::string(999 - adifHeader.size(), '#') + "\n";
+    write("log.adi", earlier);
+    const Outcome limited = run("--headless --script qso.scn --log /dev/null --adif log.adi",
+                                "trap '' XFSZ; ulimit -f 2;");
+    EXPECT_EQ(limited.status, 3);
+    EXPECT_EQ(limited.err,
+              "rtty: log.adi: cannot write the ADIF log (File too large); the ADIF log stops "
+              "there\n");
+    EXPECT_TRUE(contents("log.adi") == earlier) << contents("log.adi");
+
+    // The same run with room logs its contact after what was there.
+    const Outcome room = run("--headless --script qso.scn --log /dev/null --adif log.adi");
+    EXPECT_EQ(room.status, 0) << room.err;
+    EXPECT_TRUE(contents("log.adi").starts_with(earlier + "<CALL:4>W1AW "));
 }
 
 }  // namespace

@@ -227,9 +227,12 @@ void OperatorKeys::logContact(pc::Machine& machine) {
         record.serialReceived = heard_->serial();
     }
     if (serialSent_) record.serialSent = serialText(nr_);
-    adif_->write(record);
+    // A contact the log could not take was still made: the next one starts afresh all the same.
+    const bool written = adif_->write(record);
     worked_.add(record.call, onBand, record.mode, record.submode);
-    say(machine.now(), "logged " + record.call + (serialSent_ ? " NR " + serialText(nr_) : ""));
+    say(machine.now(), (written ? "logged " : "not logged ") + record.call +
+                           (serialSent_ ? " NR " + serialText(nr_) : "") +
+                           (written ? "" : ": the ADIF log failed"));
     // The next contact starts afresh, with the next number once this one was sent.
     if (serialSent_) ++nr_;
     serialSent_ = false;

@@ -78,20 +78,22 @@ int closeOutput(void* cookie) {
 
 }  // namespace
 
-std::shared_ptr<std::FILE> RunOutputs::add(const std::string& path, std::string what, bool append) {
-    if (path != "-") {
-        struct stat status {};
-        if (::stat(path.c_str(), &status) == 0) {
-            if (S_ISDIR(status.st_mode)) cannotWrite(path, what, EISDIR);
-            if (::access(path.c_str(), W_OK) != 0) cannotWrite(path, what, errno);
-        } else if (errno == ENOENT) {
-            std::string folder = std::filesystem::path(path).parent_path().string();
-            if (folder.empty()) folder = ".";
-            if (::access(folder.c_str(), W_OK | X_OK) != 0) cannotWrite(path, what, errno);
-        } else {
-            cannotWrite(path, what, errno);
-        }
+void refuseUnwritable(const std::string& path, const std::string& what) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) cannotWrite(path, what, EISDIR);
+        if (::access(path.c_str(), W_OK) != 0) cannotWrite(path, what, errno);
+    } else if (errno == ENOENT) {
+        std::string folder = std::filesystem::path(path).parent_path().string();
+        if (folder.empty()) folder = ".";
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) cannotWrite(path, what, errno);
+    } else {
+        cannotWrite(path, what, errno);
     }
+}
+
+std::shared_ptr<std::FILE> RunOutputs::add(const std::string& path, std::string what, bool append) {
+    if (path != "-") refuseUnwritable(path, what);
     auto* output = new Output{shared_from_this(), path, what, -1, append, false, {}};
     if (output->standardOutput()) output->fd = STDOUT_FILENO;
     std::FILE* stream = fopencookie(output, "w", {nullptr, writeOutput, nullptr, closeOutput});

@@ -47,6 +47,11 @@ class RunOutputs : public std::enable_shared_from_this<RunOutputs> {
     Report report_;
 };
 
+// Throws pc::UserError ("PATH: cannot write the WHAT (REASON)") when `path` plainly cannot be
+// written: a directory, a file without write permission, a missing file in a folder that
+// cannot take it.
+void refuseUnwritable(const std::string& path, const std::string& what);
+
 // The same file, by device and inode: a file that exists at both paths.
 bool sameFile(const std::string& a, const std::string& b);
 

@@ -44,12 +44,15 @@ Session::Session(SessionConfig config)
         machine_.addObserver(&transcript_.emplace(config_.transcript.get()));
     }
     std::visit([this](auto& line) { bind(line); }, config_.line);
-    // The contact log last: it keeps what earlier runs wrote, and opening it adds a header. The
-    // records already in it are read first, for the dupe check.
+    // The contact log is opened as the run starts, with the other outputs, and a failed write
+    // is told like theirs. The records already in it are read now, for the dupe check.
     std::vector<line::AdifRecord> loggedBefore;
     if (!config_.adif.empty()) {
         loggedBefore = line::readAdifFile(config_.adif);
-        adif_ = std::make_unique<line::AdifLog>(config_.adif);
+        adif_ = std::make_unique<line::AdifLog>(
+            config_.adif, [outputs = config_.outputs, path = config_.adif](const std::string& why) {
+                if (outputs) outputs->failed("ADIF log", path, why);
+            });
     }
     if (config_.startKeyScanCode) machine_.keyboard().press({0, config_.startKeyScanCode});
     addSound();
@@ -172,6 +175,7 @@ SessionEnd Session::run() {
         config_.outputs->open();
         reportOutputFailures(config_.interactive);
     }
+    if (adif_) adif_->open();
     if (config_.watchStopSignals && config_.time == TimeBase::hostClock)
         host::HostInput::installSignalHandlers();
     if (config_.watchStopSignals && config_.time == TimeBase::virtualTime) {

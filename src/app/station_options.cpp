@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/call_sign.h"
+#include "app/run_outputs.h"
 #include "line/amateur_band.h"
 #include "pc/user_error.h"
 
@@ -32,6 +33,8 @@ void setOperatorStation(SessionConfig& config, const Options& options) {
         if (!options.call && config.macros->uses(host::MacroField::myCall))
             throw pc::UserError(options.macros + " uses {MYCALL}: give your call with --call");
     }
+    // Checked now, opened as the run starts: a run refused before then leaves it as it was.
+    if (!options.adif.empty()) refuseUnwritable(options.adif, "ADIF log");
     config.adif = options.adif;
 }
 

@@ -1,5 +1,10 @@
 #include "line/adif_log.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -24,19 +29,8 @@ std::string serialNumber(const std::string& sent) {
 
 }  // namespace
 
-AdifLog::AdifLog(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {
-    if (!file_) {
-        throw pc::UserError(path + ": cannot write the ADIF log (" + std::strerror(errno) + ")");
-    }
-    if (std::ftell(file_) == 0) {
-        std::fputs("ADIF log of rtty\n<ADIF_VER:5>3.1.4 <PROGRAMID:4>rtty <EOH>\n", file_);
-        std::fflush(file_);
-    }
-}
-
-AdifLog::~AdifLog() {
-    std::fclose(file_);
-}
+AdifLog::AdifLog(std::string path, FailureReport failed)
+    : path_(std::move(path)), failed_(std::move(failed)) {}
 
 std::string AdifLog::recordText(const QsoRecord& record) {
     const auto dateAndTime = [](std::time_t when) {
@@ -69,9 +63,59 @@ std::string AdifLog::recordText(const QsoRecord& record) {
     return text + "<EOR>";
 }
 
-void AdifLog::write(const QsoRecord& record) {
-    std::fprintf(file_, "%s\n", recordText(record).c_str());
-    std::fflush(file_);
+void AdifLog::open() {
+    const int fd = openLocked();
+    if (fd < 0) {
+        throw pc::UserError(path_ + ": cannot write the ADIF log (" + std::strerror(-fd) + ")");
+    }
+    if (const int error = append(fd, {}); error != 0) fail(error);
+}
+
+bool AdifLog::write(const QsoRecord& record) {
+    if (broken_) return false;
+    const int fd = openLocked();
+    const int error = fd < 0 ? -fd : append(fd, recordText(record) + "\n");
+    return error == 0 || fail(error);
+}
+
+bool AdifLog::fail(int error) {
+    broken_ = true;
+    if (failed_) failed_(std::strerror(error));
+    return false;
+}
+
+int AdifLog::openLocked() const {
+    const int fd =
+        ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return -errno;
+    // A file system without locks still gets the record, unguarded.
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    return fd;
+}
+
+int AdifLog::append(int fd, std::string_view text) {
+    struct stat status {};
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    // A file that is not a regular one (a pipe, a terminal) gets the header once, first.
+    std::string whole;
+    if (regular ? status.st_size == 0 : !streamStarted_) whole = header;
+    whole += text;
+    int error = 0;
+    for (std::size_t done = 0; done < whole.size() && error == 0;) {
+        const ssize_t written = ::write(fd, whole.data() + done, whole.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        } else if (written == 0 || errno != EINTR) {
+            error = written == 0 ? EIO : errno;
+        }
+    }
+    // What went in of a record that did not fit is taken out again while the lock is held;
+    // if even that fails, nothing more can be done here.
+    if (error != 0 && regular) static_cast<void>(ftruncate(fd, status.st_size) == 0);
+    if (::close(fd) != 0 && error == 0) error = errno;  // the lock goes with it
+    if (error == 0) streamStarted_ = true;
+    return error;
 }
 
 }  // namespace line

@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace line {
 
@@ -21,22 +22,47 @@ struct QsoRecord {
 };
 
 // A log of contacts in ADIF, the format logging programs read: a header when the file is new,
-// then a record a line, each flushed as it is written. The file is added to, never replaced.
+// then a record a line. The file is added to, never replaced, and may be shared: each record is
+// appended whole in one write, under an exclusive flock, and the header is written by whoever
+// finds the file empty under that lock, so that several programs logging to one file at once
+// neither interleave their records nor repeat the header. A record that cannot be written whole
+// is taken back out, so that the file never holds part of one.
 class AdifLog {
   public:
-    // Throws pc::UserError when the file cannot be opened for adding to.
-    explicit AdifLog(const std::string& path);
-    ~AdifLog();
+    // Told of the first write that fails, with its reason ("No space left on device"); nothing
+    // is written after it.
+    using FailureReport = std::function<void(const std::string& reason)>;
+
+    // Nothing is touched until open().
+    explicit AdifLog(std::string path, FailureReport failed = {});
     AdifLog(const AdifLog&) = delete;
     AdifLog& operator=(const AdifLog&) = delete;
 
-    void write(const QsoRecord& record);
+    // Creates the file with its header if it is not there or empty. Throws pc::UserError when
+    // the file cannot be opened for adding to; a header that cannot be written is a failed write.
+    void open();
+
+    // False when the record was not written (now, or by an earlier failure).
+    bool write(const QsoRecord& record);
 
     // The record as one line: "<CALL:4>W1AW <QSO_DATE:8>20261222 <TIME_ON:6>083001 ... <EOR>".
     static std::string recordText(const QsoRecord& record);
 
+    static constexpr std::string_view header =
+        "ADIF log of rtty\n<ADIF_VER:5>3.1.4 <PROGRAMID:4>rtty <EOH>\n";
+
   private:
-    std::FILE* file_;
+    // The file opened for adding to and locked: its descriptor, or -errno.
+    int openLocked() const;
+    // Appends `text` (after the header if the file is empty) and closes `fd`: 0, or the errno
+    // of the failure.
+    int append(int fd, std::string_view text);
+    bool fail(int error);
+
+    std::string path_;
+    FailureReport failed_;
+    bool broken_ = false;
+    bool streamStarted_ = false;
 };
 
 }  // namespace line

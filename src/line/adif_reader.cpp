@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -58,6 +59,11 @@ std::vector<AdifRecord> readAdif(std::string_view text) {
 }
 
 std::vector<AdifRecord> readAdifFile(const std::string& path) {
+    // A log written to a device or a pipe (/dev/null, /dev/full, a logger's FIFO) holds no
+    // earlier records, and reading one could block or never end.
+    std::error_code error;
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+        return {};
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (errno == ENOENT) return {};

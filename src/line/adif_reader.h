@@ -15,8 +15,8 @@ using AdifRecord = std::map<std::string, std::string>;
 // <EOR>, are left out.
 std::vector<AdifRecord> readAdif(std::string_view text);
 
-// The records of the file at `path`; none when it does not exist. Throws pc::UserError when it
-// exists and cannot be read.
+// The records of the file at `path`; none when it does not exist or is not a regular file. Throws
+// pc::UserError when it exists and cannot be read.
 std::vector<AdifRecord> readAdifFile(const std::string& path);
 
 }  // namespace line
