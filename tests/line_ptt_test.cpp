@@ -309,25 +309,29 @@ TEST(CatPtt, AnUnknownModelOrAnAbsentRigIsAUserError) {
 
 TEST(CatPtt, TheNetworkRigIsKeyedThroughRigctldAndReleasedAtEveryEnding) {
     REQUIRE_RIGCTLD();
-    testing_support::Rigctld rigctld;
-    ASSERT_TRUE(rigctld.running());
-    rigctld.ask("T 1\n");  // left keyed by someone: opening releases it
-    {
-        line::CatPtt ptt(line::CatPtt::networkRigModel, rigctld.address(), std::nullopt);
-        EXPECT_EQ(rigctld.ptt(), "0");
-        ASSERT_TRUE(ptt.set(true));
-        EXPECT_EQ(rigctld.ptt(), "1");
-        safety::releaseAll();
-        EXPECT_EQ(rigctld.ptt(), "0");
-    }
-    EXPECT_EXIT(
+    for (const bool vfoMode : {false, true}) {
+        SCOPED_TRACE(vfoMode ? "rigctld -o" : "rigctld");
+        testing_support::Rigctld rigctld(vfoMode);
+        ASSERT_TRUE(rigctld.running());
+        rigctld.ask(vfoMode ? "T currVFO 1\n" : "T 1\n");  // left keyed: opening releases it
         {
             line::CatPtt ptt(line::CatPtt::networkRigModel, rigctld.address(), std::nullopt);
-            ptt.set(true);
-            raise(SIGSEGV);
-        },
-        testing::KilledBySignal(SIGSEGV), "");
-    EXPECT_EQ(rigctld.ptt(), "0");
+            EXPECT_EQ(rigctld.ptt(), "0");
+            ASSERT_TRUE(ptt.set(true));
+            EXPECT_EQ(rigctld.ptt(), "1");
+            safety::releaseAll();
+            EXPECT_EQ(rigctld.ptt(), "0");
+        }
+        // The crash release, written to the link's socket from the signal handler.
+        EXPECT_EXIT(
+            {
+                line::CatPtt ptt(line::CatPtt::networkRigModel, rigctld.address(), std::nullopt);
+                ptt.set(true);
+                raise(SIGSEGV);
+            },
+            testing::KilledBySignal(SIGSEGV), "");
+        EXPECT_EQ(rigctld.ptt(), "0");
+    }
 }
 
 TEST(CatPtt, ALostLinkFailsAndIsReopenedWhenTheRigIsBack) {

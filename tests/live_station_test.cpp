@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,31 +160,78 @@ TEST_F(Station, ATypedTransmissionIsKeyedComesOutAndDecodesWithMinimodem) {
 
 TEST_F(Station, EveryEndingReleasesThePtt) {
     REQUIRE_PEERS();
-    testing_support::Rigctld rig;
-    ASSERT_TRUE(rig.running());
     script("0.1 key F1\n0.3 key F5\n60 end\n");
-    const struct {
+    enum class Outcome { stops, dies, goesOn };
+    struct Ending {
         int signal;
-        bool stops;  // a stop signal ends the run; a fatal one kills the program
-    } endings[] = {{SIGTERM, true}, {SIGHUP, true},   {SIGINT, true},
-                   {SIGQUIT, true}, {SIGSEGV, false}, {SIGABRT, false}};
-    for (const auto& ending : endings) {
-        const pid_t pid = start({"--headless", "--script", "keys.scn", "--audio-out", "radio_out",
-                                 "--ptt", "cat:2:" + rig.address(), "--log", "log.txt"});
-        ASSERT_TRUE(pttBecomes(rig, "1")) << strsignal(ending.signal);
-        kill(pid, ending.signal);
-        const int status = wait(pid);
-        if (ending.stops) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + ending.signal)
-                << strsignal(ending.signal);
-        } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal)
-                << strsignal(ending.signal);
+        Outcome outcome;  // a stop signal ends the run; another kills the program
+    };
+    // Every signal whose default action ends a process; SIGKILL, which nothing in the program
+    // can see, is released by the guardian; SIGPIPE is ignored.
+    const Ending endings[] = {
+        {SIGTERM, Outcome::stops},  {SIGHUP, Outcome::stops},   {SIGINT, Outcome::stops},
+        {SIGQUIT, Outcome::stops},  {SIGSEGV, Outcome::dies},   {SIGABRT, Outcome::dies},
+        {SIGKILL, Outcome::dies},   {SIGUSR1, Outcome::dies},   {SIGUSR2, Outcome::dies},
+        {SIGALRM, Outcome::dies},   {SIGXCPU, Outcome::dies},   {SIGVTALRM, Outcome::dies},
+        {SIGPROF, Outcome::dies},   {SIGIO, Outcome::dies},     {SIGPWR, Outcome::dies},
+        {SIGSYS, Outcome::dies},    {SIGTRAP, Outcome::dies},   {SIGRTMIN + 3, Outcome::dies},
+        {SIGPIPE, Outcome::goesOn}, {SIGXFSZ, Outcome::goesOn},
+    };
+    // rigctld -o, where every command names its VFO: the endings that take each way out.
+    const Ending inVfoMode[] = {
+        {SIGTERM, Outcome::stops}, {SIGSEGV, Outcome::dies}, {SIGKILL, Outcome::dies}};
+    for (const bool vfoMode : {false, true}) {
+        testing_support::Rigctld rig(vfoMode);
+        ASSERT_TRUE(rig.running());
+        for (const Ending& ending :
+             vfoMode ? std::span<const Ending>(inVfoMode) : std::span<const Ending>(endings)) {
+            SCOPED_TRACE(std::string(strsignal(ending.signal)) + (vfoMode ? ", rigctld -o" : ""));
+            const pid_t pid =
+                start({"--headless", "--script", "keys.scn", "--audio-out", "radio_out", "--ptt",
+                       "cat:2:" + rig.address(), "--log", "log.txt"});
+            ASSERT_TRUE(pttBecomes(rig, "1"));
+            kill(pid, ending.signal);
+            if (ending.outcome == Outcome::goesOn) {
+                std::this_thread::sleep_for(300ms);
+                EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "ended by an ignored signal";
+                EXPECT_EQ(rig.ptt(), "1");
+                kill(pid, SIGTERM);
+            }
+            const int status = wait(pid);
+            if (ending.outcome == Outcome::dies) {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal);
+            } else {
+                const int stop = ending.outcome == Outcome::stops ? ending.signal : SIGTERM;
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + stop);
+            }
+            // At a crash the release is written to rigctld's socket without waiting for its
+            // answer, and at SIGKILL the guardian releases: the rig takes it a moment after the
+            // program is gone.
+            EXPECT_TRUE(pttBecomes(rig, "0", 1000ms));
         }
-        // At a crash the release is written to rigctld's socket without waiting for its
-        // answer: the rig takes it a moment after the program is gone.
-        EXPECT_TRUE(pttBecomes(rig, "0", 1000ms)) << strsignal(ending.signal);
     }
+}
+
+TEST_F(Station, AProgramHeldUpWhileKeyedIsReleasedByTheGuardianAndSaysSo) {
+    REQUIRE_PEERS();
+    testing_support::Rigctld rig(true);
+    ASSERT_TRUE(rig.running());
+    script("0.1 key F1\n0.3 key F5\n2.5 end\n");
+    const pid_t pid = start({"--headless", "--script", "keys.scn", "--audio-out", "radio_out",
+                             "--ptt", "cat:2:" + rig.address(), "--log", "log.txt"});
+    ASSERT_TRUE(pttBecomes(rig, "1"));
+    kill(pid, SIGSTOP);
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_TRUE(pttBecomes(rig, "0", 4000ms)) << "still keyed while the program is stopped";
+    const auto released = std::chrono::steady_clock::now() - stopped;
+    EXPECT_GT(released, 1500ms) << "released while the program could still answer";
+    kill(pid, SIGCONT);
+    const int status = wait(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << contents("stderr.txt");
+    EXPECT_NE(contents("stderr.txt").find("PTT RELEASED: the program was held up"),
+              std::string::npos)
+        << contents("stderr.txt");
+    EXPECT_EQ(rig.ptt(), "0");
 }
 
 TEST_F(Station, TheWatchdogReleasesThePttAndSaysSo) {

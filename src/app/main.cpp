@@ -5,8 +5,14 @@
 #include "app/session.h"
 #include "app/session_config_for.h"
 #include "pc/user_error.h"
+#include "safety/crash_handlers.h"
+#include "safety/guardian.h"
 
 int main(int argc, char** argv) {
+    // Before anything can key a transmitter: whatever ends the program, or holds it up while
+    // keyed, the transmitter is released.
+    safety::installCrashHandlers();
+    safety::startGuardian();
     try {
         const auto options = app::parseOptions(argc, argv);
         if (!options) return 0;  // the help or the version was asked for, and given

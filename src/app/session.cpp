@@ -9,6 +9,7 @@
 #include "control/program.h"
 #include "host/terminal_capabilities.h"
 #include "line/adif_reader.h"
+#include "safety/guardian.h"
 #include "safety/keying_registry.h"
 
 namespace app {
@@ -232,6 +233,13 @@ SessionEnd Session::run() {
         machine_.setTimeSource(&*clock_);
     }
     machine_.addEventSource(&*script_);
+    // A run with a transmitter beats for the keying guardian, which releases it if the run is
+    // held up while keyed.
+    if ((device_ || ptt_) && safety::guardianRunning()) {
+        machine_.addEventSource(&guardianBeat_.emplace([this](pc::Ticks now) {
+            if (ptt_) ptt_->releasedElsewhere(now, "the program was held up while keyed");
+        }));
+    }
 
     SessionEnd end;
     end.run = machine_.run(

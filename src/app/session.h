@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/device_reports.h"
+#include "app/guardian_beat.h"
 #include "app/session_config.h"
 #include "app/station_notes.h"
 #include "app/tuning_feed.h"
@@ -118,6 +119,7 @@ class Session {
     std::optional<host::HostInput> input_;
     std::optional<host::HostClock> clock_;
     std::optional<VirtualTimeStop> virtualTimeStop_;
+    std::optional<GuardianBeat> guardianBeat_;
     bool ran_ = false;
 };
 

@@ -2,19 +2,22 @@
 
 #include <csignal>
 
+#include "safety/keying_registry.h"
+
 namespace app {
 
 namespace {
 
 volatile std::sig_atomic_t caughtSignal = 0;
 
-// A second signal is the user insisting (the run may be blocked on a full pipe): it ends the
-// process at once, as it would without the handler.
+// A second signal is the user insisting (the run may be held up): it ends the process at once,
+// as it would without the handler, the transmitters released first.
 void noteStopSignal(int number) {
     if (caughtSignal == 0) {
         caughtSignal = number;
         return;
     }
+    safety::releaseAllAtCrash();
     std::signal(number, SIG_DFL);
     std::raise(number);
 }

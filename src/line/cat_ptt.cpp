@@ -1,5 +1,6 @@
 #include "line/cat_ptt.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "line/hamlib_library.h"
 #include "pc/user_error.h"
+#include "safety/rigctld_client.h"
 
 namespace line {
 
@@ -57,7 +59,10 @@ std::string CatPtt::open() {
         close();
         return problem;
     }
-    keying_.emplace(&CatPtt::releaseAtCrash, this, [this] { set(false); });
+    safety::GuardianRelease guardian;
+    if (model_ == networkRigModel) guardian = safety::GuardianRelease::rigctld(port.pathname);
+    keying_.emplace(
+        &CatPtt::releaseAtCrash, this, [this] { set(false); }, guardian);
     failure_.clear();
     return {};
 }
@@ -72,8 +77,12 @@ void CatPtt::close() {
 
 bool CatPtt::set(bool keyed) {
     if (!open_) return !keyed;
+    if (keyed) keying_->setKeyed(true);
     const int result = library_->setPtt(rig_, RIG_VFO_CURR, keyed ? RIG_PTT_ON : RIG_PTT_OFF);
-    if (result == RIG_OK) return true;
+    if (result == RIG_OK) {
+        if (!keyed) keying_->setKeyed(false);
+        return true;
+    }
     failure_ = name() + ": " + library_->error(result);
     if (!keyed) library_->setPtt(rig_, RIG_VFO_CURR, RIG_PTT_OFF);  // once more, on the way out
     close();
@@ -95,15 +104,16 @@ std::optional<bool> CatPtt::reported() {
 }
 
 // A network rig is released by rigctld's own command on its socket, which a signal handler
-// may write. Other rigs speak their own protocols, which only Hamlib knows: for them the crash
-// release asks Hamlib, as the last thing the program does.
+// may write, in the form that either of rigctld's modes takes. Other rigs speak their own
+// protocols, which only Hamlib knows: for them the crash release asks Hamlib, as the last thing
+// the program does.
 void CatPtt::releaseAtCrash(const void* ptt) noexcept {
     const auto* self = static_cast<const CatPtt*>(ptt);
     if (!self->open_) return;
     if (self->socket_ >= 0) {
-        static const char command[] = "T 0\n";
+        const auto& command = safety::RigctldClient::releaseInEitherMode;
         [[maybe_unused]] const ssize_t written =
-            ::write(self->socket_, command, sizeof command - 1);
+            ::send(self->socket_, command, sizeof command - 1, MSG_NOSIGNAL);
         return;
     }
     self->library_->setPtt(self->rig_, RIG_VFO_CURR, RIG_PTT_OFF);

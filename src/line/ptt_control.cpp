@@ -72,6 +72,13 @@ void PttControl::setAudioLost(pc::Ticks now, bool lost) {
     apply(now);
 }
 
+void PttControl::releasedElsewhere(pc::Ticks now, const std::string& why) {
+    if (!keyed_) return;
+    tripped_ = true;
+    cutOff(now);
+    note(now, "PTT RELEASED: " + why + "; key again to send");
+}
+
 void PttControl::advance(pc::Ticks now) {
     if (releaseAt_ <= now) setKey(now, false);
     if (keyed_ && now - keyedSince_ >= timeout_) {

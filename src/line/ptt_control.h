@@ -30,6 +30,9 @@ class PttControl : public pc::SerialLine, public pc::EventSource {
     void rtsChanged(pc::Ticks now, bool on) override;
     // The audio output has gone away (true) or is back.
     void setAudioLost(pc::Ticks now, bool lost);
+    // The transmitter was released from outside while the run was held up (`why`): the audio
+    // is cut off too, it is said, and RTS must go off before it keys again.
+    void releasedElsewhere(pc::Ticks now, const std::string& why);
 
     bool keyed() const { return keyed_; }
     const PttKey* key() const { return key_.get(); }

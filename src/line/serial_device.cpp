@@ -17,9 +17,9 @@
 #include <sstream>
 #include <utility>
 
-#include "line/serial_port_release.h"
 #include "line/termios_settings.h"
 #include "pc/uart_registers.h"
+#include "safety/serial_port_release.h"
 
 namespace line {
 
@@ -157,7 +157,10 @@ std::string SerialDevice::open(pc::Ticks now, bool& busy) {
     if (ioctl(fd, TCGETS2, before_.get()) != 0) before_.reset();
     ioctl(fd, TIOCEXCL);
     fd_ = fd;
-    keying_.emplace(&SerialDevice::releaseAtCrash, this, [this] { release(); });
+    keying_.emplace(
+        &SerialDevice::releaseAtCrash, this, [this] { release(); },
+        safety::GuardianRelease::serialPort(fd_));
+    tellKeyed();
     driver_ = driverOf(resolved);
     probe(now);
     applySettings(now);
@@ -294,13 +297,16 @@ void SerialDevice::transmitStarted(pc::Ticks now, std::uint8_t character,
 }
 
 void SerialDevice::breakChanged(pc::Ticks now, bool on) {
+    const bool wasKeyed = keyed();
     break_ = on;
+    if (!wasKeyed) tellKeyed();  // before the line is keyed
     if (on && !breakWarned_) {
         breakWarned_ = true;
         const std::string limit = driverBreakLimit(driver_);
         if (!limit.empty()) report([&](DeviceReport& r) { r.warning(now, path_ + " " + limit); });
     }
     if (fd_ >= 0) gone(ioctl(fd_, on ? TIOCSBRK : TIOCCBRK), now, "the break");
+    if (wasKeyed) tellKeyed();  // once it is released
 }
 
 void SerialDevice::dtrChanged(pc::Ticks now, bool on) {
@@ -311,10 +317,14 @@ void SerialDevice::dtrChanged(pc::Ticks now, bool on) {
 }
 
 void SerialDevice::rtsChanged(pc::Ticks now, bool on) {
+    const bool wasKeyed = keyed();
     rts_ = on;
-    if (fd_ < 0 || !modemLines_) return;
-    const int rts = TIOCM_RTS;
-    gone(ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &rts), now, "RTS");
+    if (!wasKeyed) tellKeyed();
+    if (fd_ >= 0 && modemLines_) {
+        const int rts = TIOCM_RTS;
+        gone(ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &rts), now, "RTS");
+    }
+    if (wasKeyed) tellKeyed();
 }
 
 bool SerialDevice::transmitterIdle(pc::Ticks now) {
@@ -397,8 +407,13 @@ void SerialDevice::close() {
     lock_.release();
 }
 
+// The guardian hears of a key before it is on the line, and of a release once it is off.
+void SerialDevice::tellKeyed() const {
+    if (keying_) keying_->setKeyed(keyed());
+}
+
 void SerialDevice::release() const noexcept {
-    releaseSerialPort(fd_, before_.get());
+    safety::releaseSerialPort(fd_, before_.get());
 }
 
 void SerialDevice::releaseAtCrash(const void* device) noexcept {

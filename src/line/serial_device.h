@@ -125,6 +125,8 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
     void noteModemInputs(pc::Ticks now, const pc::ModemInputs& inputs);
     template <typename Call>
     void report(Call call);
+    bool keyed() const { return rts_ || break_; }  // what keys a terminal unit's transmitter
+    void tellKeyed() const;                        // to the guardian
     void release() const noexcept;  // releaseSerialPort, with the settings found at the open
     static void releaseAtCrash(const void* device) noexcept;
 

@@ -74,7 +74,9 @@ std::string SerialPtt::open() {
     }
     ioctl(fd, TIOCEXCL);
     fd_ = fd;
-    keying_.emplace(&SerialPtt::releaseAtCrash, this, [this] { set(false); });
+    keying_.emplace(
+        &SerialPtt::releaseAtCrash, this, [this] { set(false); },
+        safety::GuardianRelease::modemLines(fd_, bit()));
     failure_.clear();
     return {};
 }
@@ -90,7 +92,11 @@ void SerialPtt::close() {
 
 bool SerialPtt::set(bool keyed) {
     if (fd_ < 0) return !keyed;
-    if ((keyed ? calls_.set(fd_, bit()) : calls_.clear(fd_, bit())) == 0) return true;
+    if (keyed) keying_->setKeyed(true);
+    if ((keyed ? calls_.set(fd_, bit()) : calls_.clear(fd_, bit())) == 0) {
+        if (!keyed) keying_->setKeyed(false);
+        return true;
+    }
     failure_ = path_ + ": " + std::strerror(errno);
     close();
     return false;

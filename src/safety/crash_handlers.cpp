@@ -11,7 +11,12 @@ namespace safety {
 
 namespace {
 
-constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process. The stop signals (SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT) are here until a run installs its orderly stop for them; the real-time
+// signals, which end it too, are added from SIGRTMIN on.
+constexpr int fatalSignals[] = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,
+                                SIGXCPU, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+                                SIGPWR,  SIGSTKFLT, SIGTERM, SIGHUP,  SIGINT,    SIGQUIT};
 
 std::atomic<void (*)() noexcept> crashCleanup{nullptr};
 std::atomic_flag cleanedUp = ATOMIC_FLAG_INIT;
@@ -47,6 +52,12 @@ void installCrashHandlers() {
     sigemptyset(&action.sa_mask);
     for (const int number : fatalSignals)
         sigaction(number, &action, nullptr);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+        sigaction(number, &action, nullptr);
+    // A write past the file size limit or to a reader that has gone fails, and is told as a
+    // failed write, instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     std::set_terminate(onTerminate);
 }
 

@@ -2,10 +2,12 @@
 
 namespace safety {
 
-// Installs, once, what runs when the program crashes: the fatal signals (SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL, SIGABRT) and std::terminate. In this order it releases every registered
-// transmitter, runs the crash cleanup, then lets the program die as it would have without us:
-// the signal again, with its default action (std::terminate: abort()).
+// Installs, once, what runs when the program crashes or is ended by a signal it does not
+// otherwise handle: every signal whose default action ends the process (SIGSEGV, SIGABRT,
+// SIGUSR1, SIGALRM, SIGXCPU, the real-time signals, ...) and std::terminate. In this order it
+// releases every registered transmitter, runs the crash cleanup, then lets the program die as
+// it would have without us: the signal again, with its default action (std::terminate:
+// abort()). SIGPIPE and SIGXFSZ are ignored, so that the write fails and is told.
 void installCrashHandlers();
 
 // What a crash puts right once the transmitters are released: the user's terminal. It must be

@@ -1,10 +1,12 @@
 #include "safety/keying_registry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <utility>
 
 #include "safety/crash_handlers.h"
+#include "safety/guardian_protocol.h"
 
 namespace safety {
 
@@ -21,7 +23,7 @@ std::atomic_flag releasedAtCrash = ATOMIC_FLAG_INIT;
 }  // namespace
 
 KeyingRegistration::KeyingRegistration(CrashRelease atCrash, const void* context,
-                                       std::function<void()> atEnd)
+                                       std::function<void()> atEnd, const GuardianRelease& guardian)
     : atCrash_(atCrash), context_(context), atEnd_(std::move(atEnd)), slot_(-1) {
     installCrashHandlers();
     for (int i = 0; i < slotCount && slot_ < 0; ++i) {
@@ -29,10 +31,27 @@ KeyingRegistration::KeyingRegistration(CrashRelease atCrash, const void* context
         if (slots[i].compare_exchange_strong(empty, this)) slot_ = i;
     }
     if (slot_ < 0) throw std::length_error("more transmitters than the keying registry holds");
+    if (guardian.kind == GuardianRelease::Kind::none) return;
+    guardian_protocol::Message message{.type = guardian_protocol::Type::add,
+                                       .slot = static_cast<std::uint8_t>(slot_),
+                                       .kind = static_cast<std::uint8_t>(guardian.kind),
+                                       .modemBits = guardian.modemBits};
+    const std::string& address = guardian.rigctldAddress;
+    std::copy_n(address.begin(), std::min(address.size(), sizeof message.address - 1),
+                message.address);
+    guardian_protocol::tellGuardian(message, guardian.descriptor);
 }
 
 KeyingRegistration::~KeyingRegistration() {
+    guardian_protocol::tellGuardian(
+        {.type = guardian_protocol::Type::drop, .slot = static_cast<std::uint8_t>(slot_)});
     slots[slot_].store(nullptr);
+}
+
+void KeyingRegistration::setKeyed(bool keyed) const {
+    guardian_protocol::tellGuardian(
+        {.type = keyed ? guardian_protocol::Type::keyed : guardian_protocol::Type::released,
+         .slot = static_cast<std::uint8_t>(slot_)});
 }
 
 void releaseAll() {

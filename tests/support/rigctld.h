@@ -21,14 +21,16 @@ inline bool rigctldInstalled() {
 }
 
 // Hamlib's rigctld serving its dummy rig (model 1, PTT by CAT) on a free port of localhost,
-// stopped at the end; ptt() asks it whether the rig is keyed, as another program would.
+// stopped at the end; ptt() asks it whether the rig is keyed, as another program would. In the
+// VFO mode (`rigctld -o`) every command names its VFO.
 class Rigctld {
   public:
-    Rigctld() {
+    explicit Rigctld(bool vfoMode = false) : vfoMode_(vfoMode) {
         port_ = freePort();
         const std::string port = std::to_string(port_);
         const char* argv[] = {"rigctld", "-m",        "1",  "-P",         "RIG",
-                              "-T",      "127.0.0.1", "-t", port.c_str(), nullptr};
+                              "-T",      "127.0.0.1", "-t", port.c_str(), vfoMode ? "-o" : nullptr,
+                              nullptr};
         if (posix_spawnp(&pid_, "rigctld", nullptr, nullptr, const_cast<char**>(argv), environ) !=
             0)
             pid_ = -1;
@@ -44,12 +46,15 @@ class Rigctld {
     void stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
+        kill(pid_, SIGCONT);  // in case a test stopped it
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
 
     // "1" keyed, "0" released, or what went wrong.
-    std::string ptt() const { return ask("t\n"); }
+    std::string ptt() const { return ask(vfoMode_ ? "t currVFO\n" : "t\n"); }
+    bool vfoMode() const { return vfoMode_; }
+    pid_t pid() const { return pid_; }
     // A connection rigctld drops unanswered (it does so now and then under load) is made again.
     std::string ask(const std::string& command) const {
         std::string answer;
@@ -96,6 +101,7 @@ class Rigctld {
         return fd >= 0;
     }
 
+    bool vfoMode_;
     int port_ = 0;
     pid_t pid_ = -1;
 };

@@ -2,7 +2,7 @@
 // The kernel's termios2; this header and <termios.h> exclude each other.
 #include <asm/termbits.h>
 
-namespace line {
+namespace safety {
 
 // Lets go of an open serial port: what is still queued is not sent, then RTS, the break and DTR
 // are released, in that order; then the port gets back the settings it had before the program
@@ -12,4 +12,4 @@ namespace line {
 // ignored (a port that went away has nothing left to key).
 void releaseSerialPort(int descriptor, const termios2* before) noexcept;
 
-}  // namespace line
+}  // namespace safety

@@ -1,8 +1,8 @@
-#include "line/serial_port_release.h"
+#include "safety/serial_port_release.h"
 
 #include <sys/ioctl.h>
 
-namespace line {
+namespace safety {
 
 void releaseSerialPort(int descriptor, const termios2* before) noexcept {
     const int rts = TIOCM_RTS, dtr = TIOCM_DTR;
@@ -18,4 +18,4 @@ void releaseSerialPort(int descriptor, const termios2* before) noexcept {
     ioctl(descriptor, TIOCNXCL);
 }
 
-}  // namespace line
+}  // namespace safety

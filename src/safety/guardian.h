@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+#include <utility>
+
+namespace safety {
+
+// How the keying guardian, a small process of its own, lets go of a transmitter when this
+// process cannot: a copy of the serial port's descriptor (the port's RTS, break and DTR, or
+// only the modem lines `modemBits`), or the address of the rigctld that keys the rig.
+struct GuardianRelease {
+    enum class Kind { none, serialPort, modemLines, rigctld };
+    static GuardianRelease serialPort(int descriptor) {
+        return {Kind::serialPort, descriptor, 0, {}};
+    }
+    static GuardianRelease modemLines(int descriptor, int bits) {
+        return {Kind::modemLines, descriptor, bits, {}};
+    }
+    static GuardianRelease rigctld(std::string address) {
+        return {Kind::rigctld, -1, 0, std::move(address)};
+    }
+
+    Kind kind = Kind::none;
+    int descriptor = -1;
+    int modemBits = 0;
+    std::string rigctldAddress;
+};
+
+// Starts the guardian, once, before anything can key: a child process, in a process group of
+// its own (so that the terminal's signals and stops do not reach it), which holds the release
+// of every transmitter registered with a GuardianRelease. It releases them when this process
+// ends in any way, SIGKILL and the OOM killer included (it sees its connection close; the
+// parent-death signal backs that up), and releases the keyed ones when this process, while
+// keyed, has not been heard from for `stallMs` (blocked, stopped, livelocked). False when it
+// could not be started: the in-process releases still hold.
+bool startGuardian(int stallMs = 2000);
+
+// Whether a guardian watches this process.
+bool guardianRunning();
+
+// Tells the guardian that this process is alive, at most every fifth of a second however often
+// it is called; the run calls it while it runs. True when the guardian has released a keyed
+// transmitter because this process was not heard from (told once).
+bool heartbeat();
+
+}  // namespace safety
