@@ -351,7 +351,7 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStandardOutputAndExitZero) {
     const struct {
         const char* arguments;
         const char* shown;
-    } cases[] = {{"--help", "--headless"}, {"--version", "rtty 0.1.0"}};
+    } cases[] = {{"--help", "--headless"}, {"--version", "rtty " RTTY_VERSION "\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         const Outcome outcome = run(c.arguments);

@@ -19,8 +19,15 @@
 #include "host_fake_time.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
+#include "support/grid_text.h"
 
 namespace {
+
+using testing_support::gridText;
+using testing_support::rowText;
+
+using testing_support::reverseRuns;
+using testing_support::styleText;
 
 using host::CellGrid;
 using host::CellStyle;
@@ -51,15 +58,15 @@ TEST(CellGrid, TextIsWrittenACodePointACellAndCutAtTheRightEdge) {
     CellGrid grid(8, 2);
     EXPECT_EQ(grid.write(0, 1, "a♥b", CellStyle::reverse), 4);
     EXPECT_EQ(grid.write(1, 5, "wxyz", CellStyle::bold), 9);
-    EXPECT_EQ(grid.text(), (std::vector<std::string>{" a♥b", "     wxy"}));
-    EXPECT_EQ(grid.styleText(0), ".rrr");
-    EXPECT_EQ(grid.styleText(1), ".....bbb");
-    EXPECT_EQ(grid.reverseRuns(0), std::vector<std::string>{"a♥b"});
+    EXPECT_EQ(gridText(grid), (std::vector<std::string>{" a♥b", "     wxy"}));
+    EXPECT_EQ(styleText(grid, 0), ".rrr");
+    EXPECT_EQ(styleText(grid, 1), ".....bbb");
+    EXPECT_EQ(reverseRuns(grid, 0), std::vector<std::string>{"a♥b"});
     EXPECT_EQ(grid.cell(0, 2).glyph, U'♥');
     // A blank in reverse video is kept in the style text, though the row's text drops it.
     grid.write(1, 0, " ", CellStyle::reverse | CellStyle::bold);
-    EXPECT_EQ(grid.styleText(1), "R....bbb");
-    EXPECT_EQ(grid.rowText(1), "     wxy");
+    EXPECT_EQ(styleText(grid, 1), "R....bbb");
+    EXPECT_EQ(rowText(grid, 1), "     wxy");
 }
 
 TEST(CellGrid, EveryCharacterCodeShowsAsItsCodePage437GlyphInOneCell) {
@@ -74,7 +81,8 @@ TEST(CellGrid, EveryCharacterCodeShowsAsItsCodePage437GlyphInOneCell) {
         std::string expected;
         for (int code = row * 64; code < row * 64 + 64; ++code)
             expected += pc::cp437Glyph(static_cast<std::uint8_t>(code));
-        EXPECT_EQ(grid.rowText(row), expected.substr(0, expected.find_last_not_of(' ') + 1)) << row;
+        EXPECT_EQ(rowText(grid, row), expected.substr(0, expected.find_last_not_of(' ') + 1))
+            << row;
     }
     // None is a code a terminal would act on: C0 controls, DEL and C1 controls are glyphs.
     for (int code = 0; code < 256; ++code) {
@@ -106,7 +114,7 @@ TEST(CellGrid, AttributesAreNormalBoldOrReverseAsTheTerminalShowsThem) {
         EXPECT_EQ(host::styleOfAttribute(cases[i].attribute), cases[i].style) << i;
         EXPECT_EQ(grid.cell(2, static_cast<int>(i)).style, cases[i].style) << i;
     }
-    EXPECT_EQ(grid.styleText(2), ".brR....b");
+    EXPECT_EQ(styleText(grid, 2), ".brR....b");
 }
 
 TEST(CellGrid, TheCursorIsWhereTheMachinesIsAndHiddenOffThePage) {
@@ -123,9 +131,10 @@ TEST(CellGrid, TheCursorIsWhereTheMachinesIsAndHiddenOffThePage) {
 
 TEST(CellGrid, ThePanelShowsTheModeAndEachLightLitOrDark) {
     Screen s;
-    EXPECT_EQ(s.grid().rowText(25), " -   DTR   PTT   BRK   DSR   RX   TX");
-    EXPECT_EQ(s.grid().styleText(25), "bbb" + std::string(19, '.') + "rrrrr" + std::string(9, '.'));
-    EXPECT_EQ(s.grid().reverseRuns(25), std::vector<std::string>{" DSR "});
+    EXPECT_EQ(rowText(s.grid(), 25), " -   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(styleText(s.grid(), 25),
+              "bbb" + std::string(19, '.') + "rrrrr" + std::string(9, '.'));
+    EXPECT_EQ(reverseRuns(s.grid(), 25), std::vector<std::string>{" DSR "});
 
     pc::Machine& m = s.machine;
     m.out(0x3FB, 0x80);  // 45 baud, 5N1.5, as the program sets it
@@ -133,32 +142,32 @@ TEST(CellGrid, ThePanelShowsTheModeAndEachLightLitOrDark) {
     m.out(0x3F9, 0x0A);
     m.out(0x3FB, 0x04);
     m.out(0x3FC, 0x01);  // DTR
-    EXPECT_EQ(s.grid().rowText(25), " 45.00 5N1.5   DTR   PTT   BRK   DSR   RX   TX");
-    EXPECT_EQ(s.grid().styleText(25).substr(0, 14), "bbbbbbbbbbbbb.");
-    EXPECT_EQ(s.grid().reverseRuns(25), (std::vector<std::string>{" DTR ", " DSR "}));
+    EXPECT_EQ(rowText(s.grid(), 25), " 45.00 5N1.5   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(styleText(s.grid(), 25).substr(0, 14), "bbbbbbbbbbbbb.");
+    EXPECT_EQ(reverseRuns(s.grid(), 25), (std::vector<std::string>{" DTR ", " DSR "}));
 
     m.out(0x3FC, 0x03);  // and RTS
     m.out(0x3FB, 0x44);  // break
     m.uart()->setModemInputs({.dsr = false});
-    EXPECT_EQ(s.grid().reverseRuns(25), (std::vector<std::string>{" DTR ", " PTT ", " BRK "}));
+    EXPECT_EQ(reverseRuns(s.grid(), 25), (std::vector<std::string>{" DTR ", " PTT ", " BRK "}));
 
     m.out(0x3FB, 0x04);
     m.out(0x3FC, 0x00);
     m.uart()->setModemInputs({});
-    EXPECT_EQ(s.grid().reverseRuns(25), std::vector<std::string>{" DSR "});
+    EXPECT_EQ(reverseRuns(s.grid(), 25), std::vector<std::string>{" DSR "});
 
     // The line's notes after the mode, in full where the row has room, else after the rate.
     s.panel.setLineLost(true);
-    EXPECT_EQ(s.grid(120).rowText(25), " 45.00 5N1.5 LINE LOST   DTR   PTT   BRK   DSR   RX   TX");
-    EXPECT_EQ(s.grid().rowText(25), "45Bd LINE LOST DTR PTT BRK DSR RX TX");
+    EXPECT_EQ(rowText(s.grid(120), 25), " 45.00 5N1.5 LINE LOST   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(rowText(s.grid(), 25), "45Bd LINE LOST DTR PTT BRK DSR RX TX");
     s.panel.setLineLost(false);
     s.panel.setDeviceNote("device 45 5N2");
-    EXPECT_EQ(s.grid(120).rowText(25).substr(0, 29), " 45.00 5N1.5 (device 45 5N2) ");
+    EXPECT_EQ(rowText(s.grid(120), 25).substr(0, 29), " 45.00 5N1.5 (device 45 5N2) ");
     s.panel.setWriteFailed("log");  // the first failure stays
     s.panel.setWriteFailed("audio");
-    EXPECT_EQ(s.grid(120).rowText(25).substr(0, 46),
+    EXPECT_EQ(rowText(s.grid(120), 25).substr(0, 46),
               " 45.00 5N1.5 (device 45 5N2) LOG WRITE FAILED ");
-    EXPECT_EQ(s.grid().rowText(25), "45Bd (device 45 5N2) LOG WRITE FAILED DTR PTT BRK DSR RX TX");
+    EXPECT_EQ(rowText(s.grid(), 25), "45Bd (device 45 5N2) LOG WRITE FAILED DTR PTT BRK DSR RX TX");
 }
 
 TEST(CellGrid, RxAndTxGoOut200MsAfterTheActivityOnTheHostsClock) {
@@ -168,7 +177,7 @@ TEST(CellGrid, RxAndTxGoOut200MsAfterTheActivityOnTheHostsClock) {
     m.out(0x3F8, 0x00);
     m.out(0x3F9, 0x0A);
     m.out(0x3FB, 0x04);
-    const auto lights = [&] { return s.grid().reverseRuns(25); };
+    const auto lights = [&] { return reverseRuns(s.grid(), 25); };
     using Lights = std::vector<std::string>;
 
     m.out(0x3F8, 0x1F);  // a character starts on the line
@@ -209,7 +218,7 @@ TEST(CellGrid, ATerminalTooSmallShowsTheNoticeAloneInItsMiddleRow) {
         ASSERT_EQ(grid.columns(), c.columns);
         ASSERT_EQ(grid.rows(), c.rows);
         for (int row = 0; row < c.rows; ++row)
-            EXPECT_EQ(grid.rowText(row), row == c.rows / 2 ? c.notice : "") << c.notice << row;
+            EXPECT_EQ(rowText(grid, row), row == c.rows / 2 ? c.notice : "") << c.notice << row;
         EXPECT_EQ(grid.cursor, std::nullopt) << c.notice;
     }
 }
@@ -235,18 +244,18 @@ TEST(CellGrid, ThePageAtTheTopLeftThePanelBelowWhenThereIsARowAndLayersInTheRoom
         });
         const CellGrid grid = s.grid(c.columns, c.rows);
         const std::string what = std::to_string(c.columns) + "x" + std::to_string(c.rows);
-        EXPECT_EQ(grid.rowText(0), "TOP LEFT") << what;
-        EXPECT_EQ(grid.rowText(c.rows == 24 ? 23 : 24),
+        EXPECT_EQ(rowText(grid, 0), "TOP LEFT") << what;
+        EXPECT_EQ(rowText(grid, c.rows == 24 ? 23 : 24),
                   std::string(c.machineColumns - 5, ' ') + "RIGHT")
             << what;
         EXPECT_EQ(seen.panelRow, c.panelRow) << what;
         EXPECT_EQ(seen.freeRow, c.freeRow) << what;
         for (int row = c.freeRow; row < c.rows; ++row)
-            EXPECT_EQ(grid.rowText(row), "") << what << " row " << row;
+            EXPECT_EQ(rowText(grid, row), "") << what << " row " << row;
         // In full where the row leaves room for notices, else in short.
-        EXPECT_EQ(grid.rowText(c.panelRow), c.columns >= 80
-                                                ? " -   DTR   PTT   BRK   DSR   RX   TX  TUNE"
-                                                : "- DTR PTT BRK DSR RX TX TUNE")
+        EXPECT_EQ(rowText(grid, c.panelRow), c.columns >= 80
+                                                 ? " -   DTR   PTT   BRK   DSR   RX   TX  TUNE"
+                                                 : "- DTR PTT BRK DSR RX TX TUNE")
             << what;
     }
 }
@@ -257,12 +266,12 @@ TEST(CellGrid, AFortyColumnMachineFillsFortyColumns) {
     put(s.machine.video(), 11, 39, "X");
     s.machine.video().setCursor(0, 11, 39);
     const CellGrid grid = s.grid(80, 26);
-    EXPECT_EQ(grid.rowText(10), std::string(40, 'W'));
-    EXPECT_EQ(grid.rowText(11), std::string(39, ' ') + "X");
+    EXPECT_EQ(rowText(grid, 10), std::string(40, 'W'));
+    EXPECT_EQ(rowText(grid, 11), std::string(39, ' ') + "X");
     EXPECT_EQ(grid.cursor, (GridPosition{11, 39}));
     // At 40 columns the panel is in short.
-    EXPECT_EQ(s.grid(40, 26).rowText(25), "- DTR PTT BRK DSR RX TX");
-    EXPECT_EQ(s.grid(38, 26).rowText(0), "");  // the notice instead
+    EXPECT_EQ(rowText(s.grid(40, 26), 25), "- DTR PTT BRK DSR RX TX");
+    EXPECT_EQ(rowText(s.grid(38, 26), 0), "");  // the notice instead
 }
 
 TEST(CellGrid, TheOutputStageRedrawsOnlyTheCellsThatChanged) {
@@ -289,7 +298,7 @@ TEST(CellGrid, APanelNoticeShowsBesideThePanelForTwentySecondsFromTheFirstKeying
         host::addPanelNotices(layout, {notice.current()});
     });
     const auto notices = [&] {
-        auto runs = s.grid().reverseRuns(25);
+        auto runs = reverseRuns(s.grid(), 25);
         std::erase_if(runs, [](const std::string& run) { return run != " F6 sends URCALL "; });
         return runs.size();
     };
@@ -317,29 +326,29 @@ TEST(CellGrid, ATerminalOfTwentyFourRowsLeavesOutRow23WhileItIsBlank) {
     video.setCursor(0, 24, 3);
     CellGrid grid = s.grid(80, 24);
     ASSERT_EQ(grid.rows(), 24);
-    EXPECT_EQ(grid.rowText(21), "LAST WINDOW ROW");
-    EXPECT_EQ(grid.rowText(22), " -   DTR   PTT   BRK   DSR   RX   TX") << "the panel above";
-    EXPECT_EQ(grid.rowText(23), "F2=SHIFT");
+    EXPECT_EQ(rowText(grid, 21), "LAST WINDOW ROW");
+    EXPECT_EQ(rowText(grid, 22), " -   DTR   PTT   BRK   DSR   RX   TX") << "the panel above";
+    EXPECT_EQ(rowText(grid, 23), "F2=SHIFT");
     EXPECT_EQ(grid.cursor, (GridPosition{23, 3}));
 
     // Anything on row 23, its cursor included, needs all 25 rows.
     video.setCursor(0, 23, 0);
-    EXPECT_EQ(s.grid(80, 24).rowText(12).find("needs a terminal of at least 80x25"), 5u);
+    EXPECT_EQ(rowText(s.grid(80, 24), 12).find("needs a terminal of at least 80x25"), 5u);
     put(video, 23, 0, "X");
-    EXPECT_NE(s.grid(80, 24).rowText(12).find("80x25"), std::string::npos);
+    EXPECT_NE(rowText(s.grid(80, 24), 12).find("80x25"), std::string::npos);
     put(video, 23, 0, " ");
     video.setCursor(0, 5, 0);
     grid = s.grid(80, 24);
-    EXPECT_EQ(grid.rowText(23), "F2=SHIFT");
+    EXPECT_EQ(rowText(grid, 23), "F2=SHIFT");
     EXPECT_EQ(grid.cursor, (GridPosition{5, 0}));
-    EXPECT_EQ(s.grid(80, 25).rowText(24), "F2=SHIFT") << "25 rows show the page whole";
+    EXPECT_EQ(rowText(s.grid(80, 25), 24), "F2=SHIFT") << "25 rows show the page whole";
 }
 
 TEST(CellGrid, AsciiGlyphsShowEachCodeAsALookAlikeTheMarkerAsAStar) {
     Screen s;
     s.composer.useAsciiGlyphs();
     put(s.machine.video(), 0, 0, "A\x0F\x82\xC9\xCD\xBB\x01\xB1 z");
-    EXPECT_EQ(s.grid().rowText(0), "A*e+=+o# z");
+    EXPECT_EQ(rowText(s.grid(), 0), "A*e+=+o# z");
     for (int code = 0; code < 256; ++code) {
         const char c = host::asciiLookAlike(static_cast<std::uint8_t>(code));
         EXPECT_TRUE(c >= 0x20 && c < 0x7F) << code;
@@ -363,13 +372,13 @@ TEST(CellGrid, TheMacroBankFillsTheRowsBelowThePanelAsFarAsTheyGo) {
     host::renderMacroBank(grid, room, bank);
     EXPECT_EQ(room.freeRow, 28) << "the rows it took";
     // Whole entries only: a row ends where the next would not fit.
-    EXPECT_EQ(grid.rowText(26), " S-F1 EXCHANGE1   S-F2 EXCHANGE2   S-F3 EXCHANGE3");
-    EXPECT_EQ(grid.reverseRuns(26), (std::vector<std::string>{" S-F1 ", " S-F2 ", " S-F3 "}));
-    EXPECT_EQ(grid.rowText(27), " S-F4 EXCHANGE4   S-F5 EXCHANGE5   S-F6 EXCHANGE6");
+    EXPECT_EQ(rowText(grid, 26), " S-F1 EXCHANGE1   S-F2 EXCHANGE2   S-F3 EXCHANGE3");
+    EXPECT_EQ(reverseRuns(grid, 26), (std::vector<std::string>{" S-F1 ", " S-F2 ", " S-F3 "}));
+    EXPECT_EQ(rowText(grid, 27), " S-F4 EXCHANGE4   S-F5 EXCHANGE5   S-F6 EXCHANGE6");
     CellGrid none(60, 26);
     host::GridLayout noRoom{25, {}, 26};
     host::renderMacroBank(none, noRoom, bank);  // no row below the panel: nothing
-    EXPECT_EQ(none.rowText(25), "");
+    EXPECT_EQ(rowText(none, 25), "");
 }
 
 TEST(CellGrid, TheTypeAheadNoticeCountsWhatWaitsAndShowsTheFirstOfIt) {

@@ -12,8 +12,13 @@
 #include "host/tuning_indicator.h"
 #include "host_fake_time.h"
 #include "pc/machine.h"
+#include "support/grid_text.h"
 
 namespace {
+
+using testing_support::rowText;
+
+using testing_support::reverseRuns;
 
 using host::CellGrid;
 
@@ -95,27 +100,27 @@ TEST(HostPanel, At24And25RowsThePanelTakesABlankRowAboveTheFunctionKeys) {
         const CellGrid grid = r.grid(80, c.rows);
         const std::string what =
             std::to_string(c.rows) + " rows, panel on " + std::to_string(c.panelRow);
-        EXPECT_EQ(grid.rowText(c.rows == 24 ? 23 : 24), keys) << what;
+        EXPECT_EQ(rowText(grid, c.rows == 24 ? 23 : 24), keys) << what;
         for (const int row : c.textOnRows)
-            EXPECT_EQ(grid.rowText(row), std::string(70, ' ') + "PROGRAM") << what;
+            EXPECT_EQ(rowText(grid, row), std::string(70, ' ') + "PROGRAM") << what;
         for (int row = 22; row < c.rows; ++row) {
             if (row == c.panelRow) {
-                EXPECT_EQ(grid.rowText(row), shortPanel) << what;
+                EXPECT_EQ(rowText(grid, row), shortPanel) << what;
             } else {
-                EXPECT_EQ(grid.rowText(row).find("DTR"), std::string::npos) << what << row;
+                EXPECT_EQ(rowText(grid, row).find("DTR"), std::string::npos) << what << row;
             }
         }
     }
     // The cursor on the row counts as the program's.
     Running r;
     r.machine.video().setCursor(0, 22, 0);
-    EXPECT_EQ(r.grid(80, 24).rowText(22), "");
+    EXPECT_EQ(rowText(r.grid(80, 24), 22), "");
 }
 
 TEST(HostPanel, At80ColumnsEveryItemFitsInShortAndAWideRowShowsThemInFull) {
     Running r;
-    EXPECT_EQ(r.grid(80, 26).rowText(25), shortPanel);
-    EXPECT_EQ(r.grid(120, 26).rowText(25), fullPanel);
+    EXPECT_EQ(rowText(r.grid(80, 26), 25), shortPanel);
+    EXPECT_EQ(rowText(r.grid(120, 26), 25), fullPanel);
     // Short forms are short: all of it with room to spare at 80 columns.
     EXPECT_LE(host::PanelLine::cellsOf(shortPanel) + 20, 80);
 }
@@ -144,9 +149,9 @@ TEST(HostPanel, NoticesTakeTheRoomLeftAndNeverPushTheLightsOrLevelsOff) {
         Running r;
         r.notices = c.notices;
         const CellGrid grid = r.grid(c.columns, 26);
-        EXPECT_EQ(grid.rowText(25), c.shown.substr(0, static_cast<std::size_t>(c.columns) + 4))
+        EXPECT_EQ(rowText(grid, 25), c.shown.substr(0, static_cast<std::size_t>(c.columns) + 4))
             << c.columns << " " << c.notices.front();
-        EXPECT_EQ(grid.reverseRuns(25).back().substr(1, 5), c.notices.back().substr(0, 5));
+        EXPECT_EQ(reverseRuns(grid, 25).back().substr(1, 5), c.notices.back().substr(0, 5));
     }
 }
 
@@ -154,8 +159,8 @@ TEST(HostPanel, InALocaleWithoutUtf8TheBarsAndTheStripAreAsciiLookAlikes) {
     Running r;
     r.composer.useAsciiGlyphs();
     const CellGrid grid = r.grid(80, 27);
-    EXPECT_EQ(grid.rowText(25), "45Bd DTR PTT BRK DSR RX TX M#S  2128/2298 AFC+3 SQ 12s");
-    const std::string strip = grid.rowText(26);
+    EXPECT_EQ(rowText(grid, 25), "45Bd DTR PTT BRK DSR RX TX M#S  2128/2298 AFC+3 SQ 12s");
+    const std::string strip = rowText(grid, 26);
     EXPECT_EQ(strip.substr(0, 11), " tune 1875 ");
     EXPECT_EQ(strip[11 + 32], '#') << strip;  // the strongest bin
     for (const char c : strip)

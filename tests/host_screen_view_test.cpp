@@ -13,8 +13,13 @@
 #include "host/typed_keys_notice.h"
 #include "host_fake_time.h"
 #include "pc/machine.h"
+#include "support/grid_text.h"
 
 namespace {
+
+using testing_support::rowText;
+
+using testing_support::reverseRuns;
 
 using host::CellGrid;
 using host::TerminalSize;
@@ -75,11 +80,11 @@ TEST(HostScreenView, EachSizeGetsItsOwnGridAndAResizeIsDrawnWhole) {
         EXPECT_TRUE(f.output.whole.back()) << step.columns << "x" << step.rows;
         ASSERT_EQ(shown.columns(), step.columns);
         ASSERT_EQ(shown.rows(), step.rows);
-        EXPECT_EQ(shown.rowText(step.rows / 2), step.middleRow);
+        EXPECT_EQ(rowText(shown, step.rows / 2), step.middleRow);
         EXPECT_EQ(f.view.lastGrid(), shown);
     }
-    EXPECT_EQ(f.output.grids.back().rowText(0), "M");
-    EXPECT_EQ(f.output.grids.back().rowText(25), " -   DTR   PTT   BRK   DSR   RX   TX");
+    EXPECT_EQ(rowText(f.output.grids.back(), 0), "M");
+    EXPECT_EQ(rowText(f.output.grids.back(), 25), " -   DTR   PTT   BRK   DSR   RX   TX");
     EXPECT_EQ(f.output.whole, (std::vector<bool>{true, false, true, true, true, true}));
 }
 
@@ -111,7 +116,7 @@ TEST(HostScreenView, TheTxLightGoesOutWhileTheMachineIdles) {
     std::optional<std::int64_t> outAt;
     ASSERT_GT(f.output.grids.size(), framesBefore);
     for (std::size_t i = framesBefore; i < f.output.grids.size(); ++i) {
-        const auto lights = f.output.grids[i].reverseRuns(25);
+        const auto lights = reverseRuns(f.output.grids[i], 25);
         const bool lit = lights.size() == 2 && lights[1] == " TX ";
         const std::int64_t since = shownAt[i] - sentAt;
         if (since < 200 * nsPerMs) {
@@ -136,7 +141,7 @@ TEST(HostScreenView, TypedKeysRefusedOrDroppedAreSaidBesideThePanelForTenSeconds
     });
     const auto panelNotice = [&] {
         f.view.update();
-        const std::string row = f.output.grids.back().rowText(25);
+        const std::string row = rowText(f.output.grids.back(), 25);
         const std::string lights = " -   DTR   PTT   BRK   DSR   RX   TX";
         EXPECT_TRUE(row.starts_with(lights)) << row;
         return row.substr(std::min(row.size(), lights.size() + 2));
@@ -147,7 +152,7 @@ TEST(HostScreenView, TypedKeysRefusedOrDroppedAreSaidBesideThePanelForTenSeconds
     EXPECT_EQ(panelNotice(), "");
     f.machine.type(paste);
     EXPECT_EQ(panelNotice(), " paste cut: 85 keys refused");
-    EXPECT_EQ(f.output.grids.back().reverseRuns(25).back(), " paste cut: 85 keys refused ");
+    EXPECT_EQ(reverseRuns(f.output.grids.back(), 25).back(), " paste cut: 85 keys refused ");
     f.time.advance(9 * nsPerSecond);
     f.machine.type(more);
     EXPECT_EQ(panelNotice(), " paste cut: 95 keys refused");

@@ -5,8 +5,14 @@
 #include <vector>
 
 #include "host/tuning_indicator.h"
+#include "support/grid_text.h"
 
 namespace {
+
+using testing_support::rowText;
+
+using testing_support::reverseRuns;
+using testing_support::styleText;
 
 host::TuningSnapshot receiving() {
     host::TuningSnapshot s;
@@ -37,7 +43,7 @@ std::string panelRow(int columns, const host::TuningSnapshot& shown) {
     host::GridLayout room = layout(26);
     host::renderTuningIndicator(grid, room, shown);
     room.panel.render(grid, 25);
-    return grid.rowText(25);
+    return rowText(grid, 25);
 }
 
 TEST(TuningIndicator, ThePanelRowHoldsTheLevelsTonesAfcSquelchAndTheEnd) {
@@ -58,15 +64,15 @@ TEST(TuningIndicator, TheStripShowsASignalOffTheTonesWithTheTonesMarked) {
     host::CellGrid grid(80, 27);
     EXPECT_EQ(host::tuningStripBins(grid, layout(27)), 64);
     host::renderTuningIndicator(grid, room(layout(27)), s);
-    const std::string row = grid.rowText(26);
+    const std::string row = rowText(grid, 26);
     EXPECT_EQ(row.substr(0, 11), " tune 1875 ");
     EXPECT_EQ(grid.cell(26, 11 + 20).glyph, U'█');
     EXPECT_EQ(grid.cell(26, 11 + 19).glyph, U' ');  // 40 dB down: empty
     EXPECT_EQ(row.substr(row.size() - 5), " 2545");
     // The receiver's mark (bin 15) and space (bin 25) in reverse video.
-    EXPECT_EQ(grid.reverseRuns(26).size(), 2u);
-    EXPECT_EQ(grid.styleText(26)[11 + 15], 'r');
-    EXPECT_EQ(grid.styleText(26)[11 + 25], 'r');
+    EXPECT_EQ(reverseRuns(grid, 26).size(), 2u);
+    EXPECT_EQ(styleText(grid, 26)[11 + 15], 'r');
+    EXPECT_EQ(styleText(grid, 26)[11 + 25], 'r');
 }
 
 TEST(TuningIndicator, NoStripWithoutARowOrSignal) {
@@ -78,7 +84,7 @@ TEST(TuningIndicator, NoStripWithoutARowOrSignal) {
     s.strip.assign(40, -100.0f);
     host::CellGrid grid(80, 27);
     host::renderTuningIndicator(grid, room(layout(27)), s);
-    EXPECT_EQ(grid.rowText(26), " tune 1875" + std::string(41, ' ') + " 2545");
+    EXPECT_EQ(rowText(grid, 26), " tune 1875" + std::string(41, ' ') + " 2545");
 }
 
 }  // namespace

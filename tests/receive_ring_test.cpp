@@ -146,7 +146,8 @@ TEST(ReceiveHandler, VectorIsGivenBackAfterIrq4IsMasked) {
         [](pc::Machine&) {});
     machine.addEventSource(&unit);
 
-    EXPECT_EQ(machine.run(control::runProgram), pc::Machine::RunEnd::programEnded);
+    EXPECT_EQ(machine.run([](pc::Machine& m) { control::runProgramWith(m, {}); }),
+              pc::Machine::RunEnd::programEnded);
     EXPECT_EQ(machine.dos().getVector(0x0C), earlierVector);
     EXPECT_EQ(earlier.calls, 0);            // the character went to the program's own handler
     EXPECT_EQ(machine.pic().mask(), 0xB8);  // as the BIOS left it

@@ -1,4 +1,5 @@
 #include "line/scenario.h"
+#include "line/scenario_seconds.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,13 @@ TEST(ParseSeconds, ExactDecimalsAndBadForms) {
         {"0x10", std::nullopt},
         {"1,5", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(line::parseSeconds(c.text), c.ticks) << c.text;
+    for (const Case& c : cases) {
+        const line::SecondsReading reading = line::readSeconds(c.text);
+        const auto ticks = reading.problem == line::SecondsProblem::none
+                               ? std::optional<Ticks>(reading.ticks)
+                               : std::nullopt;
+        EXPECT_EQ(ticks, c.ticks) << c.text;
+    }
 }
 
 ScenarioEvent eventAt(Ticks time, int sourceLine, EventKind kind, bool on = false) {

@@ -213,7 +213,8 @@ TEST(Shutdown, GivesBackTheReceiveVectorThatWasThereBeforeStartUp) {
         line::parseScenario("0 dump\n0.5 key F1\n0.7 dump\n1 key F10\n1.5 key F10\n", "v.scn"),
         [&](pc::Machine& m) { seen.push_back(receiveVector(m)); });
     machine.addEventSource(&unit);
-    ASSERT_EQ(machine.run(control::runProgram), pc::Machine::RunEnd::programEnded);
+    ASSERT_EQ(machine.run([](pc::Machine& m) { control::runProgramWith(m, {}); }),
+              pc::Machine::RunEnd::programEnded);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_NE(seen[1], seen[0]);  // the program's handler while a mode runs
     EXPECT_EQ(receiveVector(machine), seen[0]);

@@ -89,7 +89,8 @@ TEST(TerminalUnit, AStreamWithoutALengthEndsTheRunTwoSecondsAfterItHasEnded) {
     terminalUnit.attach(machine);
     terminalUnit.stopAfterRecording(2 * pc::ticksPerSecond);
     EXPECT_EQ(terminalUnit.recordingEnd(), pc::never);
-    EXPECT_EQ(machine.run(control::runProgram), pc::Machine::RunEnd::stopped);
+    EXPECT_EQ(machine.run([](pc::Machine& m) { control::runProgramWith(m, {}); }),
+              pc::Machine::RunEnd::stopped);
     const pc::Ticks end = tu::ticksOfSample(static_cast<std::int64_t>(audio.size()), 8000);
     EXPECT_EQ(terminalUnit.recordingEnd(), end);
     EXPECT_NEAR(static_cast<double>(machine.now() - end) / pc::ticksPerSecond, 2, 0.01);

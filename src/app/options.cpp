@@ -24,7 +24,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         [](const std::string& value) { return value.empty() ? "must not be empty" : ""; },
         "NOT EMPTY");
     CLI::App cli{"A radio-teletype terminal on an emulated PC, COM1 bound to a terminal unit."};
-    cli.set_version_flag("--version", "rtty 0.1.0");
+    cli.set_version_flag("--version", "rtty " RTTY_VERSION);
     cli.add_flag("--headless", options.headless, "Run without a terminal, driven by --script");
     // The scenario's loader reports a missing or unreadable file in the same form as its other
     // errors, naming the file.

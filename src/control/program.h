@@ -29,9 +29,7 @@ struct Program {
 };
 
 // The program's entry: start-up checks, the DSR handshake, the menu and the terminal until F10
-// at the menu. Every ending is a return from here. runProgramWith runs it on data as an
-// operator patched it.
-void runProgram(pc::Machine& machine);
+// at the menu, on its data as an operator patched it. Every ending is a return from here.
 void runProgramWith(pc::Machine& machine, const ProgramData& data);
 
 }  // namespace control

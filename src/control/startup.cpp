@@ -80,10 +80,6 @@ void shutdown(Program& program) {
     console::setCursor(pc, 0, 0);
 }
 
-void runProgram(pc::Machine& machine) {
-    runProgramWith(machine, ProgramData{});
-}
-
 void runProgramWith(pc::Machine& machine, const ProgramData& data) {
     Program program(machine, data);
     if (console::getVideoMode(machine) != 80) {

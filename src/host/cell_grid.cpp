@@ -51,49 +51,4 @@ int CellGrid::write(int row, int column, std::string_view text, std::uint8_t sty
     return column;
 }
 
-std::string CellGrid::rowText(int row) const {
-    int end = columns_;
-    while (end > 0 && cell(row, end - 1).glyph == U' ')
-        --end;
-    std::string text;
-    for (int column = 0; column < end; ++column)
-        appendUtf8(text, cell(row, column).glyph);
-    return text;
-}
-
-std::vector<std::string> CellGrid::text() const {
-    std::vector<std::string> rows;
-    for (int row = 0; row < rows_; ++row)
-        rows.push_back(rowText(row));
-    return rows;
-}
-
-std::string CellGrid::styleText(int row) const {
-    constexpr char marks[] = {'.', 'b', 'r', 'R'};
-    std::string text;
-    for (int column = 0; column < columns_; ++column)
-        text += marks[cell(row, column).style & 3];
-    int end = columns_;
-    while (end > 0 && text[end - 1] == '.' && cell(row, end - 1).glyph == U' ')
-        --end;
-    text.resize(static_cast<std::size_t>(end));
-    return text;
-}
-
-std::vector<std::string> CellGrid::reverseRuns(int row) const {
-    std::vector<std::string> runs;
-    bool inRun = false;
-    for (int column = 0; column < columns_; ++column) {
-        const GridCell& c = cell(row, column);
-        if (!(c.style & CellStyle::reverse)) {
-            inRun = false;
-            continue;
-        }
-        if (!inRun) runs.emplace_back();
-        inRun = true;
-        appendUtf8(runs.back(), c.glyph);
-    }
-    return runs;
-}
-
 }  // namespace host

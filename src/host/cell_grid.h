@@ -51,11 +51,6 @@ class CellGrid {
     // A row as UTF-8, blanks at its end dropped; all rows so.
     std::string rowText(int row) const;
     std::vector<std::string> text() const;
-    // A row's styles, a character a cell: '.' normal, 'b' bold, 'r' reverse, 'R' both; blanks
-    // of normal style at its end dropped.
-    std::string styleText(int row) const;
-    // The text of each run of cells in reverse video in a row, left to right.
-    std::vector<std::string> reverseRuns(int row) const;
 
     friend bool operator==(const CellGrid&, const CellGrid&) = default;
 

@@ -5,63 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <numeric>
 #include <span>
 
+#include "line/scenario_seconds.h"
 #include "pc/uart_registers.h"
 
 namespace line {
 namespace {
-
-constexpr pc::Ticks maxWholeSeconds = 100'000'000;  // keeps every time well inside Ticks
-constexpr std::size_t maxFractionDigits = 12;       // finer than a tick, so nothing is lost
-
-enum class SecondsProblem { none, malformed, tooPrecise, tooLarge };
-
-struct SecondsReading {
-    pc::Ticks ticks = 0;
-    SecondsProblem problem = SecondsProblem::none;
-};
-
-constexpr bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool allDigits(std::string_view text) {
-    return !text.empty() && std::ranges::all_of(text, isDigit);
-}
-
-SecondsReading readSeconds(std::string_view text) {
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-    if (!allDigits(whole) || (point != std::string_view::npos && !allDigits(fraction))) {
-        return {0, SecondsProblem::malformed};
-    }
-    if (fraction.size() > maxFractionDigits) return {0, SecondsProblem::tooPrecise};
-
-    pc::Ticks seconds = 0;
-    for (const char digit : whole) {
-        seconds = seconds * 10 + (digit - '0');
-        if (seconds > maxWholeSeconds) return {0, SecondsProblem::tooLarge};
-    }
-    pc::Ticks numerator = 0;  // the fraction is numerator / 10^digits
-    pc::Ticks scale = 1;
-    for (const char digit : fraction) {
-        numerator = numerator * 10 + (digit - '0');
-        scale *= 10;
-    }
-    if (seconds == maxWholeSeconds && numerator != 0) return {0, SecondsProblem::tooLarge};
-
-    // numerator * ticksPerSecond / scale, reduced first so that the product cannot overflow.
-    const pc::Ticks common = std::gcd(pc::ticksPerSecond, scale);
-    const pc::Ticks product = numerator * (pc::ticksPerSecond / common);
-    const pc::Ticks divisor = scale / common;
-    pc::Ticks fractionTicks = product / divisor;
-    if (2 * (product % divisor) >= divisor) ++fractionTicks;  // half a tick rounds up
-    return {seconds * pc::ticksPerSecond + fractionTicks, SecondsProblem::none};
-}
 
 // A token as a message shows it: its first 40 bytes (cut between characters) and "...".
 std::string shortened(std::string_view token) {
@@ -93,7 +43,7 @@ std::optional<std::uint8_t> hexByte(std::string_view text) {
     if (text.size() != 2) return std::nullopt;
     int value = 0;
     for (const char c : text) {
-        const int digit = isDigit(c)             ? c - '0'
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
                           : c >= 'a' && c <= 'f' ? c - 'a' + 10
                           : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                  : -1;
@@ -273,12 +223,6 @@ struct FileCloser {
 }
 
 }  // namespace
-
-std::optional<pc::Ticks> parseSeconds(std::string_view text) {
-    const SecondsReading reading = readSeconds(text);
-    if (reading.problem != SecondsProblem::none) return std::nullopt;
-    return reading.ticks;
-}
 
 Scenario parseScenario(std::string_view text, std::string_view fileName) {
     Scenario scenario;

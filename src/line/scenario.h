@@ -27,10 +27,6 @@ struct Scenario {
     std::vector<ScenarioEvent> events;  // in file order; times never go back
 };
 
-// Seconds as a decimal ("12", "0.5", "1.000001") to machine ticks, exactly, rounding to the
-// nearest tick; nothing for a malformed or negative number.
-std::optional<pc::Ticks> parseSeconds(std::string_view text);
-
 // The largest scenario file read: far above any script (a million events take some 20 MB), and
 // an endless input such as /dev/zero is refused before it fills the memory.
 inline constexpr std::size_t maxScenarioBytes = std::size_t{64} << 20;
