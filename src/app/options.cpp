@@ -120,6 +120,11 @@ std::optional<Options> parseOptions(int argc, char** argv) {
                    "Add each contact logged (Ctrl+] L, or {LOG} in a macro) to this ADIF FILE")
         ->type_name("FILE");
     cli.add_option("--rst", options.rst, "The report that {RST} sends")->capture_default_str();
+    cli.add_option("--send", options.send,
+                   "Transmit the text of FILE ('-': standard input) and end: F5, the text, F10 "
+                   "back to receiving and to the menu, F10 to end (with --mode)")
+        ->type_name("FILE")
+        ->check(notEmpty);
     cli.add_option("--freq", options.frequencyMhz,
                    "The frequency the station is on, in MHz (14.085), for the log's BAND and FREQ "
                    "and the panel, where no rig tells it")
@@ -182,8 +187,13 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             "--line and the software TU (--tu, --audio-in, --audio-out) both want COM1's line; "
             "choose one");
     }
-    if (options.headless && options.script.empty() && options.audioIn.empty())
-        throw pc::UserError("--headless needs --script FILE or --audio-in FILE");
+    if (options.headless && options.script.empty() && options.audioIn.empty() &&
+        options.send.empty())
+        throw pc::UserError("--headless needs --script FILE, --audio-in FILE or --send FILE");
+    if (!options.send.empty() && !options.mode)
+        throw pc::UserError("--send needs --mode 45, 74 or 110: the mode to transmit in");
+    if (options.send == "-" && options.audioIn == "-")
+        throw pc::UserError("--send - and --audio-in - cannot both read standard input");
     // A setting of the software TU given without it is a mistake on the command line; in the
     // settings file it is the station's setting, for the runs that use the TU.
     const auto onCommandLine = [&](const std::string& name) {

@@ -40,7 +40,8 @@ struct Options {
     std::string adif;                        // the ADIF log of contacts; empty: none
     std::string rst = "599";                 // the report that {RST} sends
     std::optional<double> frequencyMhz;      // --freq: the station's frequency for the log
-    std::optional<std::string> call;         // the call F6 identifies with; none: the placeholder
+    std::string send;  // a text to transmit, then end ("-": standard input); empty: none
+    std::optional<std::string> call;  // the call F6 identifies with; none: the placeholder
 };
 
 // Where the settings file is looked for: $XDG_CONFIG_HOME/rtty/config, else

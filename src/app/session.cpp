@@ -56,6 +56,7 @@ Session::Session(SessionConfig config)
             });
     }
     if (config_.startKeyScanCode) machine_.keyboard().press({0, config_.startKeyScanCode});
+    if (config_.send) machine_.addEventSource(&sentText_.emplace(std::move(*config_.send)));
     addSound();
     script_.emplace(std::move(config_.scenario), [this](pc::Machine&) { dumpScreen(); });
     // The operator's keys, from the scenario or the user's terminal, pass the prefix, the

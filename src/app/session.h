@@ -6,6 +6,7 @@
 
 #include "app/device_reports.h"
 #include "app/guardian_beat.h"
+#include "app/sent_text.h"
 #include "app/session_config.h"
 #include "app/station_notes.h"
 #include "app/tuning_feed.h"
@@ -112,6 +113,7 @@ class Session {
     std::optional<tu::SpeakerTone> speakerTone_;
 
     std::optional<line::ScriptedTerminalUnit> script_;
+    std::optional<SentText> sentText_;
 
     // For the run: the user's terminal, and the host's clock with the input it waits for.
     std::optional<host::TerminalSession> terminal_;

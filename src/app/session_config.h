@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app/operator_keys.h"
 #include "app/ptt_options.h"
@@ -110,7 +111,9 @@ struct SessionConfig {
     TimeBase time = TimeBase::virtualTime;
     bool watchStopSignals = false;      // SIGTERM, SIGHUP, SIGINT, SIGQUIT end the run
     std::uint8_t startKeyScanCode = 0;  // a key pressed before the program starts; 0: none
-    control::ProgramData program;       // the program's data, the call patched in (--call)
+    // A text transmitted from the start, after which the program ends (--send); none: none.
+    std::optional<std::vector<pc::Key>> send;
+    control::ProgramData program;  // the program's data, the call patched in (--call)
     // The transcript as the window's text (plain), or as lines with their UTC time and kind,
     // whose times count from `startUtc` at machine time 0.
     enum class TranscriptFormat { plain, timestamped };

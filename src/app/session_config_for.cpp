@@ -7,6 +7,7 @@
 
 #include "app/line_options.h"
 #include "app/output_options.h"
+#include "app/sent_text.h"
 #include "app/station_options.h"
 #include "app/tu_audio.h"
 #include "app/tu_options.h"
@@ -58,6 +59,7 @@ SessionConfig sessionConfigFor(const Options& options) {
     config.watchStopSignals = true;
     config.startUtc = std::time(nullptr);
     if (options.mode) config.startKeyScanCode = modeScanCode(*options.mode);
+    if (!options.send.empty()) config.send = keysSending(textToSend(options.send), options.send);
     return config;
 }
 
