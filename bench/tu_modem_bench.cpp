@@ -146,6 +146,7 @@ Score ours(const Recording& r, const Mode& mode, tu::Settings settings = {}) {
     // Unshifting on space (the default), the program prints what minimodem does.
     Score s = scored(settings.ltrsAfterSpace ? r.sentUnshifting : r.sent, run.transcript);
     s.seconds = secondsSince(start);
+    s.text = run.transcript;
     return s;
 }
 
@@ -315,13 +316,8 @@ void conditionRow(const channel::Condition& c) {
             scene.signal.reverse ? scene.signal.markHz : scene.signal.markHz + scene.signal.shiftHz;
         std::string printed;
         try {
-            const auto start = Clock::now();
-            const auto run =
-                channel::runTerminal(c.settings, std::make_unique<tu::AudioFileReader>(r.path),
-                                     nullptr, std::string("0.5 key ") + c.mode->key + "\n");
-            printed = run.transcript;
-            Score s = scored(r.sent, printed);
-            s.seconds = secondsSince(start);
+            const Score s = ours(r, *c.mode, c.settings);
+            printed = s.text;
             mine.add(s);
             codes.add(oursCodes(r, *c.mode));
         } catch (const pc::UserError& e) {
@@ -337,7 +333,8 @@ void conditionRow(const channel::Condition& c) {
             idealCodes += static_cast<double>(r.codes.size());
         }
         if (c.overStarts) {
-            starts[0] += overStartErrors(r.sent, printed, 20);
+            starts[0] +=
+                overStartErrors(c.settings.ltrsAfterSpace ? r.sentUnshifting : r.sent, printed, 20);
             if (haveMinimodem) starts[1] += overStartErrors(r.sentUnshifting, t.text, 20);
             startsSent += 20 * r.overs;
         }

@@ -178,18 +178,34 @@ TEST(ChannelSimulator, ATerminalThatUnshiftsOnABlankPrintsFiguresAfterOneAsLette
               "K1ABC 599 TOO DE\n");
 }
 
-TEST(ChannelSimulator, ASenderCountingOnUnshiftSendsFigsAgainAfterASpaceAndNoLtrs) {
-    const std::string text = "599 K1ABC 017 TEST\n";
-    const auto codes = channel::murrayCodesCountingOnUnshift(text);
+TEST(ChannelSimulator, SendersShiftAroundASpaceEachTheirWay) {
+    // Figures and letters meeting at spaces, and figures after figures and a space.
+    const std::string text = "599 K1ABC 017 017 TEST\n";
     constexpr std::uint8_t space = 4, figs = 27, ltrs = 31;
-    for (std::size_t i = 1; i < codes.size(); ++i)
-        EXPECT_FALSE(codes[i - 1] == space && codes[i] == ltrs)
-            << "an LTRS after the space at " << i;
-    // FIGS before 599, before the 1 of K1ABC and again before 017 after its space.
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), figs), 3);
-    // A receiver that unshifts on space prints it as meant; one that keeps the case does not.
-    EXPECT_EQ(channel::printedUnshiftingOnSpace(codes), text);
-    EXPECT_LT(codes.size(), channel::murrayCodesOf(text).size());
+    const auto count = [](const std::vector<std::uint8_t>& codes, std::uint8_t code) {
+        return std::count(codes.begin(), codes.end(), code);
+    };
+    const auto ltrsAfterSpace = [&](const std::vector<std::uint8_t>& codes) {
+        for (std::size_t i = 1; i < codes.size(); ++i) {
+            if (codes[i - 1] == space && codes[i] == ltrs) return true;
+        }
+        return false;
+    };
+    // Keeping the case: FIGS before 599, before the 1 of K1ABC and before 017 017.
+    const auto kept = channel::murrayCodesOf(text, channel::SpaceShifts::keepCase);
+    EXPECT_EQ(count(kept, figs), 3);
+    EXPECT_NE(channel::printedUnshiftingOnSpace(kept), text);
+    // FIGS again before the second 017: a receiver that unshifts on space reads it too.
+    const auto safe = channel::murrayCodesOf(text, channel::SpaceShifts::figsAfterSpace);
+    EXPECT_EQ(count(safe, figs), 4);
+    EXPECT_TRUE(ltrsAfterSpace(safe));
+    EXPECT_EQ(channel::printedUnshiftingOnSpace(safe), text);
+    // Counting on unshift-on-space: FIGS again too, and never an LTRS after a space.
+    const auto counting = channel::murrayCodesOf(text, channel::SpaceShifts::countOnUnshift);
+    EXPECT_EQ(count(counting, figs), 4);
+    EXPECT_FALSE(ltrsAfterSpace(counting));
+    EXPECT_EQ(channel::printedUnshiftingOnSpace(counting), text);
+    EXPECT_LT(counting.size(), safe.size());
 }
 
 TEST(ChannelSimulator, ErrorPositionsFallOnTheCharactersSent) {

@@ -49,7 +49,8 @@ TEST(ContestSession, GivesAnAdifLogWithTheRightSerialsBandFrequencyAndTimes) {
     scenario += "6 key shift-F3\n";
     scenario += received(14, codes("AGN\n"));
     scenario += "17 key shift-F3\n";
-    scenario += received(25, channel::murrayCodesCountingOnUnshift("TU RST 599 NR 017 K\n"));
+    scenario += received(
+        25, channel::murrayCodesOf("TU RST 599 NR 017 K\n", channel::SpaceShifts::countOnUnshift));
     scenario += "31 key shift-F4\n";
     // G4XYZ: 5NN 023.
     scenario += received(37, codes("W1AW DE G4XYZ K\n"));

@@ -290,7 +290,7 @@ class Table {
     void unshifting() {
         Scene scene = stationScene(0, 68, 10);
         scene.text = contestExchanges(n_ / 2, 68);
-        scene.countsOnUnshift = true;
+        scene.spaceShifts = SpaceShifts::countOnUnshift;
         add("usos", "contest exchanges from a sender that counts on unshift-on-space, default",
             "≤ 0.5 %", {scene});
         add("usos", "  the same, --usos", "", {scene}).settings.ltrsAfterSpace = true;
@@ -360,10 +360,15 @@ SceneRecording recordScene(const std::string& path, const Scene& scene) {
     r.path = path;
     r.audio = renderScene(scene);
     r.sent = r.audio.sent;
+    r.sentUnshifting = scene.ascii ? r.sent : printedUnshiftingOnSpace(r.audio.codes);
     r.rate = scene.signal.rate;
     const bool floats = scene.unclipped || !scene.nanAt.empty() || !scene.infAt.empty();
     writeWavFrames(path, r.audio.audio, r.rate, r.audio.channels, floats ? 32 : 16);
     return r;
+}
+
+const std::string& perfectCopy(const SceneRecording& r, const tu::Settings& settings) {
+    return settings.ltrsAfterSpace ? r.sentUnshifting : r.sent;
 }
 
 ErrorCount decodedErrors(const SceneRecording& r, const LineMode& mode,
@@ -371,7 +376,7 @@ ErrorCount decodedErrors(const SceneRecording& r, const LineMode& mode,
     const MachineRun run = runTerminal(settings, std::make_unique<tu::AudioFileReader>(r.path),
                                        nullptr, std::string("0.5 key ") + mode.key + "\n");
     if (printed) *printed = run.transcript;
-    return characterErrors(r.sent, run.transcript);
+    return characterErrors(perfectCopy(r, settings), run.transcript);
 }
 
 }  // namespace channel

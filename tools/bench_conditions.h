@@ -45,14 +45,19 @@ std::vector<Condition> benchConditions(std::size_t characters);
 struct SceneRecording {
     std::string path;
     std::string sent;
+    std::string sentUnshifting;  // by a receiver that unshifts on space
     SceneAudio audio;
     int rate = 8000;
 };
 SceneRecording recordScene(const std::string& path, const Scene& scene);
 
+// What a perfect copy prints with these settings: a receiver that unshifts on space reads a
+// sender that keeps the case across a space as minimodem does.
+const std::string& perfectCopy(const SceneRecording& r, const tu::Settings& settings);
+
 // The errors of what the terminal program prints from the recording, the machine's receive
-// window read as a person reads it; the characters it printed besides in `printed`. Throws
-// pc::UserError when the terminal unit refuses the file.
+// window read as a person reads it, against a perfect copy; what it printed in `printed`.
+// Throws pc::UserError when the terminal unit refuses the file.
 ErrorCount decodedErrors(const SceneRecording& r, const LineMode& mode,
                          const tu::Settings& settings, std::string* printed = nullptr);
 

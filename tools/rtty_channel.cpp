@@ -49,6 +49,7 @@ struct GenerateOptions {
     double qsbDb = 0, qsbHz = 0.1;
     bool agc = false;
     std::string channels = "mono";
+    std::string spaceShifts = "figs";
     int bits = 16;
 };
 
@@ -118,6 +119,9 @@ int generate(GenerateOptions& o, const CLI::App& command) {
         if (o.bits != 32)
             throw pc::UserError("crashes need a float file (--bits 32) to stay unclipped");
     }
+    scene.spaceShifts = o.spaceShifts == "keep"      ? channel::SpaceShifts::keepCase
+                        : o.spaceShifts == "unshift" ? channel::SpaceShifts::countOnUnshift
+                                                     : channel::SpaceShifts::figsAfterSpace;
     if (o.qsbDb > 0) scene.channel.qsb = channel::Qsb{o.qsbDb, o.qsbHz};
     if (o.agc) scene.channel.agc = channel::Agc{};
     scene.channels = o.channels == "left"    ? channel::Channels::left
@@ -226,8 +230,10 @@ int main(int argc, char** argv) {
     gen->add_option("--qsb-hz", g.qsbHz, "QSB: this many times a second (0.1)")
         ->check(CLI::Range(0.001, 20.0));
     gen->add_flag("--agc", g.agc, "a receiver's AGC on everything heard, last");
-    gen->add_flag("--usos-sender", g.scene.countsOnUnshift,
-                  "send as a station that counts on unshift-on-space (no LTRS after a space)");
+    gen->add_option("--space-shifts", g.spaceShifts,
+                    "around a space the sender sends FIGS again before figures (figs), keeps "
+                    "the case (keep) or counts on the receiver unshifting (unshift: no LTRS)")
+        ->check(CLI::IsMember({"figs", "keep", "unshift"}));
     gen->add_option("--channels", g.channels,
                     "mono, or stereo with the signal in the left, right or both channels")
         ->check(CLI::IsMember({"mono", "left", "right", "both"}));

@@ -62,7 +62,7 @@ SceneAudio renderScene(const Scene& scene) {
     }
     const auto codesOf = [&](const std::string& text) {
         if (scene.ascii) return asciiCodesOf(text);
-        return scene.countsOnUnshift ? murrayCodesCountingOnUnshift(text) : murrayCodesOf(text);
+        return murrayCodesOf(text, scene.spaceShifts);
     };
     const auto printable = [&](const std::string& text) {
         return scene.ascii ? text : murrayPrintable(text);

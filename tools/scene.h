@@ -6,6 +6,7 @@
 
 #include "afsk_signal.h"
 #include "channel_model.h"
+#include "station_text.h"
 
 namespace channel {
 
@@ -33,9 +34,9 @@ struct Scene {
     std::optional<Neighbour> neighbour;
     std::optional<double> voiceDb;     // voice-like audio against the wanted signal's power
     std::vector<double> nanAt, infAt;  // seconds at which one sample is NaN or +Inf
-    // A sender that counts on the receiver unshifting on space: after a space it takes the
-    // case to be letters, so it sends FIGS again before figures and no LTRS before letters.
-    bool countsOnUnshift = false;
+    // Most stations' senders today repeat FIGS after a space, so that receivers that unshift
+    // on space and receivers that do not both read them.
+    SpaceShifts spaceShifts = SpaceShifts::figsAfterSpace;
     // Scaled by its peak rather than clipped, for a float file: a crash far above the signal
     // stays whole.
     bool unclipped = false;

@@ -13,19 +13,26 @@ namespace {
 
 constexpr std::uint8_t spaceCode = 4;
 
-std::vector<std::uint8_t> murrayCodes(std::string_view text, bool unshiftOnSpace) {
+}  // namespace
+
+std::vector<std::uint8_t> murrayCodesOf(std::string_view text, SpaceShifts shifts) {
     std::vector<std::uint8_t> codes{murray::LTRS};
     bool figures = false;
+    bool spaceInFigures = false;  // a space went out in figures case since the last shift
     const auto send = [&](std::uint8_t entry) {
         const bool needsFigures = entry & murray::figuresCase;
         const bool either = entry & murray::eitherCase;
-        if (!either && needsFigures != figures) {
+        if (!either && (needsFigures != figures || (needsFigures && spaceInFigures))) {
             codes.push_back(needsFigures ? murray::FIGS : murray::LTRS);
             figures = needsFigures;
+            spaceInFigures = false;
         }
         const std::uint8_t code = entry & murray::murrayCodeMask;
         codes.push_back(code);
-        if (unshiftOnSpace && code == spaceCode) figures = false;
+        if (code == spaceCode && figures) {
+            spaceInFigures = shifts == SpaceShifts::figsAfterSpace;
+            if (shifts == SpaceShifts::countOnUnshift) figures = false;
+        }
     };
     for (const char ch : text) {
         if (ch == '\n') {
@@ -39,16 +46,6 @@ std::vector<std::uint8_t> murrayCodes(std::string_view text, bool unshiftOnSpace
         if (!(entry & murray::noCode)) send(entry);
     }
     return codes;
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> murrayCodesOf(std::string_view text) {
-    return murrayCodes(text, false);
-}
-
-std::vector<std::uint8_t> murrayCodesCountingOnUnshift(std::string_view text) {
-    return murrayCodes(text, true);
 }
 
 std::vector<std::uint8_t> asciiCodesOf(std::string_view text) {

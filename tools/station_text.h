@@ -6,14 +6,20 @@
 
 namespace channel {
 
-// Text as a station sends it in Murray code: LTRS first, a case shift before each character
-// of the other case, CR LF for each line end ('\n'). Characters without a code are left out.
-std::vector<std::uint8_t> murrayCodesOf(std::string_view text);
+// How a sender shifts around a space.
+enum class SpaceShifts {
+    keepCase,        // the case holds across a space: one FIGS before "599 599"
+    figsAfterSpace,  // a FIGS again before figures after a space: any receiver reads it
+    // The sender counts on the receiver unshifting on space: it takes the case to be letters
+    // after a space, so figures get a FIGS again and letters no LTRS.
+    countOnUnshift,
+};
 
-// Text as a sender that counts on the receiver unshifting on space sends it: as murrayCodesOf,
-// but after each space it takes the case to be letters, so figures after a space get a FIGS
-// again and letters after one no LTRS.
-std::vector<std::uint8_t> murrayCodesCountingOnUnshift(std::string_view text);
+// Text as a station sends it in Murray code: LTRS first, a case shift before each character
+// of the other case (and around spaces as `shifts` says), CR LF for each line end ('\n').
+// Characters without a code are left out.
+std::vector<std::uint8_t> murrayCodesOf(std::string_view text,
+                                        SpaceShifts shifts = SpaceShifts::keepCase);
 
 // Text as a station sends it in 7-bit ASCII: CR LF for each line end.
 std::vector<std::uint8_t> asciiCodesOf(std::string_view text);

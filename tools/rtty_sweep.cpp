@@ -1,0 +1,322 @@
+// The sweep: every condition of the modem bench decoded through the whole machine, each
+// condition's character errors held to a baseline checked in beside the tests. A condition
+// fails when its errors fall outside the baseline's band on either side: more is worse, and
+// fewer than the band allows means the receiver changed and the baseline must be rewritten to
+// hold the new figures. The reduced sweep (shorter texts) runs in every test run; the whole
+// one on demand. Each text is measured in a process of its own, as many at once as --jobs.
+//
+// The audio and the decoder are deterministic, so the same build gives the same counts on
+// every run; the band is for what moves them a little without being better or worse (the
+// last bits of the C library's mathematics on another machine, a harmless change of the
+// decoder): three standard deviations of a binomial count of errors, plus three characters.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_conditions.h"
+#include "pc/user_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The two sizes of the sweep: characters a text (the white noise takes five times as many).
+struct Size {
+    const char* name;
+    std::size_t characters;
+};
+constexpr Size reduced{"reduced", 2000};
+constexpr Size whole{"whole", 10000};
+
+struct Count {
+    std::size_t errors = 0, characters = 0;
+};
+
+// The baseline: each size's counts, by the condition's section and name.
+using Baseline = std::map<std::string, Count>;
+
+std::string keyOf(const Size& size, const channel::Condition& c) {
+    return std::string(size.name) + "\t" + c.section + ": " + c.name;
+}
+
+Baseline readBaseline(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw pc::UserError(path + ": cannot be read (write it with --write-baseline)");
+    Baseline baseline;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string size, errors, characters, name;
+        if (!std::getline(fields, size, '\t') || !std::getline(fields, errors, '\t') ||
+            !std::getline(fields, characters, '\t') || !std::getline(fields, name))
+            throw pc::UserError(path + ":" + std::to_string(number) +
+                                ": not SIZE, ERRORS, CHARACTERS and CONDITION between tabs");
+        try {
+            baseline[size + "\t" + name] = {std::stoul(errors), std::stoul(characters)};
+        } catch (const std::exception&) {
+            throw pc::UserError(path + ":" + std::to_string(number) + ": counts are not numbers");
+        }
+    }
+    return baseline;
+}
+
+void writeBaseline(const std::string& path, const Baseline& baseline) {
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary);
+        out << "# The software terminal unit's character errors under each condition of the "
+               "modem bench,\n"
+               "# decoded through the whole machine: SIZE, ERRORS, CHARACTERS and CONDITION "
+               "between tabs.\n"
+               "# Written by rtty_sweep --write-baseline (see doc/sweep.md); do not edit by "
+               "hand.\n";
+        for (const auto& [key, count] : baseline) {
+            const auto tab = key.find('\t');
+            out << key.substr(0, tab) << '\t' << count.errors << '\t' << count.characters << '\t'
+                << key.substr(tab + 1) << '\n';
+        }
+        if (!out.flush()) throw pc::UserError(temporary + ": cannot be written");
+    }
+    fs::rename(temporary, path);
+}
+
+// The band a count may fall in and still match its baseline.
+struct Band {
+    std::size_t low, high;
+};
+Band bandOf(const Count& base) {
+    const double n = static_cast<double>(std::max<std::size_t>(1, base.characters));
+    const double k = static_cast<double>(base.errors);
+    const double p = k / n;
+    const double width = 3 * std::sqrt(k * (1 - p)) + 3;
+    return {static_cast<std::size_t>(std::max(0.0, std::ceil(k - width))),
+            static_cast<std::size_t>(std::floor(k + width))};
+}
+
+// One text of one condition, measured in a child process; the counts come back on a pipe.
+struct Job {
+    std::size_t condition, scene;
+};
+
+Count measure(const channel::Condition& c, const channel::Scene& scene, const fs::path& file) {
+    const channel::SceneRecording r = channel::recordScene(file.string(), scene);
+    Count count;
+    try {
+        const channel::ErrorCount e = channel::decodedErrors(r, *c.mode, c.settings);
+        count = {e.errors, e.sent};
+    } catch (const pc::UserError&) {
+        // A file the terminal unit refuses prints nothing: every character is lost.
+        const channel::ErrorCount e = channel::characterErrors(r.sent, "");
+        count = {e.errors, e.sent};
+    }
+    fs::remove(file);
+    return count;
+}
+
+// Every text of every condition, `jobs` processes at a time; `done` is told each condition
+// as its last text is in.
+std::vector<Count> measureAll(const std::vector<channel::Condition>& conditions, unsigned jobs,
+                              const fs::path& work,
+                              const std::function<void(std::size_t, const Count&)>& done) {
+    std::vector<Job> queue;
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        for (std::size_t k = 0; k < conditions[i].scenes.size(); ++k)
+            queue.push_back({i, k});
+    }
+    std::vector<Count> totals(conditions.size());
+    std::vector<std::size_t> left(conditions.size());
+    for (std::size_t i = 0; i < conditions.size(); ++i)
+        left[i] = conditions[i].scenes.size();
+    struct Running {
+        pid_t pid;
+        int from;
+        Job job;
+    };
+    std::vector<Running> running;
+    std::size_t next = 0;
+    const auto reap = [&] {
+        int status = 0;
+        const pid_t pid = wait(&status);
+        const auto it = std::ranges::find(running, pid, &Running::pid);
+        if (it == running.end()) throw std::runtime_error("wait failed");
+        Count count;
+        const bool read = ::read(it->from, &count, sizeof count) == sizeof count;
+        close(it->from);
+        if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("measuring " + conditions[it->job.condition].name + " failed");
+        Count& total = totals[it->job.condition];
+        total.errors += count.errors;
+        total.characters += count.characters;
+        if (--left[it->job.condition] == 0) done(it->job.condition, total);
+        running.erase(it);
+    };
+    while (next < queue.size() || !running.empty()) {
+        if (next < queue.size() && running.size() < jobs) {
+            const Job job = queue[next++];
+            int ends[2];
+            if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+            std::fflush(stdout);
+            const pid_t pid = fork();
+            if (pid < 0) throw std::runtime_error("fork failed");
+            if (pid == 0) {
+                close(ends[0]);
+                int code = 1;
+                try {
+                    const Count count = measure(conditions[job.condition],
+                                                conditions[job.condition].scenes[job.scene],
+                                                work / ("text" + std::to_string(next) + ".wav"));
+                    code = write(ends[1], &count, sizeof count) == sizeof count ? 0 : 1;
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "rtty_sweep: %s\n", e.what());
+                }
+                _exit(code);
+            }
+            close(ends[1]);
+            running.push_back({pid, ends[0], job});
+            continue;
+        }
+        reap();
+    }
+    return totals;
+}
+
+struct Options {
+    bool reducedOnly = false, wholeOnly = false, write = false;
+    std::string baseline = RTTY_SWEEP_BASELINE;
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::string> sections;
+};
+
+// Measures one size; checks each condition against the baseline unless writing it, and puts
+// the counts into `measured`. Returns the number of conditions outside their band.
+std::size_t sweep(const Size& size, const Options& o, const Baseline& baseline, Baseline& measured,
+                  const fs::path& work) {
+    std::vector<channel::Condition> conditions;
+    for (channel::Condition& c : channel::benchConditions(size.characters)) {
+        if (o.sections.empty() || std::ranges::find(o.sections, c.section) != o.sections.end())
+            conditions.push_back(std::move(c));
+    }
+    std::printf("%s sweep: %zu conditions, %zu characters a text, %u processes\n", size.name,
+                conditions.size(), size.characters, o.jobs);
+    std::size_t outside = 0;
+    const auto start = std::chrono::steady_clock::now();
+    measureAll(conditions, o.jobs, work, [&](std::size_t i, const Count& count) {
+        const channel::Condition& c = conditions[i];
+        const std::string key = keyOf(size, c);
+        measured[key] = count;
+        std::string verdict = "measured";
+        if (!o.write) {
+            const auto base = baseline.find(key);
+            if (base == baseline.end()) {
+                verdict = "FAILED: not in the baseline";
+            } else if (base->second.characters != count.characters) {
+                verdict = "FAILED: the baseline's text has " +
+                          std::to_string(base->second.characters) + " characters";
+            } else {
+                const Band band = bandOf(base->second);
+                const std::string range = " (baseline " + std::to_string(base->second.errors) +
+                                          ", band " + std::to_string(band.low) + "-" +
+                                          std::to_string(band.high) + ")";
+                verdict = count.errors > band.high  ? "FAILED: worse" + range
+                          : count.errors < band.low ? "FAILED: better than the baseline allows" +
+                                                          range + ": rewrite the baseline"
+                                                    : "within" + range;
+            }
+            outside += verdict.starts_with("FAILED");
+        }
+        std::printf("%5zu errors in %6zu  %s: %s  %s\n", count.errors, count.characters,
+                    c.section.c_str(), c.name.c_str(), verdict.c_str());
+        std::fflush(stdout);
+    });
+    std::printf("%s sweep: %.0f s\n", size.name,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return outside;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "The modem's conditions decoded through the whole machine, held to a baseline (the "
+        "reduced and the whole sweep unless one is named)"};
+    Options o;
+    app.add_flag("--reduced", o.reducedOnly, "only the reduced sweep (2000 characters a text)");
+    app.add_flag("--whole", o.wholeOnly, "only the whole sweep (10000 characters a text)");
+    app.add_flag("--write-baseline", o.write,
+                 "measure and rewrite the baseline instead of checking it (the sizes not "
+                 "measured keep their lines)");
+    app.add_option("--baseline", o.baseline, "the baseline file")->capture_default_str();
+    app.add_option("--jobs,-j", o.jobs, "processes at once (the number of cores)")
+        ->check(CLI::Range(1u, 512u));
+    app.add_option("--section", o.sections, "only these sections of the bench")
+        ->check(CLI::IsMember(channel::conditionSections()));
+    CLI11_PARSE(app, argc, argv);
+    if (o.reducedOnly && o.wholeOnly) {
+        std::fprintf(stderr, "rtty_sweep: --reduced and --whole exclude each other\n");
+        return 2;
+    }
+    if (o.write && !o.sections.empty()) {
+        std::fprintf(stderr, "rtty_sweep: the baseline is written from every section\n");
+        return 2;
+    }
+    const fs::path work = fs::temp_directory_path() / ("rtty_sweep_" + std::to_string(getpid()));
+    try {
+        Baseline baseline;
+        if (!o.write || fs::exists(o.baseline)) baseline = readBaseline(o.baseline);
+        fs::create_directories(work);
+        Baseline measured;
+        std::size_t outside = 0;
+        std::vector<Size> sizes;
+        if (!o.wholeOnly) sizes.push_back(reduced);
+        if (!o.reducedOnly) sizes.push_back(whole);
+        for (const Size& size : sizes)
+            outside += sweep(size, o, baseline, measured, work);
+        fs::remove_all(work);
+        const auto measuredSize = [&](const std::string& key) {
+            return std::ranges::any_of(sizes, [&](const Size& size) {
+                return key.starts_with(std::string(size.name) + "\t");
+            });
+        };
+        if (o.write) {
+            // The sizes measured replace theirs; the others are kept as they were.
+            std::erase_if(baseline, [&](const auto& entry) { return measuredSize(entry.first); });
+            baseline.merge(measured);
+            writeBaseline(o.baseline, baseline);
+            std::printf("%s: written\n", o.baseline.c_str());
+            return 0;
+        }
+        if (o.sections.empty()) {
+            for (const auto& [key, count] : baseline) {
+                if (!measuredSize(key) || measured.contains(key)) continue;
+                std::printf("FAILED: %s is in the baseline but no longer measured\n", key.c_str());
+                ++outside;
+            }
+        }
+        if (outside > 0) {
+            std::printf(
+                "%zu conditions outside the baseline. If the change is meant, rewrite it: "
+                "rtty_sweep --write-baseline (doc/sweep.md)\n",
+                outside);
+            return 1;
+        }
+        std::printf("every condition within its baseline\n");
+    } catch (const std::exception& e) {
+        fs::remove_all(work);
+        std::fprintf(stderr, "rtty_sweep: %s\n", e.what());
+        return 2;
+    }
+    return 0;
+}
