@@ -185,8 +185,8 @@ TEST(FunctionKeyPrefix, CtrlBracketAndADigitIsAFunctionKeyAndNothingElseIsLost) 
          ""},
         {"before another key both",
          "\x1D"
-         "a",
-         {"^]", "a"},
+         "q",
+         {"^]", "q"},
          ""},
         {"before an extended key both", "\x1D@5", {"^]", "F5"}, ""},
         {"a digit alone is a digit", "1", {"1"}, ""},
@@ -202,6 +202,11 @@ TEST(FunctionKeyPrefix, CtrlBracketAndADigitIsAFunctionKeyAndNothingElseIsLost) 
          "l",
          {},
          "lcl"},
+        {"and the tuning keys, = as +",
+         "\x1DR\x1D"
+         "a\x1D+\x1D=\x1D-\x1DS\x1Dw",
+         {},
+         "ra++-sw"},
         {"the prefix waits", "\x1D", {}, ""},
     };
     for (const PrefixCase& c : cases) {

@@ -9,6 +9,7 @@
 #include "host/line_panel.h"
 #include "host/panel_notice.h"
 #include "host/screen_composer.h"
+#include "host/transmit_hints.h"
 #include "host/tuning_indicator.h"
 #include "host_fake_time.h"
 #include "pc/machine.h"
@@ -165,6 +166,44 @@ TEST(HostPanel, InALocaleWithoutUtf8TheBarsAndTheStripAreAsciiLookAlikes) {
     EXPECT_EQ(strip[11 + 32], '#') << strip;  // the strongest bin
     for (const char c : strip)
         EXPECT_TRUE(c >= 0x20 && c < 0x7F) << strip;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostPanel, TransmitHintsSayWhenF5HasNothingToSendOnAndThatF5Transmits) {
+    testing_support::FakeHostTime time;
+    pc::Machine machine;
+    host::TransmitHints unbound(false, time), bound(true, time);
+    machine.attachLine(&unbound);
+    machine.attachLine(&bound);
+    const pc::Key letter[] = {{'a', 0x1E}}, enter[] = {{0x0D, 0x1C}}, f5[] = {{0, 0x3F}};
+    const auto typed = [&](std::span<const pc::Key> keys) {
+        unbound.keysTyped(machine, keys);
+        bound.keysTyped(machine, keys);
+    };
+
+    typed(letter);  // at the menu: the receive interrupt is off
+    EXPECT_EQ(unbound.text(), "");
+    machine.out(0x3F9, 0x01);  // receiving
+    typed(enter);
+    typed(f5);
+    EXPECT_EQ(bound.text(), "") << "only printable keys";
+    typed(letter);
+    EXPECT_EQ(bound.text(), "receiving: F5 transmits what you type, F10 ends it");
+    EXPECT_EQ(bound.brief(), "receiving: F5 to transmit");
+    time.advance(host::TransmitHints::keyHintNs);
+    EXPECT_EQ(bound.text(), "");
+
+    typed(letter);
+    machine.out(0x3FC, 0x02);  // F5: RTS on
+    EXPECT_EQ(bound.text(), "") << "transmitting now";
+    EXPECT_EQ(unbound.text(),
+              "nothing to transmit on: F5 sends into no audio or device (--audio-out, --line)");
+    EXPECT_EQ(unbound.brief(), "no transmitter: --audio-out or --line");
+    machine.out(0x3FC, 0x00);
+    EXPECT_EQ(unbound.text(), "");
 }
 
 }  // namespace

@@ -55,6 +55,12 @@ TEST(TuningIndicator, ThePanelRowHoldsTheLevelsTonesAfcSquelchAndTheEnd) {
     s.squelchOpen = false;
     s.recordingLeft = 0;
     EXPECT_EQ(panelRow(100, s), "M█ S  2128/2298 AUTO SQ shut END");
+    // A signal the tones miss: the hint after them, in short where the row is short.
+    s.hint = "signal at 1500/1670 Hz: Ctrl+] A tunes to it";
+    s.hintBrief = "signal 1500/1670: Ctrl+] A";
+    EXPECT_EQ(panelRow(100, s),
+              "M█ S  2128/2298 AUTO SQ shut END  signal at 1500/1670 Hz: Ctrl+] A tunes to it");
+    EXPECT_EQ(panelRow(60, s), "M█S  2128/2298 AUTO SQ END  signal 1500/1670: Ctrl+] A");
 }
 
 TEST(TuningIndicator, TheStripShowsASignalOffTheTonesWithTheTonesMarked) {

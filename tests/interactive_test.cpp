@@ -447,9 +447,20 @@ TEST_F(InteractiveTerminal, OnAVt100Of80x24CtrlBracketAndDigitsGiveTheFunctionKe
                rows[22].starts_with("45Bd DTR");
     })) << "the function-key line on the last of 24 rows, the panel above it\n"
         << pane->picture();
+    // A letter while receiving is refused by the program, and the panel says that F5
+    // transmits; with no audio out and no serial device, F5 has nothing to send on.
+    const auto panelSays = [&](const std::string& text) {
+        return waitUntil([&] {
+            const auto rows = pane->rows();
+            return rows.size() == 24 && rows[22].find(text) != std::string::npos;
+        });
+    };
+    pane->sendKeys({"x"});
+    ASSERT_TRUE(panelSays("receiving: F5")) << pane->picture();
     // F5 and F10 as xterm sends them, which the vt100 entry does not name, are known too.
     pane->sendKeys({"F5"});
     ASSERT_TRUE(pane->waitForText("Transmitting...")) << pane->picture();
+    EXPECT_TRUE(panelSays("no transmitter: --audio-out or --line")) << pane->picture();
     pane->sendKeys({"F10"});
     ASSERT_TRUE(pane->waitForText("Receiving...")) << pane->picture();
     pane->sendKeys({"C-]", "0"});

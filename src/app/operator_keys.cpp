@@ -56,7 +56,10 @@ bool OperatorKeys::dupe() const {
 }
 
 std::string OperatorKeys::panelText(pc::Ticks now) const {
-    if (prefix_.waiting()) return "Ctrl+] 1-9 0: F1-F10, L: log, C: call";
+    if (prefix_.waiting())
+        return tuning_ ? "Ctrl+] 1-9 0: F1-F10, L: log, C: call, R: reverse, A: find, +/-: "
+                         "tones, S: shift, W: band"
+                       : "Ctrl+] 1-9 0: F1-F10, L: log, C: call";
     if (callEntry_) return "CALL? " + *callEntry_ + "_  (Enter, Esc)";
     if (!message_.empty() && now - messageTime_ < 10 * pc::ticksPerSecond) return message_;
     const std::string call = !enteredCall_.empty() ? enteredCall_ : heard_ ? heard_->call() : "";
@@ -64,6 +67,11 @@ std::string OperatorKeys::panelText(pc::Ticks now) const {
     const auto hz = station_.frequencyHz ? station_.frequencyHz() : std::nullopt;
     if (hz) text += (text.empty() ? "" : "  ") + line::formatMegahertz(*hz) + " MHz";
     return text;
+}
+
+std::string OperatorKeys::panelBrief(pc::Ticks) const {
+    return prefix_.waiting() && tuning_ ? "Ctrl+] 1-0 F1-F10 L log C call R A + - S W tune"
+                                        : std::string();
 }
 
 void OperatorKeys::say(pc::Ticks now, std::string message) {
@@ -89,6 +97,7 @@ void OperatorKeys::keysTyped(pc::Machine& machine, std::span<const pc::Key> keys
     std::vector<pc::Key> plain;
     const auto typePlain = [&] {
         if (!plain.empty()) machine.type(plain);
+        if (!plain.empty() && typedListener_) typedListener_(machine, plain);
         plain.clear();
     };
     for (const pc::Key key : keys) {
@@ -171,7 +180,14 @@ void OperatorKeys::command(pc::Machine& machine, char which) {
         callEntry_ = std::string();
     } else if (which == 'l') {
         logContact(machine);
+    } else if (TuningControl::isTuningKey(which)) {
+        tune(machine, which);
     }
+}
+
+void OperatorKeys::tune(pc::Machine& machine, char which) {
+    say(machine.now(), tuning_ ? tuning_->command(machine.now(), which)
+                               : "nothing to tune: the tuning keys are for --audio-in");
 }
 
 void OperatorKeys::enterCall(pc::Key key) {

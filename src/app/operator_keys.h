@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/received_exchange.h"
+#include "app/tuning_control.h"
 #include "app/worked_calls.h"
 #include "host/function_key_prefix.h"
 #include "host/macro_bank.h"
@@ -53,11 +54,23 @@ class OperatorKeys : public pc::SerialLine {
     // being entered, for ten seconds what the last command did, else the other station's call
     // (and DUPE), and the frequency.
     std::string panelText(pc::Ticks now) const;
+    // The same in a short form for a narrow panel, where it has one (else empty).
+    std::string panelBrief(pc::Ticks now) const;
+
+    // The software terminal unit's tuning, which the tuning keys after Ctrl+] drive (none: those
+    // keys say there is nothing to tune).
+    void setTuning(TuningControl* tuning) { tuning_ = tuning; }
+    // Told of the keys that go on to the PC as typed, after the prefix, the commands and the
+    // macros have taken theirs.
+    void setTypedListener(std::function<void(pc::Machine&, std::span<const pc::Key>)> listener) {
+        typedListener_ = std::move(listener);
+    }
     const std::optional<host::MacroBank>& macros() const { return macros_; }
 
   private:
     void runMacro(pc::Machine& machine, const host::Macro& macro);
     void command(pc::Machine& machine, char which);
+    void tune(pc::Machine& machine, char which);
     void enterCall(pc::Key key);
     void logContact(pc::Machine& machine);
     void began(pc::Ticks now);
@@ -84,6 +97,9 @@ class OperatorKeys : public pc::SerialLine {
 
     std::string message_;
     pc::Ticks messageTime_ = 0;
+
+    TuningControl* tuning_ = nullptr;
+    std::function<void(pc::Machine&, std::span<const pc::Key>)> typedListener_;
 };
 
 }  // namespace app

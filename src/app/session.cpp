@@ -73,6 +73,19 @@ Session::Session(SessionConfig config)
         },
         std::move(worked));
     machine_.attachLine(&*operatorKeys_);
+    if (terminalUnit_)
+        operatorKeys_->setTuning(
+            &tuningControl_.emplace(*terminalUnit_, tuning_ ? &*tuning_ : nullptr));
+    if (config_.interactive) {
+        // Whether F5 keys something that sends: a serial device, or the software TU's audio.
+        auto& hints = transmitHints_.emplace(device_ != nullptr ||
+                                             (terminalUnit_ && terminalUnit_->hasTransmitter()));
+        machine_.attachLine(&hints);
+        operatorKeys_->setTypedListener(
+            [&hints](pc::Machine& machine, std::span<const pc::Key> keys) {
+                hints.keysTyped(machine, keys);
+            });
+    }
     script_->setKeyHandler([this](pc::Machine& machine, std::span<const pc::Key> keys) {
         operatorKeys_->keysTyped(machine, keys);
     });
@@ -106,7 +119,7 @@ void Session::bind(SoftwareTuLine& line) {
     }
     terminalUnit_ =
         std::make_unique<tu::AfskTerminalUnit>(line.settings, std::move(input), std::move(output));
-    if (inputMonitor_) tuning_.emplace(*terminalUnit_, *inputMonitor_, line.settings, machine_);
+    if (inputMonitor_) tuning_.emplace(*terminalUnit_, *inputMonitor_, machine_);
     terminalUnit_->attach(machine_);  // a recording plays from machine time 0
     if (line.endAfterRecording) terminalUnit_->stopAfterRecording(2 * pc::ticksPerSecond);
     if (!key && !station.liveAudio) return;
@@ -198,10 +211,13 @@ SessionEnd Session::run() {
             const auto current = [](const std::optional<host::PanelNotice>& notice) {
                 return notice ? notice->current() : std::string_view();
             };
-            host::addPanelNotices(
-                layout, {typedKeysNotice_.text(), typeAheadNotice(),
-                         operatorKeys_->panelText(machine_.now()), current(asciiGlyphsNotice_),
-                         current(placeholderCallNotice_)});
+            host::addPanelNotices(layout, {typedKeysNotice_.text(), typeAheadNotice()});
+            if (layout.panelRow < 0) return;
+            layout.panel.addNotice(operatorKeys_->panelText(machine_.now()),
+                                   operatorKeys_->panelBrief(machine_.now()));
+            layout.panel.addNotice(transmitHints_->text(), transmitHints_->brief());
+            host::addPanelNotices(layout,
+                                  {current(asciiGlyphsNotice_), current(placeholderCallNotice_)});
         });
         if (tuning_) {
             view_->addLayer([this](host::CellGrid& grid, host::GridLayout& layout) {

@@ -9,6 +9,7 @@
 #include "app/sent_text.h"
 #include "app/session_config.h"
 #include "app/station_notes.h"
+#include "app/tuning_control.h"
 #include "app/tuning_feed.h"
 #include "app/virtual_time_stop.h"
 #include "host/host_clock.h"
@@ -19,6 +20,7 @@
 #include "host/screen_view.h"
 #include "host/speaker_bell.h"
 #include "host/terminal_session.h"
+#include "host/transmit_hints.h"
 #include "host/type_ahead_notice.h"
 #include "host/typed_keys_notice.h"
 #include "line/adif_log.h"
@@ -108,6 +110,10 @@ class Session {
     // The tuning indicator's view of the receiver, in the interactive terminal.
     tu::InputMonitor* inputMonitor_ = nullptr;
     std::optional<TuningFeed> tuning_;
+    // The operator's tuning of the receiver while it runs.
+    std::optional<TuningControl> tuningControl_;
+    // In the interactive terminal: that F5 has nothing to transmit on, or transmits at all.
+    std::optional<host::TransmitHints> transmitHints_;
 
     host::SpeakerBell bell_;
     std::optional<tu::SpeakerTone> speakerTone_;

@@ -7,7 +7,9 @@
 namespace host {
 
 // F1-F10 from any terminal: Ctrl+] (1Dh) and then 1-9 or 0 is F1-F10. Ctrl+] then L or C is a
-// command of rtty's own (log the contact, enter the other station's call). Ctrl+] twice types
+// command of rtty's own (log the contact, enter the other station's call), as are R, A, + (or
+// =), -, S and W (the tuning: reverse, find the signal, tones up and down, the shift, the wide
+// strip). Ctrl+] twice types
 // Ctrl+] itself, and Ctrl+] before any other key types both, so no key is taken from the
 // program (ASCII mode sends every control character, Esc included).
 class FunctionKeyPrefix {
@@ -16,7 +18,7 @@ class FunctionKeyPrefix {
 
     struct Outcome {
         std::vector<pc::Key> keys;  // for the PC, in order
-        char command = 0;           // 'l' or 'c', else 0
+        char command = 0;           // 'l', 'c', 'r', 'a', '+', '-', 's' or 'w', else 0
     };
 
     // What one key of the user's gives: nothing while the prefix waits for its key.

@@ -49,6 +49,7 @@ void addPanelItems(PanelLine& line, const TuningSnapshot& shown) {
             line.add(PanelPart::detail, {"end " + left, left});
         }
     }
+    line.addNotice(shown.hint, shown.hintBrief);
 }
 
 }  // namespace

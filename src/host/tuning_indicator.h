@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/cell_grid.h"
@@ -18,6 +19,9 @@ struct TuningSnapshot {
     // The input's levels (dB of full scale) in equal bins from stripLowHz to stripHighHz.
     double stripLowHz = 0, stripHighHz = 0;
     std::vector<float> strip;
+    // Where a signal is heard that the receiver's tones miss, and the key that takes it; in
+    // full and in short (empty: none).
+    std::string hint, hintBrief;
 };
 
 // How many bins a strip of the grid's room holds (0: no room for one).
@@ -25,7 +29,7 @@ int tuningStripBins(const CellGrid& grid, const GridLayout& layout);
 
 // Draws the indicator into the room the layout leaves: on the panel's row the levels (an
 // essential), then the tones, the AFC offset, the squelch (lit while open) and the recording's
-// end (details);
+// end (details), and the hint as a notice;
 // the strip on the first free row when the terminal has one, as block glyphs (a one-line
 // waterfall, scaled to its strongest bin), the receiver's tones in reverse video, with the
 // band's edges in Hz.

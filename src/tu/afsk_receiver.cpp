@@ -57,12 +57,21 @@ void AfskReceiver::setFrame(pc::Ticks now, const Frame& frame) {
     if (frame_ && *frame_ == frame) return;
     frame_ = frame;
     deliveryGap_ = static_cast<pc::Ticks>(2 * static_cast<double>(pc::ticksPerSecond) / frame.baud);
-    // The demodulator runs ahead: start a new one at the moment the frame changed, on the
-    // samples it has already been given since then.
+    restart(now);
+}
+
+void AfskReceiver::retune(pc::Ticks now, const Settings& settings) {
+    settings_ = settings;
+    if (frame_) restart(now);
+}
+
+void AfskReceiver::restart(pc::Ticks now) {
+    // The demodulator runs ahead: start a new one at the moment of the change, on the samples
+    // it has already been given since then.
     std::erase_if(deliveries_, [now](const LineCharacter& c) { return c.time >= now; });
     lastQueued_ = deliveries_.empty() ? 0 : deliveries_.back().time;
     demodulator_ = std::make_unique<AfskDemodulator>(demodulatorSettingsFor(settings_));
-    demodulator_->setFrame(frame);
+    demodulator_->setFrame(*frame_);
     // Each block goes in early enough that what it reveals is due no sooner than now.
     latency_ = demodulator_->latency() + inputBlock;
     const std::int64_t from = std::clamp<std::int64_t>(

@@ -40,6 +40,9 @@ class AfskReceiver {
     // The UART's frame from `now` on. A new frame restarts the demodulator at that moment, on
     // the samples it has been given since.
     void setFrame(pc::Ticks now, const Frame& frame);
+    // New tones from `now` on (the operator's tuning): the demodulator restarts on them as it
+    // does on a new frame.
+    void retune(pc::Ticks now, const Settings& settings);
 
     pc::Ticks nextEventTime() const;
     // Does what is due at `now`: gives the character due, or reads the stream on.
@@ -52,6 +55,7 @@ class AfskReceiver {
     double spaceHz() const;
 
   private:
+    void restart(pc::Ticks now);
     void readInput(pc::Ticks now);
     void push(std::span<const float> fresh);
     // Each character at the time it came; one found late (the demodulator hears the input

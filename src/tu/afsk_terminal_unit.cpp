@@ -32,6 +32,16 @@ double AfskTerminalUnit::spaceHz() const {
     return receiver_ ? receiver_->spaceHz() : tonePair(settings_).spaceHz;
 }
 
+void AfskTerminalUnit::retune(pc::Ticks now, const Settings& settings) {
+    validateSettings(settings);
+    settings_.markHz = settings.markHz;
+    settings_.shiftHz = settings.shiftHz;
+    settings_.reverse = settings.reverse;
+    settings_.autoMark = settings.autoMark;
+    settings_.autoShift = settings.autoShift;
+    if (receiver_) receiver_->retune(now, settings_);
+}
+
 void AfskTerminalUnit::finish(pc::Ticks now) {
     if (transmitter_) transmitter_->finish(now);
 }

@@ -31,6 +31,7 @@ class AfskTerminalUnit : public pc::SerialLine, public pc::EventSource {
     void attach(pc::Machine& machine);
 
     bool hasRecording() const { return receiver_ != nullptr; }
+    bool hasTransmitter() const { return transmitter_ != nullptr; }
     // The end of the recording in machine time: at once for a file or a buffer, once it has
     // ended for a stream; never until then, and never without a recording.
     pc::Ticks recordingEnd() const;
@@ -40,6 +41,13 @@ class AfskTerminalUnit : public pc::SerialLine, public pc::EventSource {
     void stopAfterRecording(pc::Ticks extra) { stopAfter_ = extra; }
     // Writes the audio up to `now`, with the transmitter released, and closes it.
     void finish(pc::Ticks now);
+
+    // The receiver on new tones from `now` on (reversed, moved, another shift, or searching
+    // the band), as the operator tunes it while the unit runs; the transmitter keeps the
+    // tones it was set up with. Throws pc::UserError, as the settings' check does, for tones
+    // out of range.
+    void retune(pc::Ticks now, const Settings& settings);
+    const Settings& settings() const { return settings_; }
 
     std::uint64_t charactersDelivered() const { return delivered_; }
     double markHz() const;  // as the demodulator follows it
