@@ -57,4 +57,29 @@ TEST(TimestampedTranscript, ALineCutAtTheWindowsRightEdgeGoesOnInALineOfItsOwn) 
                         "2026-12-24T07:51:16Z rx AAAAA\n");
 }
 
+TEST(TimestampedTranscript, ALineNotEndedIsWrittenWithinTwoSecondsAndContinuedWhenMoreComes) {
+    // CQ DE at 1 s, a pause of three seconds, then W1, another pause, then AW and the line's
+    // end: each part is in the transcript two seconds after its last character, not at the end.
+    std::string scenario = "0.5 key F1\n";
+    char event[32];
+    const auto receive = [&](double at, const char* codes) {
+        for (std::size_t i = 0; codes[i]; i += 2) {
+            std::snprintf(event, sizeof event, "%.2f rx %.2s\n", at, codes + i);
+            scenario += event;
+            at += 0.2;
+        }
+    };
+    receive(1, "0E1704090104");  // CQ DE and a blank
+    receive(6, "131B17");        // W, FIGS, 1
+    receive(10, "1F0313");       // LTRS, AW
+    receive(12, "0802");         // CR LF
+    scenario += "14 dump\n16 key F10\n16.5 key F10\n";
+    const std::string text = transcriptOf(scenario);
+    EXPECT_EQ(text,
+              "2026-12-24T07:51:00Z rx CQ DE\n"
+              "2026-12-24T07:51:05Z rx+ W1\n"
+              "2026-12-24T07:51:09Z rx+ AW\n")
+        << text;
+}
+
 }  // namespace

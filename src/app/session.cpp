@@ -41,6 +41,7 @@ Session::Session(SessionConfig config)
             timestampedTranscript_.emplace(config_.transcript.get(), config_.startUtc);
         machine_.addObserver(&transcript);
         machine_.attachLine(&transcript);
+        machine_.addEventSource(&transcript);
     } else if (config_.transcript) {
         machine_.addObserver(&transcript_.emplace(config_.transcript.get()));
     }

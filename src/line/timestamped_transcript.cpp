@@ -19,7 +19,9 @@ void TimestampedTranscript::characterWritten(pc::Ticks now, std::uint8_t row, st
         lineTime_ = now;
         lineSent_ = keyed_;
     }
+    if (text_.size() == written_ && written_ > 0) lineTime_ = now;
     text_ += pc::cp437Glyph(character);
+    lastTime_ = now;
     lastRow_ = row;
     lastColumn_ = column;
     scrolledSince_ = false;
@@ -32,13 +34,33 @@ void TimestampedTranscript::stringPrinted(pc::Ticks now, std::uint8_t row, std::
     if (text.find_first_not_of(' ') != std::string_view::npos) writeLine(now, "--", text);
 }
 
+// What came of the line since it was last written, without the blanks that end it; a part
+// after the first is marked as the line's continuation.
+void TimestampedTranscript::writeSoFar() {
+    const std::string_view part = std::string_view(text_).substr(written_);
+    const auto last = part.find_last_not_of(' ');
+    if (last == std::string_view::npos) return;
+    const char* kind = lineSent_ ? (written_ ? "tx+" : "tx") : (written_ ? "rx+" : "rx");
+    writeLine(lineTime_, kind, part.substr(0, last + 1));
+    written_ = text_.size();
+}
+
 void TimestampedTranscript::endLine() {
     if (!lineOpen_) return;
     lineOpen_ = false;
-    const auto last = text_.find_last_not_of(' ');
-    if (last != std::string::npos)
-        writeLine(lineTime_, lineSent_ ? "tx" : "rx", text_.substr(0, last + 1));
+    writeSoFar();
     text_.clear();
+    written_ = 0;
+}
+
+pc::Ticks TimestampedTranscript::nextEventTime() const {
+    return lineOpen_ && text_.size() > written_ ? lastTime_ + openLineWait : pc::never;
+}
+
+void TimestampedTranscript::runEvent(pc::Machine&) {
+    writeSoFar();
+    // A blank that was left out is still the line's: the next part starts after it.
+    written_ = text_.size();
 }
 
 void TimestampedTranscript::writeLine(pc::Ticks time, std::string_view kind,

@@ -13,11 +13,19 @@ namespace line {
 // UTC time and what it is: "rx" received text, "tx" the echo of typed text (the transmitter
 // keyed), "--" a line of text that the program printed in the window: its status messages.
 // Lines with no text are left out. The time of a line is `startUtc` plus the machine time at
-// which its first character came, so a headless run gives the same transcript each time.
+// which its first character came, so a headless run gives the same transcript each time. A
+// line still open two seconds after its last character is written as far as it came, so that
+// a live log shows an over as it comes; what follows on it is written as a continuation, its
+// kind marked "+":
 //   2026-12-22T08:30:01Z rx CQ CQ DE W1AW
-class TimestampedTranscript : public pc::MachineObserver, public pc::SerialLine {
+//   2026-12-22T08:30:05Z rx W1AW DE K1
+//   2026-12-22T08:30:09Z rx+ ABC K
+class TimestampedTranscript : public pc::MachineObserver,
+                              public pc::SerialLine,
+                              public pc::EventSource {
   public:
     static constexpr int windowBottomRow = 21;
+    static constexpr pc::Ticks openLineWait = 2 * pc::ticksPerSecond;
 
     TimestampedTranscript(std::FILE* out, std::time_t startUtc) : out_(out), start_(startUtc) {}
     ~TimestampedTranscript() override { finish(); }
@@ -29,15 +37,23 @@ class TimestampedTranscript : public pc::MachineObserver, public pc::SerialLine 
     void rtsChanged(pc::Ticks, bool on) override { keyed_ = on; }
     void finish();  // writes an unfinished last line
 
+    // The open line written as far as it came, two seconds after its last character; a live
+    // run wakes for it even when nothing else is due.
+    pc::Ticks nextEventTime() const override;
+    void runEvent(pc::Machine& machine) override;
+
   private:
     void writeLine(pc::Ticks time, std::string_view kind, std::string_view text);
     void endLine();
+    void writeSoFar();
 
     std::FILE* out_;
     std::time_t start_;
     bool keyed_ = false;
-    std::string text_;  // of the line being written
-    pc::Ticks lineTime_ = 0;
+    std::string text_;         // of the line being written
+    std::size_t written_ = 0;  // how much of it is written already
+    pc::Ticks lineTime_ = 0;   // when its first character (not yet written) came
+    pc::Ticks lastTime_ = 0;   // when its last character came
     bool lineSent_ = false;
     bool lineOpen_ = false;
     bool scrolledSince_ = false;
