@@ -6,6 +6,7 @@
 // live station does.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,13 +48,18 @@ class Station : public testing::Test {
     }
     std::string path(const std::string& name) const { return (directory_.path() / name).string(); }
 
-    // Starts the binary in the test's directory, HOME there, with these arguments.
-    pid_t start(const std::vector<std::string>& arguments) const {
+    // Starts the binary in the test's directory, HOME there, with these arguments; its standard
+    // output to stdout.txt, or to `output`.
+    pid_t start(const std::vector<std::string>& arguments, int output = -1) const {
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir(directory_.path().c_str()) != 0) _exit(126);
             setenv("HOME", directory_.path().c_str(), 1);
-            std::freopen("stdout.txt", "w", stdout);
+            if (output >= 0) {
+                dup2(output, STDOUT_FILENO);
+            } else {
+                std::freopen("stdout.txt", "w", stdout);
+            }
             std::freopen("stderr.txt", "w", stderr);
             std::vector<char*> argv{const_cast<char*>(RTTY_BINARY)};
             for (const auto& a : arguments)
@@ -232,6 +238,32 @@ TEST_F(Station, AProgramHeldUpWhileKeyedIsReleasedByTheGuardianAndSaysSo) {
               std::string::npos)
         << contents("stderr.txt");
     EXPECT_EQ(rig.ptt(), "0");
+}
+
+TEST_F(Station, ALogThatNobodyReadsStallsIsToldAndReleasesThePtt) {
+    REQUIRE_PEERS();
+    testing_support::Rigctld rig;
+    ASSERT_TRUE(rig.running());
+    script("0.1 key F1\n0.3 key F5\n0.5 type RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY\n8 end\n");
+    int pipe[2];
+    ASSERT_EQ(pipe2(pipe, O_CLOEXEC), 0);
+    fcntl(pipe[1], F_SETPIPE_SZ, 4096);  // full within a second of the port trace
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = start({"--headless", "--script", "keys.scn", "--audio-out", "radio_out",
+                             "--ptt", "cat:2:" + rig.address(), "--trace-io", "--log", "-"},
+                            pipe[1]);
+    close(pipe[1]);
+    ASSERT_TRUE(pttBecomes(rig, "1"));
+    EXPECT_TRUE(pttBecomes(rig, "0", 6000ms)) << "still keyed behind a log nobody reads";
+    const int status = wait(pid);
+    const auto took = std::chrono::steady_clock::now() - started;
+    close(pipe[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << contents("stderr.txt");
+    EXPECT_LT(took, 12s) << "the run was held up by its log";
+    const std::string said = contents("stderr.txt");
+    EXPECT_NE(said.find("standard output: cannot write the log (output stalled"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("PTT RELEASED: the log stalled"), std::string::npos) << said;
 }
 
 TEST_F(Station, TheWatchdogReleasesThePttAndSaysSo) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/output_queue.h"
 #include "pc/user_error.h"
 
 namespace app {
@@ -21,29 +22,37 @@ struct RunOutputs::Output {
     int fd = -1;
     bool append = false;
     bool failed = false;
-    std::string pending;  // written before the file was opened
+    std::string pending;                 // written before the file was opened
+    std::unique_ptr<OutputQueue> queue;  // once it is open
 
     bool standardOutput() const { return path == "-"; }
 
-    void fail(int error) {
+    void fail(const std::string& reason) {
         failed = true;
         pending.clear();
-        owner->failed(what, standardOutput() ? "standard output" : path, std::strerror(error));
+        owner->failed(what, standardOutput() ? "standard output" : path, reason);
     }
 
     void forget() { std::erase(owner->outputs_, this); }
 
-    void writeAll(const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t written = ::write(fd, data, size);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) {
-                fail(written < 0 ? errno : EIO);
-                return;
-            }
-            data += written;
-            size -= static_cast<std::size_t>(written);
-        }
+    void start(int descriptor) {
+        fd = descriptor;
+        queue = std::make_unique<OutputQueue>(fd);
+        const std::string before = std::exchange(pending, {});
+        writeAll(before.data(), before.size());
+    }
+
+    void writeAll(const char* data, std::size_t size) { told(queue->write(data, size)); }
+    void finish() {
+        if (!failed && queue) told(queue->finish(OutputQueue::stallTime));
+    }
+
+    void told(OutputQueue::State state) {
+        if (state == OutputQueue::State::failed) fail(std::strerror(queue->error()));
+        if (state != OutputQueue::State::stalled) return;
+        fail("output stalled: the reader took nothing for " +
+             std::to_string(OutputQueue::stallTime.count() / 1000) + " s");
+        if (owner->stalled_) owner->stalled_(what);
     }
 };
 
@@ -69,8 +78,10 @@ ssize_t writeOutput(void* cookie, const char* data, std::size_t size) {
 // Closing the stream closes the file (never standard output) and forgets the output.
 int closeOutput(void* cookie) {
     auto* output = static_cast<RunOutputs::Output*>(cookie);
+    output->finish();
+    output->queue.reset();
     if (output->fd >= 0 && !output->standardOutput() && ::close(output->fd) != 0 && !output->failed)
-        output->fail(errno);
+        output->fail(std::strerror(errno));
     output->forget();
     delete output;
     return 0;
@@ -94,8 +105,8 @@ void refuseUnwritable(const std::string& path, const std::string& what) {
 
 std::shared_ptr<std::FILE> RunOutputs::add(const std::string& path, std::string what, bool append) {
     if (path != "-") refuseUnwritable(path, what);
-    auto* output = new Output{shared_from_this(), path, what, -1, append, false, {}};
-    if (output->standardOutput()) output->fd = STDOUT_FILENO;
+    auto* output = new Output{shared_from_this(), path, what, -1, append, false, {}, nullptr};
+    if (output->standardOutput()) output->start(STDOUT_FILENO);
     std::FILE* stream = fopencookie(output, "w", {nullptr, writeOutput, nullptr, closeOutput});
     if (!stream) {
         const int error = errno;
@@ -110,11 +121,15 @@ void RunOutputs::open() {
     for (Output* output : outputs_) {
         if (output->fd >= 0) continue;
         const int keep = output->append ? O_APPEND : O_TRUNC;
-        output->fd = ::open(output->path.c_str(), O_WRONLY | O_CREAT | keep | O_CLOEXEC, 0666);
-        if (output->fd < 0) cannotWrite(output->path, output->what, errno);
-        const std::string pending = std::exchange(output->pending, {});
-        output->writeAll(pending.data(), pending.size());
+        const int fd = ::open(output->path.c_str(), O_WRONLY | O_CREAT | keep | O_CLOEXEC, 0666);
+        if (fd < 0) cannotWrite(output->path, output->what, errno);
+        output->start(fd);
     }
+}
+
+void RunOutputs::finish() {
+    for (Output* output : outputs_)
+        output->finish();
 }
 
 void RunOutputs::failed(const std::string& what, const std::string& path,
@@ -127,6 +142,10 @@ void RunOutputs::failed(const std::string& what, const std::string& path,
     } else {
         failures_.emplace_back(what, std::move(message));
     }
+}
+
+void RunOutputs::setStallHandler(std::function<void(const std::string& what)> stalled) {
+    stalled_ = std::move(stalled);
 }
 
 void RunOutputs::setReport(Report report) {

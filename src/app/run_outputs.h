@@ -14,7 +14,9 @@ namespace app {
 // A file is checked when it is added and opened (created, or emptied) only by open(), when the
 // run starts, so that a run refused before then leaves it as it was. Its writes are watched: the
 // first that fails is told at once, and what follows is dropped, so that the file holds the run
-// up to the failure with no gap in it.
+// up to the failure with no gap in it. A reader that stops reading (a pipe, a terminal) never
+// holds the run up: what it has not taken waits, and once it has taken nothing for a while
+// the output is given up as stalled, told like a failed write.
 class RunOutputs : public std::enable_shared_from_this<RunOutputs> {
   public:
     // A stream for `path` ("-": standard output, left open), `what` naming it in messages
@@ -24,6 +26,8 @@ class RunOutputs : public std::enable_shared_from_this<RunOutputs> {
 
     // Opens every file added: throws pc::UserError when one cannot be written after all.
     void open();
+    // The end of the run: what still waits for a slow reader is given its time to go.
+    void finish();
 
     // A write of the `what` at `path` failed for `reason`: told to the report (now, or once
     // there is one).
@@ -33,6 +37,8 @@ class RunOutputs : public std::enable_shared_from_this<RunOutputs> {
     // is "PATH: cannot write the WHAT (REASON); ...", without the program's name.
     using Report = std::function<void(const std::string& what, const std::string& message)>;
     void setReport(Report report);
+    // Told, beside the report, when the `what` stalled.
+    void setStallHandler(std::function<void(const std::string& what)> stalled);
 
     bool anyFailed() const { return !messages_.empty(); }
     const std::vector<std::string>& messages() const { return messages_; }
@@ -45,6 +51,7 @@ class RunOutputs : public std::enable_shared_from_this<RunOutputs> {
     std::vector<std::pair<std::string, std::string>> failures_;  // what, message
     std::vector<std::string> messages_;
     Report report_;
+    std::function<void(const std::string&)> stalled_;
 };
 
 // Throws pc::UserError ("PATH: cannot write the WHAT (REASON)") when `path` plainly cannot be

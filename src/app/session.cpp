@@ -190,6 +190,10 @@ SessionEnd Session::run() {
     if (config_.outputs) {
         config_.outputs->open();
         reportOutputFailures(config_.interactive);
+        // A reader that stopped reading must not leave the transmitter keyed behind it.
+        config_.outputs->setStallHandler([this](const std::string& what) {
+            if (ptt_) ptt_->releasedElsewhere(machine_.now(), "the " + what + " stalled");
+        });
     }
     if (adif_) adif_->open();
     if (config_.watchStopSignals && config_.time == TimeBase::hostClock)
@@ -276,6 +280,7 @@ SessionEnd Session::run() {
     if (config_.interactive) printLastScreen(machine_.video());
     if (config_.log) std::fflush(config_.log.get());
     if (config_.outputs) {
+        config_.outputs->finish();
         // What failed while the terminal was in use is told again, now that it can be read;
         // what fails from here on (a file's close) goes to standard error.
         if (config_.interactive) {
