@@ -24,9 +24,12 @@
 #include <utility>
 #include <vector>
 
+#include "afsk_signal.h"
+#include "station_text.h"
 #include "support/scenario_run.h"
 #include "support/test_directory.h"
 #include "support/tmux_session.h"
+#include "tu/wav_writer.h"
 
 namespace {
 
@@ -466,6 +469,32 @@ TEST_F(InteractiveTerminal, OnAVt100Of80x24CtrlBracketAndDigitsGiveTheFunctionKe
     pane->sendKeys({"C-]", "0"});
     ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
     pane->sendKeys({"C-]", "0"});
+    EXPECT_EQ(exitStatus(*pane), 0) << pane->picture();
+}
+
+TEST_F(InteractiveTerminal, ASignalOffTheTonesIsHintedOnThePanelAndCtrlBracketATakesIt) {
+    // A station at 1500/1670 Hz while the tones are set at 2125: nothing decodes, the panel of
+    // an 80x24 terminal says where the signal is, and Ctrl+] A finds it.
+    channel::SignalSettings signal;
+    signal.markHz = 1500;
+    signal.leadSeconds = 0.5;
+    std::vector<float> audio =
+        channel::afskSignal(channel::murrayCodesOf("RYRYRYRY DE K1ABC K1ABC PSE K\n"), signal);
+    for (float& sample : audio)
+        sample *= 0.3f;
+    tu::WavWriter((directory_ / "signal.wav").string(), 8000).write(audio);
+    auto pane = start(80, 24, "--tu afsk --audio-in signal.wav --mode 45");
+    const auto panel = [&] {
+        const auto rows = pane->rows();
+        return rows.size() == 24 ? rows[22] : std::string();
+    };
+    ASSERT_TRUE(waitUntil([&] { return panel().find("Ctrl+] A") != std::string::npos; }))
+        << pane->picture();
+    EXPECT_NE(panel().find("signal 1"), std::string::npos) << panel();
+    pane->sendKeys({"C-]", "a"});
+    ASSERT_TRUE(pane->waitForText("K1ABC PSE K")) << pane->picture();
+    EXPECT_NE(panel().find("AUTO"), std::string::npos) << panel();
+    pane->sendKeys({"F10", "F10"});
     EXPECT_EQ(exitStatus(*pane), 0) << pane->picture();
 }
 
