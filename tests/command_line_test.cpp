@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -157,6 +158,32 @@ TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
         {"frequency in kHz", "0.5 key F10\n", "--freq 14085",
          "--freq 14085: not in an amateur band (the frequency is in MHz, as 14.085)"},
         {"frequency not a number", "0.5 key F10\n", "--freq 14,085", "--freq"},
+        // No value makes an exception escape: each is one line, the option named.
+        {"flag value", "0.5 key F10\n", "--no-sound=maybe", "--no-sound = maybe"},
+        {"flag value in the settings", "0.5 key F10\n", "--config bad.cfg",
+         "bad.cfg:2: Could not convert: --no-sound = enabled"},
+        {"value refused in the settings", "0.5 key F10\n", "--config rst.cfg",
+         "rst.cfg:2: --rst: 5x9 is not an RST report"},
+        {"unknown option", "0.5 key F10\n", "--calll W1AW",
+         "unknown option --calll; did you mean --call?"},
+        {"settings that are no file", "0.5 key F10\n", "--config /dev/zero",
+         "/dev/zero: not a regular file; the settings must be one"},
+        {"macros that are no file", "0.5 key F10\n", "--macros /dev/zero",
+         "/dev/zero: not a regular file; the macros must be one"},
+        {"settings too large", "0.5 key F10\n", "--config big.cfg",
+         "big.cfg: more than 1 MiB, too large for the settings"},
+        {"watchdog not a number", "0.5 key F10\n",
+         "--tu afsk --audio-out out.wav --ptt-timeout nan",
+         "--ptt-timeout: nan is not a time from 1 to 86400 seconds"},
+        {"watchdog too long", "0.5 key F10\n", "--tu afsk --audio-out out.wav --ptt-timeout 1e9",
+         "--ptt-timeout: 1e9 is not"},
+        {"watchdog none", "0.5 key F10\n", "--tu afsk --audio-out out.wav --ptt-timeout 0",
+         "--ptt-timeout: 0 is not"},
+        {"report not an RST", "0.5 key F10\n", "--rst 600", "--rst: 600 is not an RST report"},
+        {"report too short", "0.5 key F10\n", "--rst 59", "--rst: 59 is not"},
+        {"control bytes in a value", "0.5 key F10\n",
+         "--tu afsk --audio-out out.wav --mark \"$(printf '1\\033[2J\\t')\"",
+         "--mark 1\\x1B[2J\\x09: not a frequency"},
         {"ADIF log in no folder", "0.5 key F10\n",
          "--tu afsk --audio-out out.wav --adif /nonexistent/x.adi",
          "/nonexistent/x.adi: cannot write the ADIF log"},
@@ -171,6 +198,9 @@ TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
         // The outputs of an earlier run are left as they were.
         write("run.log", "an earlier log\n");
         write("out.wav", "an earlier recording");
+        write("bad.cfg", "mode = 45\nno-sound = enabled\n");
+        write("rst.cfg", "mode = 45\nrst = 5x9\n");
+        write("big.cfg", "# " + std::string(1 << 20, '-') + "\n");
         const Outcome outcome =
             run("--headless --script bad.scn --log run.log --trace-io " + c.arguments);
         EXPECT_EQ(outcome.status, 2);
@@ -197,6 +227,12 @@ TEST_F(CommandLine, RefusedRunsLeaveTheirInputsWhole) {
         {"--script keys.scn --log linked.scn", "--log would overwrite the --script file"},
         {"--audio-in rec.wav --audio-out rec.wav --mode 45",
          "rec.wav: --audio-out would overwrite the --audio-in file"},
+        {"--script keys.scn --log m.txt --macros m.txt",
+         "m.txt: --log would overwrite the --macros file"},
+        {"--script keys.scn --transcript c.cfg --config c.cfg",
+         "c.cfg: --transcript would overwrite the --config file"},
+        {"--script keys.scn --log m.txt --send m.txt --mode 45",
+         "m.txt: --log would overwrite the --send file"},
         {"--script keys.scn --log - --transcript -", "cannot both have standard output"},
         {"--audio-in rec.wav", "no mode chosen"},
         {"--script ''", "--script"},
@@ -207,6 +243,8 @@ TEST_F(CommandLine, RefusedRunsLeaveTheirInputsWhole) {
         remove("linked.scn");
         fs::create_hard_link(directory() + "/keys.scn", directory() + "/linked.scn");
         write("rec.wav", recording);
+        write("m.txt", "shift-F1 = CQ\n");
+        write("c.cfg", "mode = 45\n");
         const Outcome outcome = run(std::string("--headless ") + c.arguments);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
@@ -214,6 +252,8 @@ TEST_F(CommandLine, RefusedRunsLeaveTheirInputsWhole) {
         EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
         EXPECT_EQ(contents("keys.scn"), "0.5 key F1\n");
         EXPECT_TRUE(contents("rec.wav") == recording) << "the recording was changed";
+        EXPECT_EQ(contents("m.txt"), "shift-F1 = CQ\n");
+        EXPECT_EQ(contents("c.cfg"), "mode = 45\n");
     }
 }
 
@@ -440,14 +480,38 @@ TEST_F(CommandLine, TheSettingsFileIsReadFromXdgConfigHomeAndTheCommandLineOverr
         EXPECT_EQ(breakChanges(outcome.out), c.breaks) << c.arguments;
     }
 
-    write("rtty/config", "cal = W1AW\n");
-    setenv("XDG_CONFIG_HOME", directory().c_str(), 1);
-    const Outcome refused = run("--headless --script id.scn");
-    unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("rtty/config: "), std::string::npos) << refused.err;
-    EXPECT_NE(refused.err.find("cal"), std::string::npos) << refused.err;
+    // The default file, when something stands there, must be one that can be read.
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string told;
+    } refusals[] = {
+        {"an unknown setting", [&] { write("rtty/config", "# mine\ncal = W1AW\n"); },
+         "rtty/config:2: unknown setting 'cal'; did you mean 'call'?\n"},
+        {"a folder",
+         [&] {
+             remove("rtty/config");
+             fs::create_directory(directory() + "/rtty/config");
+         },
+         "rtty/config: cannot read the settings (Is a directory)\n"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        setenv("XDG_CONFIG_HOME", directory().c_str(), 1);
+        const Outcome refused = run("--headless --script id.scn");
+        unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_TRUE(refused.err.ends_with(c.told)) << refused.err;
+        expectOneLine(refused.err);
+    }
     EXPECT_EQ(run("--headless --script id.scn --config missing.conf").status, 2);
+
+    // Without HOME the home is the user's own, never the current directory.
+    fs::create_directories(directory() + "/.config/rtty");
+    write(".config/rtty/config", "cal = W1AW\n");
+    const Outcome homeless = run("--headless --script id.scn", "env -u HOME -u XDG_CONFIG_HOME");
+    EXPECT_EQ(homeless.status, 0) << homeless.err;
 }
 
 }  // namespace
@@ -465,7 +529,8 @@ TEST_F(CommandLine, MacrosAndTheAdifLogAreCheckedBeforeTheRun) {
     const Case cases[] = {
         {"--macros m.txt", "rtty: m.txt uses {MYCALL}: give your call with --call\n"},
         {"--macros bad.txt --call W1AW", "rtty: bad.txt:1: unknown field {QTH}"},
-        {"--macros none.txt", "rtty: none.txt: cannot read the macros\n"},
+        {"--macros none.txt",
+         "rtty: none.txt: cannot read the macros (No such file or directory)\n"},
         {"--adif no/such/dir/log.adi", "rtty: no/such/dir/log.adi: cannot write the ADIF log"},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 
 #include "pc/key_names.h"
 #include "pc/user_error.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -49,6 +50,26 @@ TEST(MacroBank, ReadsKeysLabelsTextFieldsAndKeyPresses) {
     EXPECT_FALSE(host::MacroBank::parse("shift-F1 = CQ\n", "m").uses(host::MacroField::myCall));
 }
 
+// As in scenarios: a UTF-8 byte order mark is skipped, and lines end in LF, CR LF or CR alone,
+// counted as such in messages.
+TEST(MacroBank, ReadsAByteOrderMarkAndEveryLineEnd) {
+    for (const std::string_view end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : end == "\r" ? "CR" : "CR LF");
+        const std::string text = "\xEF\xBB\xBF# mine" + std::string(end) + "shift-F1 CQ = CQ" +
+                                 std::string(end) + "alt-F2 = QRZ?" + std::string(end);
+        const auto bank = host::MacroBank::parse(text, "m.txt");
+        ASSERT_EQ(bank.macros().size(), 2u);
+        EXPECT_EQ(bank.macros()[0].keyName, "shift-F1");
+        EXPECT_EQ(partsText(bank.macros()[1]), "QRZ?");
+        try {
+            host::MacroBank::parse(text + std::string(end) + "F5 = CQ" + std::string(end), "m.txt");
+            ADD_FAILURE() << "F5 was taken";
+        } catch (const pc::UserError& e) {
+            EXPECT_EQ(std::string(e.what()).find("m.txt:5: 'F5'"), 0u) << e.what();
+        }
+    }
+}
+
 TEST(MacroBank, RefusesFaultsNamingTheFileAndLine) {
     const struct {
         const char* text;
@@ -75,7 +96,8 @@ TEST(MacroBank, RefusesFaultsNamingTheFileAndLine) {
 }
 
 TEST(MacroBank, TheShippedExampleLoads) {
-    const auto bank = host::MacroBank::load(RTTY_SOURCE_DIR "/examples/macros.txt");
+    const auto bank = host::MacroBank::parse(
+        testing_support::readFile(RTTY_SOURCE_DIR "/examples/macros.txt"), "macros.txt");
     EXPECT_GE(bank.macros().size(), 4u);
     EXPECT_TRUE(bank.uses(host::MacroField::log));
 }

@@ -1,24 +1,59 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "app/option_errors.h"
+#include "app/settings_file.h"
 #include "pc/user_error.h"
 
 namespace app {
 
-std::string defaultConfigPath() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/') return std::string(xdg) + "/rtty/config";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.config/rtty/config";
+namespace {
+
+// CLI11 reads the settings from the text already read and checked, not from the file again.
+class CheckedSettings : public CLI::ConfigBase {
+  public:
+    explicit CheckedSettings(std::string text) : text_(std::move(text)) {}
+    std::vector<CLI::ConfigItem> from_config(std::istream&) const override {
+        std::istringstream in(text_);
+        return CLI::ConfigBase::from_config(in);
+    }
+
+  private:
+    std::string text_;
+};
+
+// A time for the PTT watchdog: a number of seconds that the machine's clock can count.
+std::string pttTimeoutProblem(const std::string& text) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 1 || seconds > 86400)
+        return text + " is not a time from 1 to 86400 seconds";
+    return "";
 }
+
+// A report as RTTY sends it: readability 1-5, strength 1-9, tone 1-9 ("599").
+std::string rstProblem(const std::string& text) {
+    const auto within = [&](std::size_t i, char last) { return text[i] >= '1' && text[i] <= last; };
+    if (text.size() != 3 || !within(0, '5') || !within(1, '9') || !within(2, '9'))
+        return text + " is not an RST report (readability 1-5, strength 1-9, tone 1-9: 599)";
+    return "";
+}
+
+}  // namespace
 
 std::optional<Options> parseOptions(int argc, char** argv) {
     Options options;
+    const SettingsFile settings = findSettingsFile(argc, argv);
+    options.settings = settings.path;
     // A string option given as "" is a mistake (an unset shell variable, most often).
     const CLI::Validator notEmpty(
         [](const std::string& value) { return value.empty() ? "must not be empty" : ""; },
@@ -46,10 +81,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     cli.add_flag("--trace-io", options.traceIo, "Log every port access of the program");
     cli.add_option("--columns", options.columns, "Width of the PC's display")
         ->check(CLI::IsMember({80, 40}));
-    cli.add_flag(
-        "--no-sound", [&](std::int64_t) { options.sound = false; }, "Keep the PC speaker silent");
-    cli.add_flag(
-        "--no-com1", [&](std::int64_t) { options.com1 = false; }, "A PC without a serial adapter");
+    // Flags with a value of their own ("--no-sound=false", "no-sound = true") are read as bools.
+    bool noSound = false, noCom1 = false, noUsosSafe = false;
+    cli.add_flag("--no-sound", noSound, "Keep the PC speaker silent");
+    cli.add_flag("--no-com1", noCom1, "A PC without a serial adapter");
     cli.add_option("--line", options.line,
                    "Bind COM1 to this serial device (e.g. /dev/ttyS0); the clock follows the host")
         ->check(notEmpty);
@@ -79,7 +114,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--ptt-timeout", options.pttTimeoutSeconds,
                    "Release the PTT after it has been keyed this many seconds")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Validator(pttTimeoutProblem, "1-86400"))
         ->capture_default_str();
     CLI::Option* rate =
         cli.add_option("--rate", options.audioRate, "Sample rate of --audio-out in Hz")
@@ -97,8 +132,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         "Swap mark and space within the pair: mark at --mark + shift, space at --mark");
     cli.add_option("--mode", options.mode, "Press the menu key of this mode at start: 45, 74, 110")
         ->check(CLI::IsMember({45, 74, 110}));
-    CLI::Option* noUsosSafe = cli.add_flag(
-        "--no-usos-safe", [&](std::int64_t) { options.usosSafe = false; },
+    CLI::Option* noUsosSafeOption = cli.add_flag(
+        "--no-usos-safe", noUsosSafe,
         "Software TU: send figures as the program does, without the FIGS after a space that "
         "keeps them readable to receivers that unshift on space");
     CLI::Option* diddle = cli.add_flag(
@@ -119,7 +154,9 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     cli.add_option("--adif", options.adif,
                    "Add each contact logged (Ctrl+] L, or {LOG} in a macro) to this ADIF FILE")
         ->type_name("FILE");
-    cli.add_option("--rst", options.rst, "The report that {RST} sends")->capture_default_str();
+    cli.add_option("--rst", options.rst, "The report that {RST} sends")
+        ->check(CLI::Validator(rstProblem, "RST"))
+        ->capture_default_str();
     cli.add_option("--send", options.send,
                    "Transmit the text of FILE ('-': standard input) and end: F5, the text, F10 "
                    "back to receiving and to the menu, F10 to end (with --mode)")
@@ -130,8 +167,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
                    "and the panel, where no rig tells it")
         ->type_name("MHZ");
     // A station is set up once in the configuration file; the command line overrides it.
-    const std::string configPath = defaultConfigPath();
-    cli.set_config("--config", configPath,
+    cli.config_formatter(std::make_shared<CheckedSettings>(settings.text));
+    cli.set_config("--config", settings.path.empty() ? defaultSettingsPath() : settings.path,
                    "Settings file: lines of OPTION = VALUE, each a long option without its "
                    "dashes (call = \"W1AW\", usos = false); read if it exists")
         ->type_name("FILE");
@@ -160,19 +197,27 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         "The panel below the PC's screen (a terminal of 26 rows or more) shows the mode and "
         "frame and the lights DTR, PTT (RTS), BRK, DSR, RX and TX; the macro bank below it.\n"
         "Scenario files, the settings file and the macro file: see rtty(1).");
+    const auto onCommandLine = [&](const std::string& name) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view argument = argv[i];
+            if (argument == name || argument.starts_with(name + "=")) return true;
+        }
+        return false;
+    };
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
         cli.exit(e);  // the help or the version, on standard output
         return std::nullopt;
-    } catch (const CLI::ConfigError& e) {
-        // CLI11 names the setting but not the file.
-        const CLI::Option* config = cli.get_config_ptr();
-        const std::string file = config->count() ? config->as<std::string>() : configPath;
-        throw pc::UserError(file + ": " + e.what());
     } catch (const CLI::ParseError& e) {
-        throw pc::UserError(e.what());
+        throw pc::UserError(parseErrorMessage(cli, e, settings, onCommandLine));
+    } catch (const std::exception& e) {
+        // A value CLI11 could not take, whatever it threw.
+        throw pc::UserError(std::string("bad option value (") + e.what() + ")");
     }
+    options.sound = !noSound;
+    options.com1 = !noCom1;
+    options.usosSafe = !noUsosSafe;
     if (options.listAudio) return options;
     if (!audio.empty()) {
         if (!options.audioIn.empty() || !options.audioOut.empty())
@@ -196,13 +241,6 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         throw pc::UserError("--send - and --audio-in - cannot both read standard input");
     // A setting of the software TU given without it is a mistake on the command line; in the
     // settings file it is the station's setting, for the runs that use the TU.
-    const auto onCommandLine = [&](const std::string& name) {
-        for (int i = 1; i < argc; ++i) {
-            const std::string_view argument = argv[i];
-            if (argument == name || argument.starts_with(name + "=")) return true;
-        }
-        return false;
-    };
     if (options.ptt != "none" && !options.softwareTu && onCommandLine("--ptt"))
         throw pc::UserError(
             "--ptt keys the software TU's transmitter: it needs --tu afsk or "
@@ -216,7 +254,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     }
     options.shiftGiven = shift->count() > 0;
     // The TU's tones and rate would be silently ignored without it.
-    for (const CLI::Option* tuOption : {mark, shift, reverse, rate, usos, diddle, noUsosSafe}) {
+    for (const CLI::Option* tuOption :
+         {mark, shift, reverse, rate, usos, diddle, noUsosSafeOption}) {
         if (tuOption->count() > 0 && !options.softwareTu && onCommandLine(tuOption->get_name())) {
             throw pc::UserError(tuOption->get_name() +
                                 " sets the software TU; give --tu afsk, --audio-in or --audio-out");

@@ -40,13 +40,10 @@ struct Options {
     std::string adif;                        // the ADIF log of contacts; empty: none
     std::string rst = "599";                 // the report that {RST} sends
     std::optional<double> frequencyMhz;      // --freq: the station's frequency for the log
-    std::string send;  // a text to transmit, then end ("-": standard input); empty: none
+    std::string send;      // a text to transmit, then end ("-": standard input); empty: none
+    std::string settings;  // the settings file read; empty: none
     std::optional<std::string> call;  // the call F6 identifies with; none: the placeholder
 };
-
-// Where the settings file is looked for: $XDG_CONFIG_HOME/rtty/config, else
-// ~/.config/rtty/config.
-std::string defaultConfigPath();
 
 // The machine's command line. Gives the options, or nothing once it has printed the help or
 // the version that was asked for; throws pc::UserError with CLI11's one-line message, or the

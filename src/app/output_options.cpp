@@ -19,7 +19,11 @@ struct NamedFile {
 // No output may be one of the inputs, nor two outputs the same file: compared by device and
 // inode, whatever the paths are. Devices such as /dev/null may take anything.
 void refuseClobbering(const Options& options) {
-    const NamedFile inputs[] = {{"--script", options.script}, {"--audio-in", options.audioIn}};
+    const NamedFile inputs[] = {{"--script", options.script},
+                                {"--audio-in", options.audioIn},
+                                {"--macros", options.macros},
+                                {"--config", options.settings},
+                                {"--send", options.send == "-" ? "" : options.send}};
     std::vector<NamedFile> outputs;
     for (const NamedFile& output :
          {NamedFile{"--log", options.log}, NamedFile{"--transcript", options.transcript},

@@ -45,12 +45,14 @@ Session::Session(SessionConfig config)
     } else if (config_.transcript) {
         machine_.addObserver(&transcript_.emplace(config_.transcript.get()));
     }
+    // The contact log's records are read for the dupe check before the line is bound, which
+    // can touch a recording: a log that cannot be read leaves it as it was.
+    const std::vector<line::AdifRecord> loggedBefore =
+        config_.adif.empty() ? std::vector<line::AdifRecord>{} : line::readAdifFile(config_.adif);
     std::visit([this](auto& line) { bind(line); }, config_.line);
     // The contact log is opened as the run starts, with the other outputs, and a failed write
-    // is told like theirs. The records already in it are read now, for the dupe check.
-    std::vector<line::AdifRecord> loggedBefore;
+    // is told like theirs.
     if (!config_.adif.empty()) {
-        loggedBefore = line::readAdifFile(config_.adif);
         adif_ = std::make_unique<line::AdifLog>(
             config_.adif, [outputs = config_.outputs, path = config_.adif](const std::string& why) {
                 if (outputs) outputs->failed("ADIF log", path, why);

@@ -5,6 +5,7 @@
 
 #include "app/call_sign.h"
 #include "app/run_outputs.h"
+#include "app/text_file.h"
 #include "line/amateur_band.h"
 #include "pc/user_error.h"
 
@@ -29,7 +30,8 @@ void setOperatorStation(SessionConfig& config, const Options& options) {
         config.operatorStation.frequencyHz = [hz] { return std::optional<std::int64_t>(hz); };
     }
     if (!options.macros.empty()) {
-        config.macros = host::MacroBank::load(options.macros);
+        config.macros =
+            host::MacroBank::parse(readTextFile(options.macros, "macros"), options.macros);
         if (!options.call && config.macros->uses(host::MacroField::myCall))
             throw pc::UserError(options.macros + " uses {MYCALL}: give your call with --call");
     }

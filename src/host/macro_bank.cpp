@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <sstream>
 
 #include "pc/key_names.h"
@@ -132,19 +131,16 @@ class LineParser {
 
 }  // namespace
 
-MacroBank MacroBank::load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw pc::UserError(path + ": cannot read the macros");
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path);
-}
-
 MacroBank MacroBank::parse(std::string_view text, const std::string& fileName) {
     MacroBank bank;
-    std::istringstream in{std::string(text)};
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";  // UTF-8's, as some editors write
+    if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
     int number = 0;
-    for (std::string line; std::getline(in, line);) {
+    // Lines end in LF, CR LF or CR alone.
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
         ++number;
         const std::string_view content = trimmed(line);
         if (content.empty() || content[0] == '#') continue;

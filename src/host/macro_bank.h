@@ -39,8 +39,9 @@ struct Macro {
 // {RST} {UTC} {LOG}, the keys {F1}-{F10} and {CR} (Enter), and "{{" for a brace.
 class MacroBank {
   public:
-    // Throws pc::UserError naming the file and line of the first fault.
-    static MacroBank load(const std::string& path);
+    // The bank of a file's text, `fileName` naming it in messages. Lines end in LF, CR LF or CR;
+    // a UTF-8 byte order mark is skipped. Throws pc::UserError naming the file and line of the
+    // first fault.
     static MacroBank parse(std::string_view text, const std::string& fileName);
 
     const Macro* find(pc::Key key) const;

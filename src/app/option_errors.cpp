@@ -1,0 +1,71 @@
+#include "app/option_errors.h"
+
+#include <cctype>
+#include <vector>
+
+#include "app/nearest_name.h"
+
+namespace app {
+
+namespace {
+
+// "; did you mean --call?" (an option) or "; did you mean 'call'?" (a setting) when a known
+// long name is near `name`.
+std::string suggestion(const CLI::App& cli, const std::string& name, bool option) {
+    std::vector<std::string> known;
+    for (const CLI::Option* option : cli.get_options()) {
+        for (const std::string& longName : option->get_lnames())
+            known.push_back(longName);
+    }
+    const auto nearest = nearestName(name, known);
+    if (!nearest) return "";
+    return "; did you mean " + (option ? "--" + *nearest : "'" + *nearest + "'") + "?";
+}
+
+// Whether `message` names the option `--name` (and not a longer one that starts the same).
+bool namesOption(const std::string& message, const std::string& name) {
+    const std::string option = "--" + name;
+    for (auto at = message.find(option); at != std::string::npos;
+         at = message.find(option, at + 1)) {
+        const std::size_t after = at + option.size();
+        if (after == message.size()) return true;
+        const auto next = static_cast<unsigned char>(message[after]);
+        if (!std::isalnum(next) && next != '-') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string parseErrorMessage(const CLI::App& cli, const CLI::ParseError& error,
+                              const SettingsFile& settings,
+                              const std::function<bool(const std::string&)>& onCommandLine) {
+    const std::string message = error.what();
+    const auto where = [&](int line) { return settings.path + ":" + std::to_string(line) + ": "; };
+    // "INI was not able to parse NAME": a setting that no option has.
+    if (dynamic_cast<const CLI::ConfigError*>(&error)) {
+        const std::string name = message.substr(message.rfind(' ') + 1);
+        for (const auto& setting : settings.settings()) {
+            if (setting.name == name) {
+                return where(setting.line) + "unknown setting '" + name + "'" +
+                       suggestion(cli, name, false);
+            }
+        }
+        return settings.path + ": " + message;
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        for (const std::string& extra : cli.remaining()) {
+            if (!extra.starts_with("--")) continue;
+            const std::string name = extra.substr(2, extra.find('=') - 2);
+            return "unknown option --" + name + suggestion(cli, name, true);
+        }
+        return message;
+    }
+    for (const auto& setting : settings.settings()) {
+        if (namesOption(message, setting.name) && !onCommandLine("--" + setting.name))
+            return where(setting.line) + message;
+    }
+    return message;
+}
+
+}  // namespace app
