@@ -45,6 +45,7 @@
 #include "scene.h"
 #include "station_text.h"
 #include "tu/afsk_demodulator.h"
+#include "tu/afsk_receiver.h"
 #include "tu/audio_file_reader.h"
 #include "tu/sample_clock.h"
 #include "tu/wav_writer.h"
@@ -151,11 +152,11 @@ Score ours(const Recording& r, const Mode& mode, tu::Settings settings = {}) {
 }
 
 // The codes the demodulator gave against those sent: the modem's own error rate.
-Score oursCodes(const Recording& r, const Mode& mode) {
+Score oursCodes(const Recording& r, const Mode& mode, const tu::Settings& settings = {}) {
     tu::AudioFileReader reader(r.path);
     std::vector<float> audio(static_cast<std::size_t>(reader.length()));
     reader.read(audio);
-    tu::AfskDemodulator demodulator({});
+    tu::AfskDemodulator demodulator(tu::demodulatorSettingsFor(settings));
     demodulator.setFrame(tu::Frame::from(mode.line));
     std::vector<tu::DecodedCharacter> decoded;
     demodulator.push(audio, decoded);
@@ -319,7 +320,7 @@ void conditionRow(const channel::Condition& c) {
             const Score s = ours(r, *c.mode, c.settings);
             printed = s.text;
             mine.add(s);
-            codes.add(oursCodes(r, *c.mode));
+            codes.add(oursCodes(r, *c.mode, c.settings));
         } catch (const pc::UserError& e) {
             // The message names the file first; the reason is what the row shows.
             const std::string message = e.what();
