@@ -123,6 +123,21 @@ TEST(PttControl, TheWatchdogReleasesSaysSoAndWaitsForRtsToGoOff) {
     EXPECT_EQ(c.silenced, 1);
 }
 
+TEST(PttControl, OnTheHostsClockTheWatchdogCountsAStallThatMachineTimeLeftOut) {
+    Control c(5 * second);
+    pc::Ticks wall = 0;  // the host's time: machine time, plus what a stall took
+    c.control.setWallClock([&] { return wall; });
+    c.control.rtsChanged(0, true);
+    wall = 1 * second;
+    c.runTo(1 * second);
+    EXPECT_TRUE(c.control.keyed());
+    wall = 9 * second;  // stopped 8 s, which machine time drops
+    c.runTo(1 * second + line::PttControl::wallClockLook);
+    EXPECT_FALSE(c.control.keyed()) << "not released within a look of the stall's end";
+    ASSERT_EQ(c.notes.size(), 1u);
+    EXPECT_NE(c.notes[0].find("PTT TIMEOUT"), std::string::npos) << c.notes[0];
+}
+
 TEST(PttControl, WithVoxTheWatchdogSilencesTheAudio) {
     Control c(10 * second, 0, true);
     c.control.rtsChanged(0, true);

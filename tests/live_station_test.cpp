@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -264,6 +265,30 @@ TEST_F(Station, ALogThatNobodyReadsStallsIsToldAndReleasesThePtt) {
     EXPECT_NE(said.find("standard output: cannot write the log (output stalled"), std::string::npos)
         << said;
     EXPECT_NE(said.find("PTT RELEASED: the log stalled"), std::string::npos) << said;
+}
+
+TEST_F(Station, ALiveTranscriptHasTheRealTimeAfterAStall) {
+    REQUIRE_PEERS();
+    script("0.1 key F1\n1 key F5\n1.5 end\n");
+    const pid_t pid = start({"--headless", "--script", "keys.scn", "--audio-out", "radio_out",
+                             "--transcript", "t.txt", "--transcript-format", "timestamped"});
+    std::this_thread::sleep_for(300ms);
+    kill(pid, SIGSTOP);
+    std::this_thread::sleep_for(3s);  // machine time leaves this out
+    const std::time_t resumed = std::time(nullptr);
+    kill(pid, SIGCONT);
+    const int status = wait(pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << contents("stderr.txt");
+    const std::string text = contents("t.txt");
+    const auto line = text.find(" -- Transmitting...");
+    ASSERT_NE(line, std::string::npos) << text;
+    std::tm utc{};
+    ASSERT_NE(strptime(text.substr(line - 20, 20).c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc), nullptr)
+        << text;
+    const std::time_t said = timegm(&utc);
+    // F5 came 0.7 s of machine time after the stall.
+    EXPECT_GE(said, resumed - 1) << text;
+    EXPECT_LE(said, resumed + 3) << text;
 }
 
 TEST_F(Station, TheWatchdogReleasesThePttAndSaysSo) {

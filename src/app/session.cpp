@@ -8,6 +8,7 @@
 #include "app/tu_audio.h"
 #include "control/program.h"
 #include "host/terminal_capabilities.h"
+#include "host/tick_conversion.h"
 #include "line/adif_reader.h"
 #include "safety/guardian.h"
 #include "safety/keying_registry.h"
@@ -37,8 +38,8 @@ Session::Session(SessionConfig config)
     }
     if (config_.transcript &&
         config_.transcriptFormat == SessionConfig::TranscriptFormat::timestamped) {
-        auto& transcript =
-            timestampedTranscript_.emplace(config_.transcript.get(), config_.startUtc);
+        auto& transcript = timestampedTranscript_.emplace(
+            config_.transcript.get(), [this](pc::Ticks time) { return utcOf(time); });
         machine_.addObserver(&transcript);
         machine_.attachLine(&transcript);
         machine_.addEventSource(&transcript);
@@ -71,10 +72,7 @@ Session::Session(SessionConfig config)
     worked.addRecords(loggedBefore);
     operatorKeys_.emplace(
         config_.operatorStation, std::move(config_.macros), adif_.get(), &heard_,
-        [this](pc::Ticks time) {
-            return config_.startUtc + static_cast<std::time_t>(time / pc::ticksPerSecond);
-        },
-        std::move(worked));
+        [this](pc::Ticks time) { return utcOf(time); }, std::move(worked));
     machine_.attachLine(&*operatorKeys_);
     if (terminalUnit_)
         operatorKeys_->setTuning(
@@ -176,6 +174,19 @@ Session::~Session() {
     if (config_.outputs) reportOutputFailures(false);
 }
 
+// On virtual time the start's time plus machine time, the same in every run; on the host's
+// clock the real time, less how long ago in machine time the moment was: a stall, whose time
+// machine time drops, still counts.
+std::time_t Session::utcOf(pc::Ticks time) const {
+    if (!clock_) return config_.startUtc + static_cast<std::time_t>(time / pc::ticksPerSecond);
+    timespec real{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    const std::int64_t agoNs =
+        host::nanosecondsOfTicks(std::max<pc::Ticks>(0, machine_.now() - time));
+    const std::int64_t ns = std::int64_t{real.tv_sec} * 1'000'000'000 + real.tv_nsec - agoNs;
+    return static_cast<std::time_t>(ns / 1'000'000'000);
+}
+
 std::string Session::typeAheadNotice() {
     pc::TypeAhead& typed = machine_.typeAhead();
     constexpr std::size_t shown = 12;  // room enough beside the panel in 80 columns
@@ -255,6 +266,7 @@ SessionEnd Session::run() {
             if (view_) view_->update();
         });
         machine_.setTimeSource(&*clock_);
+        if (ptt_) ptt_->setWallClock([this] { return clock_->hostNow() + clock_->droppedTicks(); });
     }
     machine_.addEventSource(&*script_);
     // A run with a transmitter beats for the keying guardian, which releases it if the run is

@@ -79,6 +79,8 @@ class Session {
     void bind(SoftwareTuLine& line);
     void addSound();
     void dumpScreen();
+    // The UTC of machine time `time`, for the contact log, {UTC} and the transcript.
+    std::time_t utcOf(pc::Ticks time) const;
     // What waits to be sent, for the panel: empty when nothing does.
     std::string typeAheadNotice();
     void reportOutputFailures(bool inThePanel);

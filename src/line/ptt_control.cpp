@@ -34,7 +34,11 @@ void PttControl::setKey(pc::Ticks now, bool on) {
     releaseAt_ = pc::never;
     if (on == keyed_) return;
     keyed_ = on;
-    if (on) keyedSince_ = now;
+    if (on) {
+        keyedSince_ = now;
+        keyedWall_ = wallClock_ ? wallClock_() : now;
+        lookAt(now);
+    }
     if (!key_ || key_->set(on)) return;
     keyed_ = false;
     failed_ = true;
@@ -79,9 +83,14 @@ void PttControl::releasedElsewhere(pc::Ticks now, const std::string& why) {
     note(now, "PTT RELEASED: " + why + "; key again to send");
 }
 
+void PttControl::setWallClock(WallClock clock) {
+    wallClock_ = std::move(clock);
+}
+
 void PttControl::advance(pc::Ticks now) {
     if (releaseAt_ <= now) setKey(now, false);
-    if (keyed_ && now - keyedSince_ >= timeout_) {
+    if (keyed_) lookAt(now);
+    if (keyed_ && keyedFor(now) >= timeout_) {
         tripped_ = true;
         cutOff(now);
         note(now, "PTT TIMEOUT: released after " + std::to_string(timeout_ / pc::ticksPerSecond) +
@@ -99,9 +108,20 @@ void PttControl::advance(pc::Ticks now) {
     }
 }
 
+pc::Ticks PttControl::keyedFor(pc::Ticks now) const {
+    return wallClock_ ? wallClock_() - keyedWall_ : now - keyedSince_;
+}
+
+// On machine time the watchdog is due when its time is up; on the host's, where a stall can
+// go by that machine time leaves out, it looks every tenth of a second.
+void PttControl::lookAt(pc::Ticks now) {
+    const pc::Ticks left = std::max<pc::Ticks>(0, timeout_ - keyedFor(now));
+    watchdogAt_ = now + (wallClock_ ? std::min(left, wallClockLook) : left);
+}
+
 pc::Ticks PttControl::nextEventTime() const {
     pc::Ticks next = std::min(releaseAt_, retryAt_);
-    if (keyed_) next = std::min(next, keyedSince_ + timeout_);
+    if (keyed_) next = std::min(next, watchdogAt_);
     return next;
 }
 

@@ -27,6 +27,12 @@ class PttControl : public pc::SerialLine, public pc::EventSource {
                Silence silence = nullptr);
 
     void attach(pc::Machine& machine);
+    // The host's monotonic time in ticks, which goes on while the process is stopped: the
+    // watchdog counts it from the keying, so that a stall is not left out. Without it the
+    // watchdog counts machine time (a headless run on virtual time).
+    using WallClock = std::function<pc::Ticks()>;
+    static constexpr pc::Ticks wallClockLook = pc::ticksPerSecond / 10;
+    void setWallClock(WallClock clock);
     void rtsChanged(pc::Ticks now, bool on) override;
     // The audio output has gone away (true) or is back.
     void setAudioLost(pc::Ticks now, bool lost);
@@ -47,6 +53,8 @@ class PttControl : public pc::SerialLine, public pc::EventSource {
     void setKey(pc::Ticks now, bool on);
     void cutOff(pc::Ticks now);  // released while RTS is on
     void note(pc::Ticks now, std::string text);
+    pc::Ticks keyedFor(pc::Ticks now) const;
+    void lookAt(pc::Ticks now);  // when the watchdog looks next
 
     std::unique_ptr<PttKey> key_;
     pc::Ticks timeout_;
@@ -58,7 +66,10 @@ class PttControl : public pc::SerialLine, public pc::EventSource {
     bool tripped_ = false;  // released by the watchdog or a failure: RTS must go off first
     bool failed_ = false;
     bool keyed_ = false;
+    WallClock wallClock_;
     pc::Ticks keyedSince_ = 0;
+    pc::Ticks keyedWall_ = 0;
+    pc::Ticks watchdogAt_ = pc::never;
     pc::Ticks releaseAt_ = pc::never;
     pc::Ticks retryAt_ = pc::never;
     std::string note_;

@@ -65,7 +65,7 @@ void TimestampedTranscript::runEvent(pc::Machine&) {
 
 void TimestampedTranscript::writeLine(pc::Ticks time, std::string_view kind,
                                       std::string_view text) {
-    const std::time_t seconds = start_ + static_cast<std::time_t>(time / pc::ticksPerSecond);
+    const std::time_t seconds = utcOf_(time);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char stamp[32];

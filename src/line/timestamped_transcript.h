@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "pc/machine.h"
 
@@ -12,8 +14,9 @@ namespace line {
 // The receive window's text as a log: one line for each line of text, each starting with its
 // UTC time and what it is: "rx" received text, "tx" the echo of typed text (the transmitter
 // keyed), "--" a line of text that the program printed in the window: its status messages.
-// Lines with no text are left out. The time of a line is `startUtc` plus the machine time at
-// which its first character came, so a headless run gives the same transcript each time. A
+// Lines with no text are left out. The time of a line is the UTC of the machine time at which
+// its first character came, as `utcOf` gives it: in a headless run the start's time plus the
+// machine time, so that it gives the same transcript each time; live, the host's. A
 // line still open two seconds after its last character is written as far as it came, so that
 // a live log shows an over as it comes; what follows on it is written as a continuation, its
 // kind marked "+":
@@ -27,7 +30,8 @@ class TimestampedTranscript : public pc::MachineObserver,
     static constexpr int windowBottomRow = 21;
     static constexpr pc::Ticks openLineWait = 2 * pc::ticksPerSecond;
 
-    TimestampedTranscript(std::FILE* out, std::time_t startUtc) : out_(out), start_(startUtc) {}
+    using UtcOf = std::function<std::time_t(pc::Ticks)>;
+    TimestampedTranscript(std::FILE* out, UtcOf utcOf) : out_(out), utcOf_(std::move(utcOf)) {}
     ~TimestampedTranscript() override { finish(); }
 
     void characterWritten(pc::Ticks now, std::uint8_t row, std::uint8_t column,
@@ -48,7 +52,7 @@ class TimestampedTranscript : public pc::MachineObserver,
     void writeSoFar();
 
     std::FILE* out_;
-    std::time_t start_;
+    UtcOf utcOf_;
     bool keyed_ = false;
     std::string text_;         // of the line being written
     std::size_t written_ = 0;  // how much of it is written already
