@@ -1,7 +1,8 @@
 // COM1 bound to a serial device, on pseudo-terminal pairs made here: the machine's UART driven
 // directly on virtual time, and the real binary on the host's clock. A pseudo-terminal carries
 // data only, so what needs a real port's modem lines or error marks is tested below the device
-// (termios, PARMRK parsing, the drain clock) or by the UART's wait for the line.
+// (termios, PARMRK parsing, the drain clock), by the UART's wait for the line, or on a pty taken
+// for a port (line_serial_port_test.cpp).
 #include "line/serial_device.h"
 
 #include <fcntl.h>
@@ -27,6 +28,7 @@
 #include "line/termios_settings.h"
 #include "pc/machine.h"
 #include "pc/uart_registers.h"
+#include "support/pseudo_terminal.h"
 #include "support/scenario_run.h"
 #include "support/test_directory.h"
 
@@ -35,7 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 using pc::Ticks;
 using pc::ticksPerSecond;
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = testing_support::Bytes;
+using testing_support::PseudoTerminal;
 using Texts = std::vector<std::string>;
 
 constexpr Ticks frame45 = ticksPerSecond / 6;  // 7.5 bits at 45 baud
@@ -132,43 +135,6 @@ TEST(QueueDrainClock, FrameCountsFromWhenTheCharacterLeftTheQueue) {
 }
 
 // ---------------------------------------------------------------- pseudo-terminals
-
-// A pseudo-terminal pair; the slave's path is what the program opens, the master is the far
-// end of the line. TCGETS2 on the master reads the slave's settings.
-class PseudoTerminal {
-  public:
-    PseudoTerminal() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        slave_ = ptsname(master_);
-    }
-    ~PseudoTerminal() { close(); }
-    void close() {
-        if (master_ >= 0) ::close(master_);
-        master_ = -1;
-    }
-    const std::string& slave() const { return slave_; }
-    termios2 slaveSettings() const {
-        termios2 t{};
-        ioctl(master_, TCGETS2, &t);
-        return t;
-    }
-    void send(const Bytes& bytes) const {
-        EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    Bytes received() const {
-        Bytes bytes;
-        std::uint8_t buffer[64];
-        for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;)
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        return bytes;
-    }
-    int master() const { return master_; }
-
-  private:
-    int master_ = -1;
-    std::string slave_;
-};
 
 // The slave as a program finds it after the run: its settings as they were before it, and
 // not in exclusive mode (an open that root is let into shows the mode; others get EBUSY).
