@@ -162,6 +162,12 @@ std::optional<Options> parseOptions(int argc, char** argv) {
                    "back to receiving and to the menu, F10 to end (with --mode)")
         ->type_name("FILE")
         ->check(notEmpty);
+    cli.add_option("--rig", options.rig,
+                   "Read the frequency for the log and the panel from this rig through Hamlib: "
+                   "MODEL:DEVICE[:BAUD] (2:HOST:PORT for rigctld); a --ptt cat:2:HOST:PORT is "
+                   "read without it")
+        ->type_name("MODEL:DEVICE")
+        ->check(notEmpty);
     cli.add_option("--freq", options.frequencyMhz,
                    "The frequency the station is on, in MHz (14.085), for the log's BAND and FREQ "
                    "and the panel, where no rig tells it")

@@ -40,6 +40,7 @@ struct Options {
     std::string adif;                        // the ADIF log of contacts; empty: none
     std::string rst = "599";                 // the report that {RST} sends
     std::optional<double> frequencyMhz;      // --freq: the station's frequency for the log
+    std::string rig;       // --rig MODEL:DEVICE[:BAUD]: a rig read for its frequency; empty: none
     std::string send;      // a text to transmit, then end ("-": standard input); empty: none
     std::string settings;  // the settings file read; empty: none
     std::optional<std::string> call;  // the call F6 identifies with; none: the placeholder

@@ -1,12 +1,9 @@
 #include "app/station_options.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "app/call_sign.h"
+#include "app/rig_options.h"
 #include "app/run_outputs.h"
 #include "app/text_file.h"
-#include "line/amateur_band.h"
 #include "pc/user_error.h"
 
 namespace app {
@@ -19,16 +16,7 @@ void setOperatorStation(SessionConfig& config, const Options& options) {
             c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     config.operatorStation.rst = options.rst;
-    if (options.frequencyMhz) {
-        const auto hz = static_cast<std::int64_t>(std::llround(*options.frequencyMhz * 1e6));
-        if (line::bandOf(hz).empty()) {
-            char typed[32];
-            std::snprintf(typed, sizeof typed, "%g", *options.frequencyMhz);
-            throw pc::UserError(std::string("--freq ") + typed +
-                                ": not in an amateur band (the frequency is in MHz, as 14.085)");
-        }
-        config.operatorStation.frequencyHz = [hz] { return std::optional<std::int64_t>(hz); };
-    }
+    config.operatorStation.frequencyHz = frequencyFor(options);
     if (!options.macros.empty()) {
         config.macros =
             host::MacroBank::parse(readTextFile(options.macros, "macros"), options.macros);

@@ -6,11 +6,23 @@
 #include <cstring>
 #include <utility>
 
+#include "line/cat_advice.h"
 #include "line/hamlib_library.h"
 #include "pc/user_error.h"
 #include "safety/rigctld_client.h"
 
 namespace line {
+
+namespace {
+
+// Hamlib's own word ends in a line end.
+std::string withAdvice(std::string problem, const std::string& advice) {
+    while (!problem.empty() && (problem.back() == '\n' || problem.back() == ' '))
+        problem.pop_back();
+    return advice.empty() ? problem : problem + "; " + advice;
+}
+
+}  // namespace
 
 CatPtt::CatPtt(int model, std::string device, std::optional<int> baud)
     : library_(&hamlib()), model_(model), device_(std::move(device)), baud_(baud) {
@@ -49,13 +61,16 @@ std::string CatPtt::open() {
     // what was asked for (the dummy rig is such a one).
     if (rig_->state.pttport.type.ptt == RIG_PTT_NONE) rig_->state.pttport.type.ptt = RIG_PTT_RIG;
     const int result = library_->open(rig_);
-    if (result != RIG_OK) return name() + ": " + library_->error(result);
+    if (result != RIG_OK)
+        return withAdvice(name() + ": " + library_->error(result),
+                          catOpenAdvice(model_, device_, result));
     open_ = true;
     socket_ = model_ == networkRigModel ? port.fd : -1;
     const int released = library_->setPtt(rig_, RIG_VFO_CURR, RIG_PTT_OFF);
     if (released != RIG_OK) {
         const std::string problem =
-            name() + ": PTT cannot be released: " + library_->error(released);
+            withAdvice(name() + ": PTT cannot be released: " + library_->error(released),
+                       catPttAdvice(model_, released));
         close();
         return problem;
     }
@@ -83,7 +98,7 @@ bool CatPtt::set(bool keyed) {
         if (!keyed) keying_->setKeyed(false);
         return true;
     }
-    failure_ = name() + ": " + library_->error(result);
+    failure_ = withAdvice(name() + ": " + library_->error(result), "");
     if (!keyed) library_->setPtt(rig_, RIG_VFO_CURR, RIG_PTT_OFF);  // once more, on the way out
     close();
     return false;

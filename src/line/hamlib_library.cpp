@@ -40,6 +40,7 @@ std::optional<HamlibLibrary> load(std::string& problem) {
     symbol(h.close, "rig_close");
     symbol(h.setPtt, "rig_set_ptt");
     symbol(h.getPtt, "rig_get_ptt");
+    symbol(h.getFreq, "rig_get_freq");
     symbol(h.error, "rigerror2");
     if (!complete) return std::nullopt;  // the library stays loaded: it is not used
     h.setDebug(RIG_DEBUG_NONE);

@@ -3,8 +3,9 @@
 
 namespace line {
 
-// The Hamlib functions a CAT PTT uses, from the library loaded when one is first opened: linked
-// in, Hamlib and the libraries it needs cost every start of the program some milliseconds.
+// The Hamlib functions a CAT PTT and a rig's frequency reading use, from the library loaded when
+// one is first opened: linked in, Hamlib and the libraries it needs cost every start of the program
+// some milliseconds.
 struct HamlibLibrary {
     decltype(&rig_set_debug) setDebug;
     decltype(&rig_init) init;
@@ -13,6 +14,7 @@ struct HamlibLibrary {
     decltype(&rig_close) close;
     decltype(&rig_set_ptt) setPtt;
     decltype(&rig_get_ptt) getPtt;
+    decltype(&rig_get_freq) getFreq;
     decltype(&rigerror2) error;
 };
 

@@ -25,11 +25,15 @@ inline bool rigctldInstalled() {
 // VFO mode (`rigctld -o`) every command names its VFO.
 class Rigctld {
   public:
-    explicit Rigctld(bool vfoMode = false) : vfoMode_(vfoMode) {
+    // `withPtt` false: started without -P RIG, as users often do, so that it has no PTT.
+    explicit Rigctld(bool vfoMode = false, bool withPtt = true) : vfoMode_(vfoMode) {
         port_ = freePort();
         const std::string port = std::to_string(port_);
-        const char* argv[] = {"rigctld", "-m",        "1",  "-P",         "RIG",
-                              "-T",      "127.0.0.1", "-t", port.c_str(), vfoMode ? "-o" : nullptr,
+        const char* argv[] = {"rigctld",    "-m",
+                              "1",          "-T",
+                              "127.0.0.1",  "-t",
+                              port.c_str(), withPtt ? "-P" : nullptr,
+                              "RIG",        vfoMode ? "-o" : nullptr,
                               nullptr};
         if (posix_spawnp(&pid_, "rigctld", nullptr, nullptr, const_cast<char**>(argv), environ) !=
             0)

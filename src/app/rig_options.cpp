@@ -1,0 +1,71 @@
+#include "app/rig_options.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/ptt_options.h"
+#include "line/amateur_band.h"
+#include "line/cat_ptt.h"
+#include "line/rig_frequency.h"
+#include "pc/user_error.h"
+
+namespace app {
+
+namespace {
+
+std::optional<std::int64_t> givenFrequency(const Options& options) {
+    if (!options.frequencyMhz) return std::nullopt;
+    const auto hz = static_cast<std::int64_t>(std::llround(*options.frequencyMhz * 1e6));
+    if (line::bandOf(hz).empty()) {
+        char typed[32];
+        std::snprintf(typed, sizeof typed, "%g", *options.frequencyMhz);
+        throw pc::UserError(std::string("--freq ") + typed +
+                            ": not in an amateur band (the frequency is in MHz, as 14.085)");
+    }
+    return hz;
+}
+
+std::shared_ptr<line::RigFrequency> rigFor(const Options& options) {
+    if (!options.rig.empty()) {
+        // The same form as a CAT PTT's rig.
+        PttChoice rig;
+        try {
+            rig = parsePtt("cat:" + options.rig);
+        } catch (const pc::UserError&) {
+            throw pc::UserError("--rig " + options.rig +
+                                ": not MODEL:DEVICE[:BAUD] (the model as rigctl -l lists it; "
+                                "2:HOST:PORT for rigctld)");
+        }
+        return std::make_shared<line::RigFrequency>(rig.model, rig.device, rig.baud,
+                                                    "--rig " + options.rig);
+    }
+    // A rigctld keying the PTT takes another client for the frequency; a rig on a serial port
+    // is the CAT PTT's alone.
+    if (!options.softwareTu || !options.ptt.starts_with("cat:")) return nullptr;
+    const PttChoice ptt = parsePtt(options.ptt);
+    if (ptt.model != line::CatPtt::networkRigModel) return nullptr;
+    try {
+        return std::make_shared<line::RigFrequency>(ptt.model, ptt.device, ptt.baud,
+                                                    "--ptt " + options.ptt);
+    } catch (const pc::UserError&) {
+        return nullptr;  // the PTT's own link says what is wrong
+    }
+}
+
+}  // namespace
+
+std::function<std::optional<std::int64_t>()> frequencyFor(const Options& options) {
+    const std::optional<std::int64_t> given = givenFrequency(options);
+    std::shared_ptr<line::RigFrequency> rig = rigFor(options);
+    if (!rig && !given) return {};
+    return [rig, given]() -> std::optional<std::int64_t> {
+        if (rig) {
+            if (const auto hz = rig->hertz()) return hz;
+        }
+        return given;
+    };
+}
+
+}  // namespace app

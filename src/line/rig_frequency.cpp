@@ -1,0 +1,82 @@
+#include "line/rig_frequency.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "line/cat_advice.h"
+#include "line/hamlib_library.h"
+#include "pc/user_error.h"
+
+namespace line {
+
+RigFrequency::RigFrequency(int model, std::string device, std::optional<int> baud,
+                           std::string option)
+    : library_(&hamlib()) {
+    rig_ = library_->init(static_cast<rig_model_t>(model));
+    if (!rig_) throw pc::UserError(option + ": no such rig model (rigctl -l lists them)");
+    hamlib_port_t& port = rig_->state.rigport;
+    if (!device.empty()) {
+        std::strncpy(port.pathname, device.c_str(), HAMLIB_FILPATHLEN - 1);
+        port.pathname[HAMLIB_FILPATHLEN - 1] = '\0';
+    }
+    if (baud) port.parm.serial.rate = *baud;
+    // Reading the frequency keys nothing: the serial port's RTS stays down, as for a CAT PTT.
+    if (port.parm.serial.rts_state == RIG_SIGNAL_UNSET) port.parm.serial.rts_state = RIG_SIGNAL_OFF;
+    const int result = library_->open(rig_);
+    const auto problem = [&](const std::string& what, int code) {
+        std::string message = option + ": " + what + library_->error(code);
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
+        const std::string advice = catOpenAdvice(model, device, code);
+        return advice.empty() ? message : message + "; " + advice;
+    };
+    if (result != RIG_OK) {
+        const std::string message = problem("", result);
+        library_->cleanup(rig_);
+        throw pc::UserError(message);
+    }
+    freq_t frequency = 0;
+    const int asked = library_->getFreq(rig_, RIG_VFO_CURR, &frequency);
+    if (asked != RIG_OK) {
+        const std::string message = problem("the frequency cannot be read: ", asked);
+        library_->close(rig_);
+        library_->cleanup(rig_);
+        throw pc::UserError(message);
+    }
+    hertz_ = std::llround(frequency);
+    thread_ = std::thread([this] { poll(); });
+}
+
+RigFrequency::~RigFrequency() {
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    stopped_.notify_all();
+    thread_.join();
+    library_->close(rig_);
+    library_->cleanup(rig_);
+}
+
+std::optional<std::int64_t> RigFrequency::hertz() const {
+    const std::int64_t hz = hertz_;
+    return hz > 0 ? std::optional(hz) : std::nullopt;
+}
+
+std::optional<std::int64_t> RigFrequency::read() {
+    freq_t frequency = 0;
+    if (library_->getFreq(rig_, RIG_VFO_CURR, &frequency) != RIG_OK) return std::nullopt;
+    return std::llround(frequency);
+}
+
+void RigFrequency::poll() {
+    std::unique_lock lock(mutex_);
+    while (!stopped_.wait_for(lock, pollInterval, [this] { return stop_; })) {
+        lock.unlock();
+        hertz_ = read().value_or(0);
+        lock.lock();
+    }
+}
+
+}  // namespace line
