@@ -15,18 +15,16 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_conditions.h"
 #include "pc/user_error.h"
+#include "sweep_baseline.h"
 
 namespace {
 
@@ -40,12 +38,8 @@ struct Size {
 constexpr Size reduced{"reduced", 2000};
 constexpr Size whole{"whole", 10000};
 
-struct Count {
-    std::size_t errors = 0, characters = 0;
-};
-
-// The baseline: each size's counts, by the condition's section and name.
-using Baseline = std::map<std::string, Count>;
+using Count = channel::SweepCount;
+using Baseline = channel::SweepBaseline;
 
 std::string keyOf(const Size& size, const channel::Condition& c) {
     return std::string(size.name) + "\t" + c.section + ": " + c.name;
@@ -54,23 +48,7 @@ std::string keyOf(const Size& size, const channel::Condition& c) {
 Baseline readBaseline(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw pc::UserError(path + ": cannot be read (write it with --write-baseline)");
-    Baseline baseline;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string size, errors, characters, name;
-        if (!std::getline(fields, size, '\t') || !std::getline(fields, errors, '\t') ||
-            !std::getline(fields, characters, '\t') || !std::getline(fields, name))
-            throw pc::UserError(path + ":" + std::to_string(number) +
-                                ": not SIZE, ERRORS, CHARACTERS and CONDITION between tabs");
-        try {
-            baseline[size + "\t" + name] = {std::stoul(errors), std::stoul(characters)};
-        } catch (const std::exception&) {
-            throw pc::UserError(path + ":" + std::to_string(number) + ": counts are not numbers");
-        }
-    }
-    return baseline;
+    return channel::readSweepBaseline(in, path);
 }
 
 void writeBaseline(const std::string& path, const Baseline& baseline) {
@@ -83,27 +61,10 @@ void writeBaseline(const std::string& path, const Baseline& baseline) {
                "between tabs.\n"
                "# Written by rtty_sweep --write-baseline (see doc/sweep.md); do not edit by "
                "hand.\n";
-        for (const auto& [key, count] : baseline) {
-            const auto tab = key.find('\t');
-            out << key.substr(0, tab) << '\t' << count.errors << '\t' << count.characters << '\t'
-                << key.substr(tab + 1) << '\n';
-        }
+        channel::writeSweepBaseline(out, baseline);
         if (!out.flush()) throw pc::UserError(temporary + ": cannot be written");
     }
     fs::rename(temporary, path);
-}
-
-// The band a count may fall in and still match its baseline.
-struct Band {
-    std::size_t low, high;
-};
-Band bandOf(const Count& base) {
-    const double n = static_cast<double>(std::max<std::size_t>(1, base.characters));
-    const double k = static_cast<double>(base.errors);
-    const double p = k / n;
-    const double width = 3 * std::sqrt(k * (1 - p)) + 3;
-    return {static_cast<std::size_t>(std::max(0.0, std::ceil(k - width))),
-            static_cast<std::size_t>(std::floor(k + width))};
 }
 
 // One text of one condition, measured in a child process; the counts come back on a pipe.
@@ -220,20 +181,30 @@ std::size_t sweep(const Size& size, const Options& o, const Baseline& baseline, 
         std::string verdict = "measured";
         if (!o.write) {
             const auto base = baseline.find(key);
-            if (base == baseline.end()) {
-                verdict = "FAILED: not in the baseline";
-            } else if (base->second.characters != count.characters) {
-                verdict = "FAILED: the baseline's text has " +
-                          std::to_string(base->second.characters) + " characters";
-            } else {
-                const Band band = bandOf(base->second);
-                const std::string range = " (baseline " + std::to_string(base->second.errors) +
-                                          ", band " + std::to_string(band.low) + "-" +
-                                          std::to_string(band.high) + ")";
-                verdict = count.errors > band.high  ? "FAILED: worse" + range
-                          : count.errors < band.low ? "FAILED: better than the baseline allows" +
-                                                          range + ": rewrite the baseline"
-                                                    : "within" + range;
+            std::string range;
+            if (base != baseline.end()) {
+                const channel::SweepBand band = channel::sweepBandOf(base->second);
+                range = " (baseline " + std::to_string(base->second.errors) + ", band " +
+                        std::to_string(band.low) + "-" + std::to_string(band.high) + ")";
+            }
+            switch (channel::judged(baseline, key, count)) {
+                case channel::SweepVerdict::within:
+                    verdict = "within" + range;
+                    break;
+                case channel::SweepVerdict::worse:
+                    verdict = "FAILED: worse" + range;
+                    break;
+                case channel::SweepVerdict::better:
+                    verdict = "FAILED: better than the baseline allows" + range +
+                              ": rewrite the baseline";
+                    break;
+                case channel::SweepVerdict::otherText:
+                    verdict = "FAILED: the baseline's text has " +
+                              std::to_string(base->second.characters) + " characters";
+                    break;
+                case channel::SweepVerdict::missing:
+                    verdict = "FAILED: not in the baseline";
+                    break;
             }
             outside += verdict.starts_with("FAILED");
         }
