@@ -170,6 +170,8 @@ TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
          "/dev/zero: not a regular file; the settings must be one"},
         {"macros that are no file", "0.5 key F10\n", "--macros /dev/zero",
          "/dev/zero: not a regular file; the macros must be one"},
+        {"a text to send without end", "0.5 key F10\n", "--send /dev/zero --mode 45",
+         "/dev/zero: more than 1 MiB, too large for the text to send"},
         {"settings too large", "0.5 key F10\n", "--config big.cfg",
          "big.cfg: more than 1 MiB, too large for the settings"},
         {"watchdog not a number", "0.5 key F10\n",
@@ -301,7 +303,10 @@ TEST_F(CommandLine, AFailedWriteIsToldAtOnceTheRunGoesOnAndEndsWithStatusThree) 
         {"log", "", "--log /dev/full", "rtty: /dev/full: cannot write the log (No space left"},
         {"transcript", "", "--transcript /dev/full",
          "rtty: /dev/full: cannot write the transcript"},
-        // A file size limit plays the full disk.
+        // A file size limit plays the full disk; a control byte in a name is shown as \xHH.
+        {"control byte in the name", "trap '' XFSZ; ulimit -f 128;",
+         "--tu afsk --audio-out \"$(printf 'o\\tx.wav')\"",
+         "rtty: o\\x09x.wav: cannot write the audio (File too large)"},
         {"audio", "trap '' XFSZ; ulimit -f 128;", "--tu afsk --audio-out out.wav",
          "rtty: out.wav: cannot write the audio (File too large)"},
     };

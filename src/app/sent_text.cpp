@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "app/text_file.h"
 #include "pc/key_names.h"
 #include "pc/machine.h"
 #include "pc/user_error.h"
@@ -50,18 +50,32 @@ void SentText::runEvent(pc::Machine& machine) {
     }
 }
 
+namespace {
+
+// At most 1 MiB of text, two days on the air at 45 baud: a device such as /dev/zero never ends.
+std::string boundedText(std::istream& in, const std::string& name) {
+    std::string text;
+    char buffer[1 << 14];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > maxTextFileBytes)
+            throw pc::UserError(name + ": more than 1 MiB, too large for the text to send");
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string textToSend(const std::string& path) {
-    std::stringstream text;
     if (path == "-") {
-        text << std::cin.rdbuf();
+        std::string text = boundedText(std::cin, "--send -");
         if (std::cin.bad()) throw pc::UserError("--send -: cannot read standard input");
-        return text.str();
+        return text;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw pc::UserError(path + ": cannot read the text to send (" + std::strerror(errno) + ")");
-    text << in.rdbuf();
-    return text.str();
+    return boundedText(in, path);
 }
 
 }  // namespace app

@@ -30,7 +30,8 @@ class SentText : public pc::EventSource {
     int typed_ = 0;  // 0: nothing yet, 1: F5, 2: all
 };
 
-// The text of `path`, or of standard input for "-". Throws pc::UserError when it cannot be read.
+// The text of `path`, or of standard input for "-", at most 1 MiB. Throws pc::UserError when it
+// cannot be read or is longer.
 std::string textToSend(const std::string& path);
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/last_screen.h"
+#include "app/one_line.h"
 #include "app/tu_audio.h"
 #include "control/program.h"
 #include "host/terminal_capabilities.h"
@@ -164,7 +165,7 @@ void Session::reportOutputFailures(bool inThePanel) {
             [this](const std::string& what, const std::string&) { panel_.setWriteFailed(what); });
     } else {
         config_.outputs->setReport([](const std::string&, const std::string& message) {
-            std::fprintf(stderr, "rtty: %s\n", message.c_str());
+            std::fprintf(stderr, "rtty: %s\n", oneLine(message).c_str());
         });
     }
 }
@@ -299,7 +300,7 @@ SessionEnd Session::run() {
         // what fails from here on (a file's close) goes to standard error.
         if (config_.interactive) {
             for (const std::string& message : config_.outputs->messages())
-                std::fprintf(stderr, "rtty: %s\n", message.c_str());
+                std::fprintf(stderr, "rtty: %s\n", oneLine(message).c_str());
         }
         reportOutputFailures(false);
         end.outputFailed = config_.outputs->anyFailed();
