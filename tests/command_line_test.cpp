@@ -625,3 +625,39 @@ TEST_F(CommandLine, AFailedWriteOfTheAdifLogIsToldAndLeavesNoPartOfARecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommandLine, AudioInDashReadsARecordingFromStandardInputEvenOfUnknownLength) {
+    const std::string wav =
+        testing_support::readFile(fs::path(RTTY_SOURCE_DIR) / "samples" / "qso_45baud.wav");
+    write("qso.wav", wav);
+    // As a program writing to a pipe gives it: the RIFF and data sizes not known.
+    std::string streamed = wav;
+    const auto data = streamed.find("data");
+    ASSERT_NE(data, std::string::npos);
+    streamed.replace(4, 4, "\xff\xff\xff\xff");
+    streamed.replace(data + 4, 4, "\xff\xff\xff\xff");
+    write("streamed.wav", streamed);
+    const Outcome file = run("--headless --audio-in qso.wav --mode 45 --transcript -");
+    ASSERT_EQ(file.status, 0) << file.err;
+    ASSERT_NE(file.out.find("DE K1ABC"), std::string::npos) << file.out;
+    for (const char* input : {"qso.wav", "streamed.wav"}) {
+        const Outcome piped = run("--headless --audio-in - --mode 45 --transcript -",
+                                  std::string("cat ") + input + " |");
+        EXPECT_EQ(piped.status, 0) << input << piped.err;
+        EXPECT_EQ(piped.out, file.out) << input;
+    }
+}
+
+TEST_F(CommandLine, ASoundCardThatCannotBeOpenedPointsToListAudio) {
+    const Outcome outcome = run("--headless --audio-in nosuchcard --mode 45");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("rtty: nosuchcard: "), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("(audio input; rtty --list-audio lists the sound devices, or "
+                               "give a WAV file)\n"),
+              std::string::npos)
+        << outcome.err;
+}
+
+}  // namespace

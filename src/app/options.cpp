@@ -97,7 +97,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     cli.add_option("--audio-in", options.audioIn,
                    "What the software TU receives: a sound device (an ALSA name such as "
                    "'default' or 'plughw:1,0'), or a recording (WAV or any format libsndfile "
-                   "reads, 8-48 kHz)")
+                   "reads, 8-48 kHz; '-': standard input)")
         ->check(notEmpty);
     cli.add_option("--audio-out", options.audioOut,
                    "Where the software TU's transmitted audio goes: a sound device, or a WAV file "

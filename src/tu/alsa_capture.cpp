@@ -7,6 +7,7 @@
 #include <liquid/liquid.h>
 
 #include "pc/user_error.h"
+#include "tu/audio_devices.h"
 #include "tu/sample_clock.h"
 
 namespace tu {
@@ -39,7 +40,7 @@ AlsaCapture::AlsaCapture(std::string device, std::int64_t leadSamples,
       opener_(std::move(opener)),
       lead_(leadSamples) {
     const std::string problem = open();
-    if (!problem.empty()) throw pc::UserError(problem + " (audio input)");
+    if (!problem.empty()) throw pc::UserError(unopenedDeviceMessage(problem, "input"));
 }
 
 AlsaCapture::~AlsaCapture() {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pc/user_error.h"
+#include "tu/audio_devices.h"
 
 namespace tu {
 
@@ -20,7 +21,7 @@ AlsaPlayback::AlsaPlayback(std::string device, int rate, std::shared_ptr<LiveAud
       clock_(std::move(clock)),
       opener_(std::move(opener)) {
     const std::string problem = open(rate);
-    if (!problem.empty()) throw pc::UserError(problem + " (audio output)");
+    if (!problem.empty()) throw pc::UserError(unopenedDeviceMessage(problem, "output"));
     rate_ = pcm_->rate();
 }
 

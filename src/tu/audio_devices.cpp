@@ -32,7 +32,13 @@ std::string hint(void* entry, const char* id) {
 
 }  // namespace
 
+std::string unopenedDeviceMessage(const std::string& problem, const char* way) {
+    return problem + " (audio " + way +
+           "; rtty --list-audio lists the sound devices, or give a WAV file)";
+}
+
 bool namesAudioFile(const std::string& argument) {
+    if (argument == "-") return true;  // a recording on standard input
     std::error_code error;
     if (std::filesystem::exists(argument, error)) return true;
     if (argument.find('/') != std::string::npos) return true;

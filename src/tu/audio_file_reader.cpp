@@ -62,10 +62,14 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 AudioFileReader::AudioFileReader(const std::string& path, int rate) {
+    // "-" is standard input, which libsndfile reads as a stream.
+    const bool standardInput = path == "-";
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) fail(path, "no such file");
+    if (!standardInput && !std::filesystem::exists(path, error)) fail(path, "no such file");
     if (std::filesystem::is_directory(path, error)) fail(path, "is a directory, not an audio file");
-    if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
+    if (standardInput) {
+        // no probe: what it reads is gone
+    } else if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
         std::fclose(probe);
     } else {
         fail(path, std::string("cannot be read (") + std::strerror(errno) + ")");
