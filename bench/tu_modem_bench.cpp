@@ -308,9 +308,11 @@ void conditionRow(const channel::Condition& c) {
     Tally mine, codes, theirs;
     double idealWrong = 0, idealCodes = 0;
     std::size_t starts[2] = {}, startsSent = 0;
+    double seconds = 0;
     std::string refused;
     for (const channel::Scene& scene : c.scenes) {
         const Recording r = record("condition.wav", scene);
+        seconds += r.seconds;
         const double markHz =
             scene.signal.reverse ? scene.signal.markHz + scene.signal.shiftHz : scene.signal.markHz;
         const double spaceHz =
@@ -339,6 +341,16 @@ void conditionRow(const channel::Condition& c) {
             if (haveMinimodem) starts[1] += overStartErrors(r.sentUnshifting, t.text, 20);
             startsSent += 20 * r.overs;
         }
+    }
+    if (!c.scenes.empty() && c.scenes.front().stationSilent) {
+        // Nothing sent: what is printed is junk, counted a minute.
+        const double minutes = seconds / 60;
+        char a[32], b[32];
+        std::snprintf(a, sizeof a, "%.1f", static_cast<double>(mine.added) / minutes);
+        std::snprintf(b, sizeof b, "%.1f", static_cast<double>(theirs.added) / minutes);
+        row(c.name, c.goal, refused.empty() ? a : "refused (" + refused + ")", "",
+            haveMinimodem ? b : "—");
+        return;
     }
     std::string goal = c.goal;
     if (idealCodes > 0) {
@@ -623,50 +635,7 @@ int main(int argc, char** argv) {
     };
     table("awgn", "AWGN, SNR in 3 kHz (1.5 stop bits)");
     table("stops", "Stops, pauses and rates (SNR in 3 kHz)");
-    if (table("besides", "On the frequency besides (+10 dB unless said)")) {
-        {
-            // Ten minutes of voice (with noise 20 dB below it), and of noise alone.
-            const std::size_t samples = 600 * 8000;
-            channel::ChannelSettings hiss;
-            hiss.snrDb = 20;
-            hiss.seed = 77;
-            const Recording voice =
-                recordAudio("voice.wav",
-                            channel::passThroughChannel(channel::voiceLike(samples, 8000, 0.02, 76),
-                                                        8000, hiss),
-                            8000, "");
-            tu::Settings automatic;
-            automatic.autoMark = true;
-            tu::Settings anyShift = automatic;
-            anyShift.autoShift = true;
-            const Score a = ours(voice, mode45), b = ours(voice, mode45, automatic);
-            const Score b2 = ours(voice, mode45, anyShift);
-            const Score c = haveMinimodem ? minimodemWith(voice, "rtty -M 2125 -S 2295") : Score{};
-            const Score d = haveMinimodem ? minimodemWith(voice, "rtty -a") : Score{};
-            char text[96];
-            std::snprintf(text, sizeof text, "%.1f (--mark auto: %.1f; without --shift: %.1f)",
-                          static_cast<double>(a.printed) / 10, static_cast<double>(b.printed) / 10,
-                          static_cast<double>(b2.printed) / 10);
-            char theirs[64];
-            std::snprintf(theirs, sizeof theirs, "%.1f (-a: %.1f)",
-                          static_cast<double>(c.printed) / 10, static_cast<double>(d.printed) / 10);
-            row("voice on the frequency: characters printed a minute", "≤ 3", text, "",
-                haveMinimodem ? theirs : "—");
-            const Recording noise =
-                recordAudio("noise.wav", channel::whiteNoise(samples, 0.1, 500), 8000, "");
-            const Score e = ours(noise, mode45), f = ours(noise, mode45, automatic);
-            const Score f2 = ours(noise, mode45, anyShift);
-            std::snprintf(text, sizeof text, "%.1f (--mark auto: %.1f; without --shift: %.1f)",
-                          static_cast<double>(e.printed) / 10, static_cast<double>(f.printed) / 10,
-                          static_cast<double>(f2.printed) / 10);
-            const Score g = haveMinimodem ? minimodemWith(noise, "rtty -M 2125 -S 2295") : Score{};
-            const Score h = haveMinimodem ? minimodemWith(noise, "rtty -a") : Score{};
-            std::snprintf(theirs, sizeof theirs, "%.1f (-a: %.1f)",
-                          static_cast<double>(g.printed) / 10, static_cast<double>(h.printed) / 10);
-            row("noise alone: characters printed a minute", "< 1", text, "",
-                haveMinimodem ? theirs : "—");
-        }
-    }
+    table("besides", "On the frequency besides (+10 dB unless said)");
     table("fading", "Fading (two paths of equal power)");
     if (wanted("sweeps")) {
         std::printf(

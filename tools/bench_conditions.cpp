@@ -48,6 +48,7 @@ class Table {
         awgn();
         stops();
         besides();
+        quiet();
         fading();
         bad();
         crashes();
@@ -189,6 +190,23 @@ class Table {
                 c.settings.autoMark = true;
                 c.settings.autoShift = true;
             }
+        }
+    }
+
+    // Voice (noise 20 dB below it) and noise alone, the station silent, for about ten minutes
+    // (twice the characters of a point): all that prints is junk.
+    void quiet() {
+        for (const bool voice : {true, false}) {
+            Scene scene = stationScene(2 * n_, 21, voice ? 20 : 0);
+            scene.stationSilent = true;
+            if (voice) scene.voiceDb = 0;
+            const std::string what = voice ? "voice on the frequency" : "noise alone";
+            const char* goal = voice ? "≤ 3" : "< 1";
+            add("besides", what + ": characters printed a minute", goal, {scene});
+            add("besides", what + ", --mark auto", goal, {scene}).settings.autoMark = true;
+            Condition& c = add("besides", what + ", --mark auto without --shift", goal, {scene});
+            c.settings.autoMark = true;
+            c.settings.autoShift = true;
         }
     }
 

@@ -208,7 +208,7 @@ double keyedPower(const std::vector<float>& audio) {
 std::vector<float> passThroughChannel(const std::vector<float>& input, int rate,
                                       const ChannelSettings& settings) {
     std::mt19937_64 random(settings.seed);
-    const double power = keyedPower(input);
+    const double power = settings.referencePower.value_or(keyedPower(input));
     const std::vector<float> faded =
         settings.toneFade ? holdToneDown(input, rate, *settings.toneFade) : std::vector<float>{};
     const std::vector<float>& signal = settings.toneFade ? faded : input;

@@ -74,6 +74,8 @@ struct ChannelSettings {
     std::optional<Crashes> crashes;    // with the noise
     std::optional<Agc> agc;            // last, on everything heard
     std::uint32_t seed = 1;
+    // What the SNR, carriers and crashes are set against in place of the input's keyed power.
+    std::optional<double> referencePower;
 };
 
 // An HF channel: a tone held down, frequency offset, two-path selective fading, QSB, carriers,

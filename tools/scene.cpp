@@ -1,5 +1,6 @@
 #include "scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -82,7 +83,16 @@ SceneAudio renderScene(const Scene& scene) {
     Transmission wanted = afskTransmission(overs, signal, scene.overCharacters != 0);
     out.keyed = std::move(wanted.keyed);
     const double power = keyedPower(wanted.audio);
-    out.audio = passThroughChannel(wanted.audio, signal.rate, scene.channel);
+    if (scene.stationSilent) {
+        // What else is heard is set against the signal that is not sent.
+        std::ranges::fill(wanted.audio, 0.0f);
+        out.sent.clear();
+        out.codes.clear();
+        out.keyed.clear();
+    }
+    ChannelSettings heard = scene.channel;
+    heard.referencePower = power;
+    out.audio = passThroughChannel(wanted.audio, signal.rate, heard);
 
     if (scene.neighbour) {
         SignalSettings other = signal;

@@ -41,6 +41,9 @@ struct Scene {
     // stays whole.
     bool unclipped = false;
     Channels channels = Channels::mono;
+    // The station sends nothing: the rest of the scene is heard alone, for as long as the text
+    // would have taken, at the levels set against the signal it would have been.
+    bool stationSilent = false;
 };
 
 struct SceneAudio {
