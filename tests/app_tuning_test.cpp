@@ -181,4 +181,21 @@ TEST(Tuning, ASignalTheTonesMissIsHintedWithTheKeyThatTakesIt) {
     EXPECT_EQ(quiet.stripHighHz, 3000);
 }
 
+TEST(Tuning, TheWideStripSaysWhenTheTerminalHasNoRowForIt) {
+    auto owned = std::make_unique<tu::InputMonitor>(
+        std::make_unique<tu::SampleBuffer>(std::vector<float>(8000)));
+    tu::InputMonitor& monitor = *owned;
+    tu::AfskTerminalUnit unit(tu::Settings{}, std::move(owned), nullptr);
+    pc::Machine machine;
+    testing_support::FakeHostTime time;
+    app::TuningFeed feed(unit, monitor, machine, time);
+    app::TuningControl control(unit, &feed);
+    feed.snapshot(0);  // 24 rows: no strip
+    EXPECT_EQ(control.command(0, 'w'), "strip: the whole band (shown from 25 rows)");
+    EXPECT_EQ(feed.snapshot(0).stripLowHz, 300);
+    feed.snapshot(64);
+    EXPECT_EQ(control.command(0, 'w'), "strip: around the tones");
+    EXPECT_EQ(feed.snapshot(64).stripLowHz, 1875);
+}
+
 }  // namespace

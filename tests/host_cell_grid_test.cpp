@@ -226,11 +226,11 @@ TEST(CellGrid, ATerminalTooSmallShowsTheNoticeAloneInItsMiddleRow) {
 TEST(CellGrid, ThePageAtTheTopLeftThePanelBelowWhenThereIsARowAndLayersInTheRoomLeft) {
     struct Case {
         int machineColumns, columns, rows;
-        int panelRow, freeRow;
+        int panelRow, freeRow, freeEnd;
     };
     const Case cases[] = {
-        {80, 80, 25, 23, 25}, {80, 80, 26, 25, 26}, {80, 120, 40, 25, 26},
-        {40, 40, 26, 25, 26}, {40, 60, 25, 23, 25}, {80, 80, 24, 22, 24},
+        {80, 80, 25, 23, 22, 23}, {80, 80, 26, 25, 26, 26}, {80, 120, 40, 25, 26, 40},
+        {40, 40, 26, 25, 26, 26}, {40, 60, 25, 23, 22, 23}, {80, 80, 24, 22, 24, 24},
     };
     for (const Case& c : cases) {
         Screen s(c.machineColumns);
@@ -240,6 +240,7 @@ TEST(CellGrid, ThePageAtTheTopLeftThePanelBelowWhenThereIsARowAndLayersInTheRoom
         s.composer.addLayer([&](CellGrid&, host::GridLayout& layout) {
             seen.panelRow = layout.panelRow;
             seen.freeRow = layout.freeRow;
+            seen.freeEnd = layout.freeEnd;
             layout.panel.add(host::PanelPart::detail, {"TUNE"});
         });
         const CellGrid grid = s.grid(c.columns, c.rows);
@@ -250,7 +251,8 @@ TEST(CellGrid, ThePageAtTheTopLeftThePanelBelowWhenThereIsARowAndLayersInTheRoom
             << what;
         EXPECT_EQ(seen.panelRow, c.panelRow) << what;
         EXPECT_EQ(seen.freeRow, c.freeRow) << what;
-        for (int row = c.freeRow; row < c.rows; ++row)
+        EXPECT_EQ(seen.freeEnd, c.freeEnd) << what;
+        for (int row = c.freeRow; row < c.freeEnd; ++row)
             EXPECT_EQ(rowText(grid, row), "") << what << " row " << row;
         // In full where the row leaves room for notices, else in short.
         EXPECT_EQ(rowText(grid, c.panelRow), c.columns >= 80
@@ -368,7 +370,7 @@ TEST(CellGrid, TheMacroBankFillsTheRowsBelowThePanelAsFarAsTheyGo) {
         file += "shift-F" + std::to_string(n) + " EXCHANGE" + std::to_string(n) + " = X\n";
     const auto bank = host::MacroBank::parse(file + "alt-F1 = TU 73\n", "m");
     CellGrid grid(60, 28);
-    host::GridLayout room{25, {}, 26};
+    host::GridLayout room{25, {}, 26, 28};
     host::renderMacroBank(grid, room, bank);
     EXPECT_EQ(room.freeRow, 28) << "the rows it took";
     // Whole entries only: a row ends where the next would not fit.
@@ -376,7 +378,7 @@ TEST(CellGrid, TheMacroBankFillsTheRowsBelowThePanelAsFarAsTheyGo) {
     EXPECT_EQ(reverseRuns(grid, 26), (std::vector<std::string>{" S-F1 ", " S-F2 ", " S-F3 "}));
     EXPECT_EQ(rowText(grid, 27), " S-F4 EXCHANGE4   S-F5 EXCHANGE5   S-F6 EXCHANGE6");
     CellGrid none(60, 26);
-    host::GridLayout noRoom{25, {}, 26};
+    host::GridLayout noRoom{25, {}, 26, 26};
     host::renderMacroBank(none, noRoom, bank);  // no row below the panel: nothing
     EXPECT_EQ(rowText(none, 25), "");
 }

@@ -118,6 +118,20 @@ TEST(HostPanel, At24And25RowsThePanelTakesABlankRowAboveTheFunctionKeys) {
     EXPECT_EQ(rowText(r.grid(80, 24), 22), "");
 }
 
+TEST(HostPanel, At25RowsTheStripTakesTheBlankRowAboveThePanel) {
+    Running r;
+    const CellGrid grid = r.grid(80, 25);
+    EXPECT_EQ(rowText(grid, 23), shortPanel);
+    EXPECT_TRUE(rowText(grid, 22).starts_with(" tune 1875 ")) << rowText(grid, 22);
+    EXPECT_EQ(rowText(grid, 24), "F2=SHIFT  F5=XMIT  F6=CWID  F10=END");
+    // Not over the program's text, and not at 24 rows, where row 22 holds the panel.
+    put(r.machine.video(), 22, 70, "PROGRAM");
+    r.machine.video().setCursor(0, 5, 0);
+    EXPECT_EQ(rowText(r.grid(80, 25), 22), std::string(70, ' ') + "PROGRAM");
+    Running short24;
+    EXPECT_EQ(rowText(short24.grid(80, 24), 22), shortPanel);
+}
+
 TEST(HostPanel, At80ColumnsEveryItemFitsInShortAndAWideRowShowsThemInFull) {
     Running r;
     EXPECT_EQ(rowText(r.grid(80, 26), 25), shortPanel);

@@ -34,7 +34,7 @@ host::GridLayout& room(host::GridLayout&& layout) {
 }
 
 host::GridLayout layout(int rows) {
-    return {25, {}, rows > 26 ? 26 : rows};
+    return {25, {}, rows > 26 ? 26 : rows, rows};
 }
 
 // The panel's row as the indicator alone fills it.

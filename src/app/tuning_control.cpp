@@ -49,7 +49,9 @@ std::string TuningControl::retune(pc::Ticks now, const tu::Settings& settings,
 std::string TuningControl::command(pc::Ticks now, char which) {
     if (which == 'w') {
         if (!feed_) return "no tuning strip here";
-        return feed_->toggleWideView() ? "strip: the whole band" : "strip: around the tones";
+        const std::string where =
+            feed_->toggleWideView() ? "strip: the whole band" : "strip: around the tones";
+        return feed_->stripShown() ? where : where + " (shown from 25 rows)";
     }
     if (!unit_.hasRecording()) return "nothing to tune: no audio in";
     tu::Settings settings = unit_.settings();

@@ -24,6 +24,8 @@ class TuningFeed {
     const host::TuningSnapshot& snapshot(int bins);
     // The strip over the whole band, or around the pair again; gives whether it is now wide.
     bool toggleWideView();
+    // Whether the terminal had a row for the strip when last shown.
+    bool stripShown() const { return !shown_.strip.empty(); }
 
   private:
     void hint(double lowHz, double shiftHz);

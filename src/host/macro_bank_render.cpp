@@ -25,7 +25,7 @@ void renderMacroBank(CellGrid& grid, GridLayout& layout, const MacroBank& bank) 
             ++row;
             column = 0;
         }
-        if (row >= grid.rows()) {
+        if (row >= layout.freeEnd) {
             layout.freeRow = row;
             return;
         }

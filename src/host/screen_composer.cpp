@@ -37,7 +37,13 @@ CellGrid ScreenComposer::compose(int columns, int rows) {
     if (!fitting) return grid;
     GridLayout room;
     room.panelRow = panelRow(rows);
-    room.freeRow = rows > pc::Video::rows ? pc::Video::rows + 1 : rows;
+    room.freeRow = room.freeEnd = rows;
+    if (rows > pc::Video::rows) {
+        room.freeRow = pc::Video::rows + 1;
+    } else if (room.panelRow == 23 && rowIsBlank(machine_.video(), 22)) {
+        room.freeRow = 22;
+        room.freeEnd = 23;
+    }
     if (room.panelRow >= 0)
         addLinePanel(room.panel, panel_.modeText(), panel_.briefModeText(),
                      panel_.indicators(machine_));

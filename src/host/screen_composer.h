@@ -13,11 +13,13 @@
 namespace host {
 
 // Where the composed grid has room left for more: the panel's row (-1 when the terminal has
-// none) with the items put on it so far, and the first row below the panel.
+// none) with the items put on it so far, and the rows free for more, from freeRow up to
+// freeEnd (below the panel, or at 25 rows the blank row above it).
 struct GridLayout {
     int panelRow = -1;
     PanelLine panel;
     int freeRow = 0;
+    int freeEnd = 0;
 };
 
 // A further indicator: items for the panel's row, and rows drawn into the room below that the
@@ -32,7 +34,8 @@ using GridLayer = std::function<void(CellGrid&, GridLayout&)>;
 // the terminal runs: the function-key line then sits on the terminal's last row. At 24 and 25
 // rows the panel takes a row of the page that the program leaves blank, the one above the
 // function-key line (row 22 at 24 rows; row 23, else 22, at 25), and none while neither is
-// blank, so that the program's own text is never covered.
+// blank, so that the program's own text is never covered; at 25 rows a blank row 22 is then
+// free for the layers.
 class ScreenComposer {
   public:
     ScreenComposer(pc::Machine& machine, LinePanel& panel);

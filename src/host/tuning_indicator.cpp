@@ -55,7 +55,7 @@ void addPanelItems(PanelLine& line, const TuningSnapshot& shown) {
 }  // namespace
 
 int tuningStripBins(const CellGrid& grid, const GridLayout& layout) {
-    if (layout.freeRow >= grid.rows()) return 0;
+    if (layout.freeRow >= layout.freeEnd) return 0;
     const int bins = std::min(grid.columns(), 80) - stripLabels;
     return bins >= 16 ? bins : 0;
 }
@@ -63,7 +63,7 @@ int tuningStripBins(const CellGrid& grid, const GridLayout& layout) {
 void renderTuningIndicator(CellGrid& grid, GridLayout& layout, const TuningSnapshot& shown) {
     if (layout.panelRow >= 0) addPanelItems(layout.panel, shown);
     const int bins = static_cast<int>(shown.strip.size());
-    if (bins == 0 || layout.freeRow >= grid.rows()) return;
+    if (bins == 0 || layout.freeRow >= layout.freeEnd) return;
     const int row = layout.freeRow;
     int column = grid.write(row, 0, " tune " + hz(shown.stripLowHz) + " ");
     const double width = (shown.stripHighHz - shown.stripLowHz) / bins;
