@@ -2,6 +2,8 @@
 
 #include <hamlib/rig.h>
 
+#include <cstring>
+
 namespace line {
 
 namespace {
@@ -35,6 +37,22 @@ std::string catPttAdvice(int model, int result) {
     if (model != networkRig || codeOf(result) != RIG_EINVAL) return {};
     return "rigctld was started without a PTT: give it -P RIG (PTT by CAT), or -P RTS or -P DTR "
            "with -p DEVICE for a PTT line";
+}
+
+std::string withAdvice(std::string problem, const std::string& advice) {
+    while (!problem.empty() && (problem.back() == '\n' || problem.back() == ' '))
+        problem.pop_back();
+    return advice.empty() ? problem : problem + "; " + advice;
+}
+
+void pointRigAt(s_rig* rig, const std::string& device, std::optional<int> baud) {
+    hamlib_port_t& port = rig->state.rigport;
+    if (!device.empty()) {
+        std::strncpy(port.pathname, device.c_str(), HAMLIB_FILPATHLEN - 1);
+        port.pathname[HAMLIB_FILPATHLEN - 1] = '\0';
+    }
+    if (baud) port.parm.serial.rate = *baud;
+    if (port.parm.serial.rts_state == RIG_SIGNAL_UNSET) port.parm.serial.rts_state = RIG_SIGNAL_OFF;
 }
 
 }  // namespace line

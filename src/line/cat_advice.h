@@ -1,5 +1,8 @@
 #pragma once
+#include <optional>
 #include <string>
+
+struct s_rig;
 
 namespace line {
 
@@ -12,5 +15,14 @@ std::string catOpenAdvice(int model, const std::string& device, int result);
 // The same for a PTT that the rig refused to release: a rigctld started without a PTT type
 // answers every PTT command "Invalid parameter".
 std::string catPttAdvice(int model, int result);
+
+// A problem told with its advice after it; Hamlib's own word, which ends in a line end, is cut
+// short of it.
+std::string withAdvice(std::string problem, const std::string& advice);
+
+// Points a rig not yet open at its port as a CAT link opens it: the device (none: the
+// model's own), the baud rate (none: the model's), and RTS held down, since opening a serial
+// port raises it and many interfaces wire it to the PTT (unless the rig needs it otherwise).
+void pointRigAt(s_rig* rig, const std::string& device, std::optional<int> baud);
 
 }  // namespace line

@@ -13,17 +13,6 @@
 
 namespace line {
 
-namespace {
-
-// Hamlib's own word ends in a line end.
-std::string withAdvice(std::string problem, const std::string& advice) {
-    while (!problem.empty() && (problem.back() == '\n' || problem.back() == ' '))
-        problem.pop_back();
-    return advice.empty() ? problem : problem + "; " + advice;
-}
-
-}  // namespace
-
 CatPtt::CatPtt(int model, std::string device, std::optional<int> baud)
     : library_(&hamlib()), model_(model), device_(std::move(device)), baud_(baud) {
     rig_ = library_->init(static_cast<rig_model_t>(model_));
@@ -48,15 +37,8 @@ std::string CatPtt::name() const {
 }
 
 std::string CatPtt::open() {
+    pointRigAt(rig_, device_, baud_);
     hamlib_port_t& port = rig_->state.rigport;
-    if (!device_.empty()) {
-        std::strncpy(port.pathname, device_.c_str(), HAMLIB_FILPATHLEN - 1);
-        port.pathname[HAMLIB_FILPATHLEN - 1] = '\0';
-    }
-    if (baud_) port.parm.serial.rate = *baud_;
-    // Opening a serial port raises RTS, which many interfaces wire to the PTT: unless the rig
-    // needs it otherwise, it stays down.
-    if (port.parm.serial.rts_state == RIG_SIGNAL_UNSET) port.parm.serial.rts_state = RIG_SIGNAL_OFF;
     // A model whose PTT Hamlib does not know how to key is keyed by its CAT command: that is
     // what was asked for (the dummy rig is such a one).
     if (rig_->state.pttport.type.ptt == RIG_PTT_NONE) rig_->state.pttport.type.ptt = RIG_PTT_RIG;

@@ -15,21 +15,12 @@ RigFrequency::RigFrequency(int model, std::string device, std::optional<int> bau
     : library_(&hamlib()) {
     rig_ = library_->init(static_cast<rig_model_t>(model));
     if (!rig_) throw pc::UserError(option + ": no such rig model (rigctl -l lists them)");
-    hamlib_port_t& port = rig_->state.rigport;
-    if (!device.empty()) {
-        std::strncpy(port.pathname, device.c_str(), HAMLIB_FILPATHLEN - 1);
-        port.pathname[HAMLIB_FILPATHLEN - 1] = '\0';
-    }
-    if (baud) port.parm.serial.rate = *baud;
-    // Reading the frequency keys nothing: the serial port's RTS stays down, as for a CAT PTT.
-    if (port.parm.serial.rts_state == RIG_SIGNAL_UNSET) port.parm.serial.rts_state = RIG_SIGNAL_OFF;
+    // Reading the frequency keys nothing: the port's RTS is held down as for a CAT PTT.
+    pointRigAt(rig_, device, baud);
     const int result = library_->open(rig_);
     const auto problem = [&](const std::string& what, int code) {
-        std::string message = option + ": " + what + library_->error(code);
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-            message.pop_back();
-        const std::string advice = catOpenAdvice(model, device, code);
-        return advice.empty() ? message : message + "; " + advice;
+        return withAdvice(option + ": " + what + library_->error(code),
+                          catOpenAdvice(model, device, code));
     };
     if (result != RIG_OK) {
         const std::string message = problem("", result);
