@@ -355,8 +355,8 @@ void conditionRow(const channel::Condition& c) {
     std::string goal = c.goal;
     if (idealCodes > 0) {
         char text[48];
-        std::snprintf(text, sizeof text, " (timed bits %.3f %%)", 100 * idealWrong / idealCodes);
-        goal += text;
+        std::snprintf(text, sizeof text, "(timed bits %.3f %%)", 100 * idealWrong / idealCodes);
+        goal += (goal.empty() ? "" : " ") + std::string(text);
     }
     const std::string ours = refused.empty() ? mine.percent() : "refused (" + refused + ")";
     row(c.name, goal, ours, refused.empty() ? codes.percent() : "", theirs.percent());

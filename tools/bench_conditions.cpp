@@ -317,23 +317,27 @@ class Table {
     }
 
     void ccir() {
-        // The CER at the SNR that the figure for 1 % should reach, over nine texts.
-        const double snrs[] = {8, 9, 8, 12};
+        // The CER over nine texts at the SNR that the figure for 1 % should reach, and 3 dB
+        // below it, where the errors still count when the receiver gets better.
+        const double goals[] = {8, 9, 8, 12};
         for (std::size_t i = 0; i < 4; ++i) {
             const FadingProfile& p = fadingProfiles[i];
-            std::vector<Scene> texts;
-            for (std::uint32_t k = 0; k < 9; ++k) {
-                Scene scene = stationScene(n_ / 4, 70 + k, snrs[i]);
-                scene.channel.fading = true;
-                scene.channel.delaySeconds = p.delaySeconds;
-                scene.channel.dopplerHz = p.dopplerHz;
-                texts.push_back(scene);
+            for (const double snr : {goals[i], goals[i] - 3}) {
+                std::vector<Scene> texts;
+                for (std::uint32_t k = 0; k < 9; ++k) {
+                    Scene scene = stationScene(n_ / 4, 70 + k, snr);
+                    scene.channel.fading = true;
+                    scene.channel.delaySeconds = p.delaySeconds;
+                    scene.channel.dopplerHz = p.dopplerHz;
+                    texts.push_back(scene);
+                }
+                add("ccir",
+                    "CCIR " + std::string(p.name) +
+                        formatted(" (%.1f ms, %.1f Hz), 9 texts, %+.0f dB", p.delaySeconds * 1000,
+                                  p.dopplerHz, snr),
+                    snr == goals[i] ? "≤ 1 %" : "", texts)
+                    .timedBits = true;
             }
-            add("ccir",
-                "CCIR " + std::string(p.name) +
-                    formatted(" (%.1f ms, %.1f Hz), 9 texts, %+.0f dB", p.delaySeconds * 1000,
-                              p.dopplerHz, snrs[i]),
-                "≤ 1 %", texts);
         }
     }
 
