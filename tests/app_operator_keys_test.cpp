@@ -136,10 +136,12 @@ TEST(OperatorKeys, ThePanelShowsThePrefixWaitingTheCallBeingEnteredAndWhatALogDi
     typed(
         "\x1D"
         "cg4xyz\r");
-    EXPECT_EQ(keys.panelText(0), "CALL G4XYZ");
+    EXPECT_EQ(keys.panelText(0), "");
+    EXPECT_EQ(keys.contactShown().call, "G4XYZ");
     typed("\x1Dl");
     EXPECT_EQ(keys.panelText(0), "no log: --adif FILE");
-    EXPECT_EQ(keys.panelText(10 * pc::ticksPerSecond), "CALL G4XYZ");
+    EXPECT_EQ(keys.panelText(10 * pc::ticksPerSecond), "");
+    EXPECT_EQ(keys.contactShown().call, "G4XYZ");
     EXPECT_FALSE(machine.keyboard().hasKey()) << "none of it reached the PC";
 }
 
@@ -190,7 +192,9 @@ TEST(OperatorKeys, ACallWorkedBeforeOnTheBandAndModeIsADupeAndIsLoggedOnlyWhenAs
     std::uint8_t column = 0;
     for (const char c : std::string_view("DE K1ABC "))
         heard.characterWritten(0, 4, column++, static_cast<std::uint8_t>(c));
-    EXPECT_EQ(keys.panelText(0), "CALL K1ABC DUPE  14.085 MHz");
+    EXPECT_EQ(keys.contactShown().call, "K1ABC");
+    EXPECT_TRUE(keys.contactShown().dupe);
+    EXPECT_EQ(keys.contactShown().frequencyHz, 14'085'000);
     typed("\x1Dl");
     EXPECT_EQ(keys.panelText(0), "DUPE K1ABC on 20m: Ctrl+] L again logs it");
     EXPECT_EQ(logged(), 0u);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/contact_items.h"
 #include "host/line_panel.h"
 #include "host/panel_notice.h"
 #include "host/screen_composer.h"
@@ -168,6 +169,25 @@ TEST(HostPanel, NoticesTakeTheRoomLeftAndNeverPushTheLightsOrLevelsOff) {
             << c.columns << " " << c.notices.front();
         EXPECT_EQ(reverseRuns(grid, 25).back().substr(1, 5), c.notices.back().substr(0, 5));
     }
+}
+
+TEST(HostPanel, TheCallAndDupeStayWhateverTheNoticesAndTheFrequencyGivesWay) {
+    Running r;
+    r.composer.addLayer([](CellGrid&, host::GridLayout& layout) {
+        host::addContactItems(layout.panel, "DL/K1ABC/P", true, "14.085");
+    });
+    CellGrid grid = r.grid(80, 26);
+    EXPECT_EQ(rowText(grid, 25),
+              "45Bd DTR PTT BRK DSR RX TX M█S  DL/K1ABC/P DUPE 2128/2298 AFC+3 SQ "
+              "12s 14.085");
+    EXPECT_EQ(testing_support::reverseRuns(grid, 25),
+              (std::vector<std::string>{"DTR", "DSR", "DUPE", "SQ"}));
+    r.notices = {"logged K1ABC"};
+    EXPECT_EQ(rowText(r.grid(80, 26), 25),
+              "45Bd DTR PTT BRK DSR RX TX M█S  DL/K1ABC/P DUPE 2128/2298 AFC+3  logged K1ABC");
+    EXPECT_EQ(rowText(r.grid(160, 26), 25),
+              " 45.00 5N1.5   DTR   PTT   BRK   DSR   RX   TX  M█ S  CALL DL/K1ABC/P DUPE "
+              "2128/2298 AFC+3 SQ open end 12s 14.085 MHz  logged K1ABC");
 }
 
 TEST(HostPanel, InALocaleWithoutUtf8TheBarsAndTheStripAreAsciiLookAlikes) {

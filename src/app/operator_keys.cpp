@@ -62,11 +62,15 @@ std::string OperatorKeys::panelText(pc::Ticks now) const {
                        : "Ctrl+] 1-9 0: F1-F10, L: log, C: call";
     if (callEntry_) return "CALL? " + *callEntry_ + "_  (Enter, Esc)";
     if (!message_.empty() && now - messageTime_ < 10 * pc::ticksPerSecond) return message_;
-    const std::string call = !enteredCall_.empty() ? enteredCall_ : heard_ ? heard_->call() : "";
-    std::string text = call.empty() ? std::string() : "CALL " + call + (dupe() ? " DUPE" : "");
-    const auto hz = station_.frequencyHz ? station_.frequencyHz() : std::nullopt;
-    if (hz) text += (text.empty() ? "" : "  ") + line::formatMegahertz(*hz) + " MHz";
-    return text;
+    return {};
+}
+
+OperatorKeys::ContactShown OperatorKeys::contactShown() const {
+    ContactShown shown;
+    shown.call = !enteredCall_.empty() ? enteredCall_ : heard_ ? heard_->call() : "";
+    shown.dupe = dupe();
+    shown.frequencyHz = station_.frequencyHz ? station_.frequencyHz() : std::nullopt;
+    return shown;
 }
 
 std::string OperatorKeys::panelBrief(pc::Ticks) const {

@@ -50,10 +50,17 @@ class OperatorKeys : public pc::SerialLine {
     int serialNumber() const { return nr_; }
     // Whether the other station's call was worked before on this band and mode.
     bool dupe() const;
-    // What the panel shows at machine time `now`: that the prefix waits for its key, the call
-    // being entered, for ten seconds what the last command did, else the other station's call
-    // (and DUPE), and the frequency.
+    // The notice the panel shows at machine time `now`: that the prefix waits for its key, the
+    // call being entered, for ten seconds what the last command did; else none.
     std::string panelText(pc::Ticks now) const;
+    // What the panel shows of the contact beside the notices: the other station's call (a word
+    // still coming in is not taken for it), whether it is a dupe, and the station's frequency.
+    struct ContactShown {
+        std::string call;
+        bool dupe = false;
+        std::optional<std::int64_t> frequencyHz;
+    };
+    ContactShown contactShown() const;
     // The same in a short form for a narrow panel, where it has one (else empty).
     std::string panelBrief(pc::Ticks now) const;
 

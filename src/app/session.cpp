@@ -8,9 +8,11 @@
 #include "app/one_line.h"
 #include "app/tu_audio.h"
 #include "control/program.h"
+#include "host/contact_items.h"
 #include "host/terminal_capabilities.h"
 #include "host/tick_conversion.h"
 #include "line/adif_reader.h"
+#include "line/amateur_band.h"
 #include "safety/guardian.h"
 #include "safety/keying_registry.h"
 
@@ -225,7 +227,7 @@ SessionEnd Session::run() {
             asciiGlyphsNotice_.emplace("locale not UTF-8: ASCII glyphs").show();
         }
         // Each layer takes the room it draws in: the notices first, then the tuning
-        // indicator, then the macro bank below.
+        // indicator, the contact (its call, DUPE, the frequency), then the macro bank below.
         view_->addLayer([this](host::CellGrid&, host::GridLayout& layout) {
             const auto current = [](const std::optional<host::PanelNotice>& notice) {
                 return notice ? notice->current() : std::string_view();
@@ -244,6 +246,13 @@ SessionEnd Session::run() {
                                             tuning_->snapshot(host::tuningStripBins(grid, layout)));
             });
         }
+        view_->addLayer([this](host::CellGrid&, host::GridLayout& layout) {
+            if (layout.panelRow < 0) return;
+            const OperatorKeys::ContactShown contact = operatorKeys_->contactShown();
+            host::addContactItems(
+                layout.panel, contact.call, contact.dupe,
+                contact.frequencyHz ? line::formatMegahertz(*contact.frequencyHz) : "");
+        });
         view_->addLayer([this](host::CellGrid& grid, host::GridLayout& layout) {
             if (operatorKeys_->macros())
                 host::renderMacroBank(grid, layout, *operatorKeys_->macros());
