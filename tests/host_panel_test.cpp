@@ -13,6 +13,7 @@
 #include "host/transmit_hints.h"
 #include "host/tuning_indicator.h"
 #include "host_fake_time.h"
+#include "host_tuning_snapshot.h"
 #include "pc/machine.h"
 #include "support/grid_text.h"
 
@@ -31,19 +32,7 @@ void put(pc::Video& video, int row, int column, std::string_view text) {
     }
 }
 
-host::TuningSnapshot receiving() {
-    host::TuningSnapshot s;
-    s.markHz = 2128;
-    s.spaceHz = 2298;
-    s.markDb = 0;
-    s.spaceDb = -60;
-    s.afcHz = 3;
-    s.squelchOpen = true;
-    s.recordingLeft = 11.2;
-    s.stripLowHz = 1875;
-    s.stripHighHz = 2545;
-    return s;
-}
+using testing_support::receivingSnapshot;
 
 // A running terminal's page (the function-key line on row 24, the cursor in the window), with
 // the tuning indicator and the notices as the interactive session adds them.
@@ -75,7 +64,7 @@ struct Running {
     pc::Machine machine{{80, true}};
     host::LinePanel panel{time};
     host::ScreenComposer composer{machine, panel};
-    host::TuningSnapshot tuning = receiving();
+    host::TuningSnapshot tuning = receivingSnapshot();
     std::vector<std::string> notices;
 };
 

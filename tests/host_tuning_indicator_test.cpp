@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/tuning_indicator.h"
+#include "host_tuning_snapshot.h"
 #include "support/grid_text.h"
 
 namespace {
@@ -14,19 +15,7 @@ using testing_support::rowText;
 using testing_support::reverseRuns;
 using testing_support::styleText;
 
-host::TuningSnapshot receiving() {
-    host::TuningSnapshot s;
-    s.markHz = 2128;
-    s.spaceHz = 2298;
-    s.markDb = 0;
-    s.spaceDb = -60;
-    s.afcHz = 3;
-    s.squelchOpen = true;
-    s.recordingLeft = 11.2;
-    s.stripLowHz = 1875;
-    s.stripHighHz = 2545;
-    return s;
-}
+using testing_support::receivingSnapshot;
 
 // The room a layer is given, which it moves past what it drew.
 host::GridLayout& room(host::GridLayout&& layout) {
@@ -47,9 +36,9 @@ std::string panelRow(int columns, const host::TuningSnapshot& shown) {
 }
 
 TEST(TuningIndicator, ThePanelRowHoldsTheLevelsTonesAfcSquelchAndTheEnd) {
-    EXPECT_EQ(panelRow(100, receiving()), "M█ S  2128/2298 AFC+3 SQ open end 12s");
-    EXPECT_EQ(panelRow(30, receiving()), "M█S  2128/2298 AFC+3 SQ 12s");  // in short
-    host::TuningSnapshot s = receiving();
+    EXPECT_EQ(panelRow(100, receivingSnapshot()), "M█ S  2128/2298 AFC+3 SQ open end 12s");
+    EXPECT_EQ(panelRow(30, receivingSnapshot()), "M█S  2128/2298 AFC+3 SQ 12s");  // in short
+    host::TuningSnapshot s = receivingSnapshot();
     s.autoMark = true;
     s.afcHz.reset();
     s.squelchOpen = false;
@@ -64,7 +53,7 @@ TEST(TuningIndicator, ThePanelRowHoldsTheLevelsTonesAfcSquelchAndTheEnd) {
 }
 
 TEST(TuningIndicator, TheStripShowsASignalOffTheTonesWithTheTonesMarked) {
-    host::TuningSnapshot s = receiving();
+    host::TuningSnapshot s = receivingSnapshot();
     s.strip.assign(40, -70.0f);
     s.strip[20] = -30;  // a signal at 2211 Hz, between the receiver's tones
     host::CellGrid grid(80, 27);
@@ -86,7 +75,7 @@ TEST(TuningIndicator, NoStripWithoutARowOrSignal) {
     EXPECT_EQ(host::tuningStripBins(small, layout(26)), 0);
     host::CellGrid narrow(30, 27);
     EXPECT_EQ(host::tuningStripBins(narrow, layout(27)), 0);
-    host::TuningSnapshot s = receiving();
+    host::TuningSnapshot s = receivingSnapshot();
     s.strip.assign(40, -100.0f);
     host::CellGrid grid(80, 27);
     host::renderTuningIndicator(grid, room(layout(27)), s);
