@@ -158,6 +158,10 @@ TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
         {"frequency in kHz", "0.5 key F10\n", "--freq 14085",
          "--freq 14085: not in an amateur band (the frequency is in MHz, as 14.085)"},
         {"frequency not a number", "0.5 key F10\n", "--freq 14,085", "--freq"},
+        {"rig and CAT PTT on one port", "0.5 key F10\n",
+         "--rig 1:/dev/null --tu afsk --audio-out out.wav --ptt cat:1:/dev/null",
+         "--rig 1:/dev/null and --ptt cat:1:/dev/null both open /dev/null; run rigctld"},
+        {"rig not MODEL:DEVICE", "0.5 key F10\n", "--rig K3", "--rig K3: not MODEL:DEVICE"},
         // No value makes an exception escape: each is one line, the option named.
         {"flag value", "0.5 key F10\n", "--no-sound=maybe", "--no-sound = maybe"},
         {"flag value in the settings", "0.5 key F10\n", "--config bad.cfg",

@@ -38,6 +38,13 @@ std::shared_ptr<line::RigFrequency> rigFor(const Options& options) {
                                 ": not MODEL:DEVICE[:BAUD] (the model as rigctl -l lists it; "
                                 "2:HOST:PORT for rigctld)");
         }
+        // Two links on one serial port would talk over each other.
+        if (options.softwareTu && options.ptt.starts_with("cat:") && rig.device.starts_with('/') &&
+            parsePtt(options.ptt).device == rig.device) {
+            throw pc::UserError("--rig " + options.rig + " and --ptt " + options.ptt +
+                                " both open " + rig.device +
+                                "; run rigctld on the rig and give both 2:localhost:4532");
+        }
         return std::make_shared<line::RigFrequency>(rig.model, rig.device, rig.baud,
                                                     "--rig " + options.rig);
     }
