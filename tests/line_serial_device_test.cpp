@@ -28,6 +28,7 @@
 #include "line/termios_settings.h"
 #include "pc/machine.h"
 #include "pc/uart_registers.h"
+#include "support/com1_program.h"
 #include "support/pseudo_terminal.h"
 #include "support/scenario_run.h"
 #include "support/test_directory.h"
@@ -41,7 +42,6 @@ using Bytes = testing_support::Bytes;
 using testing_support::PseudoTerminal;
 using Texts = std::vector<std::string>;
 
-constexpr Ticks frame45 = ticksPerSecond / 6;  // 7.5 bits at 45 baud
 // Characters that come together reach the UART this far apart: 6.5 bits, to the middle of the
 // first stop bit, where the 8250's receiver has the character.
 constexpr Ticks spacing45 = ticksPerSecond * 13 / 90;
@@ -211,20 +211,8 @@ class DeviceTest : public testing::Test {
     const fs::path& directory_ = testDirectory_.path();
 };
 
-constexpr std::uint16_t thr = 0x3F8, dlm = 0x3F9, lcr = 0x3FB, mcr = 0x3FC, lsr = 0x3FD,
-                        msr = 0x3FE;
+using namespace testing_support;  // COM1's ports, spinFor, programMurray45
 constexpr std::uint8_t bothEmpty = pc::lsr::holdingEmpty | pc::lsr::transmitterEmpty;
-
-void spinFor(pc::Machine& m, Ticks time) {
-    m.spin(static_cast<std::uint32_t>(time / (pc::cyclesPerSpinIteration * pc::ticksPerCpuCycle)));
-}
-
-void programMurray45(pc::Machine& m) {
-    m.out(lcr, pc::lcr::dlab);
-    m.out(dlm, 0x0A);
-    m.out(thr, 0x00);
-    m.out(lcr, 0x04);  // 5N1.5
-}
 
 // Runs `program` on a machine whose COM1 is the device at the link, on virtual time.
 void runOnDevice(const std::string& path, const std::string& lockDirectory, ReportRecorder& reports,

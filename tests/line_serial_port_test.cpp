@@ -25,6 +25,7 @@
 #include "line/serial_device.h"
 #include "pc/machine.h"
 #include "pc/uart_registers.h"
+#include "support/com1_program.h"
 #include "support/pseudo_terminal.h"
 #include "support/scenario_run.h"
 #include "support/test_directory.h"
@@ -165,19 +166,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint16_t thr = 0x3F8, dlm = 0x3F9, lcr = 0x3FB, mcr = 0x3FC, lsr = 0x3FD;
-constexpr Ticks frame45 = ticksPerSecond / 6;  // 7.5 bits at 45 baud
-
-void spinFor(pc::Machine& m, Ticks time) {
-    m.spin(static_cast<std::uint32_t>(time / (pc::cyclesPerSpinIteration * pc::ticksPerCpuCycle)));
-}
-
-void programMurray45(pc::Machine& m) {
-    m.out(lcr, pc::lcr::dlab);
-    m.out(dlm, 0x0A);
-    m.out(thr, 0x00);
-    m.out(lcr, 0x04);  // 5N1.5
-}
+using namespace testing_support;  // COM1's ports, spinFor, programMurray45
 
 bool transmitterEmpty(pc::Machine& m) {
     return m.in(lsr)&pc::lsr::transmitterEmpty;
