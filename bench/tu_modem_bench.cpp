@@ -285,23 +285,6 @@ struct Tally {
     }
 };
 
-// The errors of a printed text that fall in the first `first` characters of each over (the
-// text sent ends each over with a line end).
-std::size_t overStartErrors(const std::string& sent, const std::string& printed,
-                            std::size_t first) {
-    std::vector<std::size_t> overIndex;  // of each character sent, its place in its over
-    std::size_t at = 0;
-    for (const char c : sent) {
-        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
-        overIndex.push_back(at);
-        at = c == '\n' ? 0 : at + 1;
-    }
-    std::size_t errors = 0;
-    for (const std::size_t p : channel::errorPositions(sent, printed))
-        errors += p < overIndex.size() && overIndex[p] < first;
-    return errors;
-}
-
 // A condition of the table: each of its texts through its channel, scored three ways (and by
 // the timed bits where asked); a file the terminal unit refuses is said so.
 void conditionRow(const channel::Condition& c) {
@@ -336,10 +319,12 @@ void conditionRow(const channel::Condition& c) {
             idealCodes += static_cast<double>(r.codes.size());
         }
         if (c.overStarts) {
-            starts[0] +=
-                overStartErrors(c.settings.ltrsAfterSpace ? r.sentUnshifting : r.sent, printed, 20);
-            if (haveMinimodem) starts[1] += overStartErrors(r.sentUnshifting, t.text, 20);
-            startsSent += 20 * r.overs;
+            const channel::ErrorCount mineAtStarts = channel::overStartErrors(
+                c.settings.ltrsAfterSpace ? r.sentUnshifting : r.sent, printed);
+            starts[0] += mineAtStarts.errors;
+            startsSent += mineAtStarts.sent;
+            if (haveMinimodem)
+                starts[1] += channel::overStartErrors(r.sentUnshifting, t.text).errors;
         }
     }
     if (!c.scenes.empty() && c.scenes.front().stationSilent) {
@@ -374,8 +359,9 @@ void conditionRow(const channel::Condition& c) {
                       mine.sent);
         std::snprintf(b, sizeof b, "%zu in %zu / %zu in %zu", starts[1], startsSent, theirs.errors,
                       theirs.sent);
-        row("  errors in the first 20 characters of each over / in the whole overs", "", a, "",
-            haveMinimodem ? b : "—");
+        row("  errors in the first " + std::to_string(channel::overStartCharacters) +
+                " characters of each over / in the whole overs",
+            "", a, "", haveMinimodem ? b : "—");
     }
     if (!c.scenes.empty() && c.scenes.front().overCharacters > 0 && refused.empty()) {
         std::size_t overCount = 0;

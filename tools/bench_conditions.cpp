@@ -292,9 +292,9 @@ class Table {
     }
 
     void overs() {
-        // Forty overs (fewer for a short run) of 100 characters, pauses of 0.5-5 bits between
-        // the characters and the carrier off 3 s between the overs.
-        Scene scene = stationScene(std::min<std::size_t>(40, n_ / 50) * 100, 67, 10);
+        // Overs of 100 characters (forty for a point of 2000 characters), pauses of 0.5-5 bits
+        // between the characters and the carrier off 3 s between the overs.
+        Scene scene = stationScene(n_ / 50 * 100, 67, 10);
         scene.overCharacters = 100;
         scene.signal.gapBits = 0.5;
         scene.signal.gapBitsMax = 5;
@@ -377,6 +377,21 @@ std::vector<Condition> benchConditions(std::size_t characters) {
     return Table(characters).rows();
 }
 
+ErrorCount overStartErrors(const std::string& sent, const std::string& printed) {
+    std::vector<std::size_t> overIndex;  // of each character sent, its place in its over
+    std::size_t at = 0;
+    ErrorCount count;
+    for (const char c : sent) {
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
+        overIndex.push_back(at);
+        count.sent += at < overStartCharacters && c != '\n';
+        at = c == '\n' ? 0 : at + 1;
+    }
+    for (const std::size_t p : errorPositions(sent, printed))
+        count.errors += p < overIndex.size() && overIndex[p] < overStartCharacters;
+    return count;
+}
+
 SceneRecording recordScene(const std::string& path, const Scene& scene) {
     SceneRecording r;
     r.path = path;
@@ -393,12 +408,11 @@ const std::string& perfectCopy(const SceneRecording& r, const tu::Settings& sett
     return settings.ltrsAfterSpace ? r.sentUnshifting : r.sent;
 }
 
-ErrorCount decodedErrors(const SceneRecording& r, const LineMode& mode,
-                         const tu::Settings& settings, std::string* printed) {
-    const MachineRun run = runTerminal(settings, std::make_unique<tu::AudioFileReader>(r.path),
-                                       nullptr, std::string("0.5 key ") + mode.key + "\n");
-    if (printed) *printed = run.transcript;
-    return characterErrors(perfectCopy(r, settings), run.transcript);
+std::string printedFrom(const SceneRecording& r, const LineMode& mode,
+                        const tu::Settings& settings) {
+    return runTerminal(settings, std::make_unique<tu::AudioFileReader>(r.path), nullptr,
+                       std::string("0.5 key ") + mode.key + "\n")
+        .transcript;
 }
 
 }  // namespace channel

@@ -41,6 +41,11 @@ struct Condition {
 const std::vector<std::string>& conditionSections();
 std::vector<Condition> benchConditions(std::size_t characters);
 
+// The errors of a printed text that fall in the first characters of each over (the text sent
+// ends each over with a line end), and how many characters those are.
+inline constexpr std::size_t overStartCharacters = 20;
+ErrorCount overStartErrors(const std::string& sent, const std::string& printed);
+
 // A scene's audio in a WAV file, and what a perfect copy prints.
 struct SceneRecording {
     std::string path;
@@ -55,10 +60,9 @@ SceneRecording recordScene(const std::string& path, const Scene& scene);
 // sender that keeps the case across a space as minimodem does.
 const std::string& perfectCopy(const SceneRecording& r, const tu::Settings& settings);
 
-// The errors of what the terminal program prints from the recording, the machine's receive
-// window read as a person reads it, against a perfect copy; what it printed in `printed`.
-// Throws pc::UserError when the terminal unit refuses the file.
-ErrorCount decodedErrors(const SceneRecording& r, const LineMode& mode,
-                         const tu::Settings& settings, std::string* printed = nullptr);
+// What the terminal program prints from the recording: the machine's receive window, read as a
+// person reads it. Throws pc::UserError when the terminal unit refuses the file.
+std::string printedFrom(const SceneRecording& r, const LineMode& mode,
+                        const tu::Settings& settings);
 
 }  // namespace channel

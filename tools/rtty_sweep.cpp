@@ -72,32 +72,40 @@ struct Job {
     std::size_t condition, scene;
 };
 
-Count measure(const channel::Condition& c, const channel::Scene& scene, const fs::path& file) {
+// A text's errors, and those in the first characters of its overs where the condition asks.
+struct Measured {
+    Count all, overStarts;
+};
+
+Measured measure(const channel::Condition& c, const channel::Scene& scene, const fs::path& file) {
     const channel::SceneRecording r = channel::recordScene(file.string(), scene);
-    Count count;
+    std::string printed;  // a file the terminal unit refuses prints nothing
     try {
-        const channel::ErrorCount e = channel::decodedErrors(r, *c.mode, c.settings);
-        count = {e.errors, e.sent};
+        printed = channel::printedFrom(r, *c.mode, c.settings);
     } catch (const pc::UserError&) {
-        // A file the terminal unit refuses prints nothing: every character is lost.
-        const channel::ErrorCount e = channel::characterErrors(r.sent, "");
-        count = {e.errors, e.sent};
+    }
+    const std::string& sent = channel::perfectCopy(r, c.settings);
+    const channel::ErrorCount all = channel::characterErrors(sent, printed);
+    Measured m{{all.errors, all.sent}, {}};
+    if (c.overStarts) {
+        const channel::ErrorCount starts = channel::overStartErrors(sent, printed);
+        m.overStarts = {starts.errors, starts.sent};
     }
     fs::remove(file);
-    return count;
+    return m;
 }
 
 // Every text of every condition, `jobs` processes at a time; `done` is told each condition
 // as its last text is in.
-std::vector<Count> measureAll(const std::vector<channel::Condition>& conditions, unsigned jobs,
-                              const fs::path& work,
-                              const std::function<void(std::size_t, const Count&)>& done) {
+void measureAll(const std::vector<channel::Condition>& conditions, unsigned jobs,
+                const fs::path& work,
+                const std::function<void(std::size_t, const Measured&)>& done) {
     std::vector<Job> queue;
     for (std::size_t i = 0; i < conditions.size(); ++i) {
         for (std::size_t k = 0; k < conditions[i].scenes.size(); ++k)
             queue.push_back({i, k});
     }
-    std::vector<Count> totals(conditions.size());
+    std::vector<Measured> totals(conditions.size());
     std::vector<std::size_t> left(conditions.size());
     for (std::size_t i = 0; i < conditions.size(); ++i)
         left[i] = conditions[i].scenes.size();
@@ -113,14 +121,17 @@ std::vector<Count> measureAll(const std::vector<channel::Condition>& conditions,
         const pid_t pid = wait(&status);
         const auto it = std::ranges::find(running, pid, &Running::pid);
         if (it == running.end()) throw std::runtime_error("wait failed");
-        Count count;
+        Measured count;
         const bool read = ::read(it->from, &count, sizeof count) == sizeof count;
         close(it->from);
         if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             throw std::runtime_error("measuring " + conditions[it->job.condition].name + " failed");
-        Count& total = totals[it->job.condition];
-        total.errors += count.errors;
-        total.characters += count.characters;
+        Measured& total = totals[it->job.condition];
+        for (auto [sum, part] :
+             {std::pair{&total.all, &count.all}, std::pair{&total.overStarts, &count.overStarts}}) {
+            sum->errors += part->errors;
+            sum->characters += part->characters;
+        }
         if (--left[it->job.condition] == 0) done(it->job.condition, total);
         running.erase(it);
     };
@@ -136,9 +147,9 @@ std::vector<Count> measureAll(const std::vector<channel::Condition>& conditions,
                 close(ends[0]);
                 int code = 1;
                 try {
-                    const Count count = measure(conditions[job.condition],
-                                                conditions[job.condition].scenes[job.scene],
-                                                work / ("text" + std::to_string(next) + ".wav"));
+                    const Measured count = measure(conditions[job.condition],
+                                                   conditions[job.condition].scenes[job.scene],
+                                                   work / ("text" + std::to_string(next) + ".wav"));
                     code = write(ends[1], &count, sizeof count) == sizeof count ? 0 : 1;
                 } catch (const std::exception& e) {
                     std::fprintf(stderr, "rtty_sweep: %s\n", e.what());
@@ -151,7 +162,6 @@ std::vector<Count> measureAll(const std::vector<channel::Condition>& conditions,
         }
         reap();
     }
-    return totals;
 }
 
 struct Options {
@@ -174,9 +184,8 @@ std::size_t sweep(const Size& size, const Options& o, const Baseline& baseline, 
                 conditions.size(), size.characters, o.jobs);
     std::size_t outside = 0;
     const auto start = std::chrono::steady_clock::now();
-    measureAll(conditions, o.jobs, work, [&](std::size_t i, const Count& count) {
-        const channel::Condition& c = conditions[i];
-        const std::string key = keyOf(size, c);
+    // Each count against its line of the baseline, told as it comes in.
+    const auto report = [&](const std::string& name, const std::string& key, const Count& count) {
         measured[key] = count;
         std::string verdict = "measured";
         if (!o.write) {
@@ -208,9 +217,19 @@ std::size_t sweep(const Size& size, const Options& o, const Baseline& baseline, 
             }
             outside += verdict.starts_with("FAILED");
         }
-        std::printf("%5zu errors in %6zu  %s: %s  %s\n", count.errors, count.characters,
-                    c.section.c_str(), c.name.c_str(), verdict.c_str());
+        std::printf("%5zu errors in %6zu  %s  %s\n", count.errors, count.characters, name.c_str(),
+                    verdict.c_str());
         std::fflush(stdout);
+    };
+    measureAll(conditions, o.jobs, work, [&](std::size_t i, const Measured& m) {
+        const channel::Condition& c = conditions[i];
+        report(c.section + ": " + c.name, keyOf(size, c), m.all);
+        if (c.overStarts) {
+            const std::string starts = " (the first " +
+                                       std::to_string(channel::overStartCharacters) +
+                                       " characters of each over)";
+            report(c.section + ": " + c.name + starts, keyOf(size, c) + starts, m.overStarts);
+        }
     });
     std::printf("%s sweep: %.0f s\n", size.name,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
