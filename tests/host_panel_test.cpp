@@ -149,6 +149,10 @@ TEST(HostPanel, NoticesTakeTheRoomLeftAndNeverPushTheLightsOrLevelsOff) {
          {"ahead 3: CQ", "logged K1ABC"},
          lights + " 2128/2298 AFC+3 SQ  ahead 3: CQ   logged K1ABC"},
         {100, {std::string(60, 'N')}, lights + "  " + std::string(60, 'N')},
+        // Nothing gives way to a notice that would not fit anyway: it is cut at the edge.
+        {80,
+         {"logged K1ABC", std::string(40, 'N')},
+         shortPanel + "  logged K1ABC   " + std::string(9, 'N')},
     };
     for (const Case& c : cases) {
         Running r;

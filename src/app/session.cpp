@@ -226,19 +226,16 @@ SessionEnd Session::run() {
             view_->useAsciiGlyphs();
             asciiGlyphsNotice_.emplace("locale not UTF-8: ASCII glyphs").show();
         }
-        // Each layer takes the room it draws in: the notices first, then the tuning
-        // indicator, the contact (its call, DUPE, the frequency), then the macro bank below.
+        // Each layer takes the room it draws in: the notices of what the operator does first,
+        // then the tuning indicator (its hint of a signal off the tones among the notices), the
+        // contact (its call, DUPE, the frequency) and the standing notices, then the macro bank
+        // below.
         view_->addLayer([this](host::CellGrid&, host::GridLayout& layout) {
-            const auto current = [](const std::optional<host::PanelNotice>& notice) {
-                return notice ? notice->current() : std::string_view();
-            };
             host::addPanelNotices(layout, {typedKeysNotice_.text(), typeAheadNotice()});
             if (layout.panelRow < 0) return;
             layout.panel.addNotice(operatorKeys_->panelText(machine_.now()),
                                    operatorKeys_->panelBrief(machine_.now()));
             layout.panel.addNotice(transmitHints_->text(), transmitHints_->brief());
-            host::addPanelNotices(layout,
-                                  {current(asciiGlyphsNotice_), current(placeholderCallNotice_)});
         });
         if (tuning_) {
             view_->addLayer([this](host::CellGrid& grid, host::GridLayout& layout) {
@@ -252,6 +249,11 @@ SessionEnd Session::run() {
             host::addContactItems(
                 layout.panel, contact.call, contact.dupe,
                 contact.frequencyHz ? line::formatMegahertz(*contact.frequencyHz) : "");
+            const auto current = [](const std::optional<host::PanelNotice>& notice) {
+                return notice ? notice->current() : std::string_view();
+            };
+            host::addPanelNotices(layout,
+                                  {current(asciiGlyphsNotice_), current(placeholderCallNotice_)});
         });
         view_->addLayer([this](host::CellGrid& grid, host::GridLayout& layout) {
             if (operatorKeys_->macros())

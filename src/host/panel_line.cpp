@@ -26,30 +26,36 @@ void PanelLine::render(CellGrid& grid, int row) const {
     const auto briefOf = [](const PanelItem& item) -> const std::string& {
         return item.brief.empty() ? item.text : item.brief;
     };
-    int fullWidth = 0, noticesFull = 0, noticesBrief = 0;
-    for (const Entry& e : entries_) {
-        if (e.part == PanelPart::notice) {
-            noticesFull += width(e.item.text);
-            noticesBrief += width(briefOf(e.item));
-        } else {
-            fullWidth += width(e.item.text);
-        }
-    }
+    int fullWidth = 0, noticesFull = 0;
+    for (const Entry& e : entries_)
+        (e.part == PanelPart::notice ? noticesFull : fullWidth) += width(e.item.text);
     const bool full = fullWidth + std::max(noticeRoom, noticesFull) <= grid.columns();
     const auto form = [&](const PanelItem& item) -> const std::string& {
         return full ? item.text : briefOf(item);
     };
 
-    // The room the essentials leave, and how many details fit in it beside the notices.
+    // The room the essentials leave; in it the notices that fit whole once every detail has
+    // made way (all of it for a first one that does not), and beside them as many details as
+    // still fit. A detail never gives way to a notice that could not be shown anyway.
     int left = grid.columns();
     for (const Entry& e : entries_)
         if (e.part == PanelPart::essential) left -= width(form(e.item));
+    int noticesWidth = 0;
+    for (const Entry& e : entries_) {
+        if (e.part != PanelPart::notice) continue;
+        const int needed = width(briefOf(e.item));
+        if (noticesWidth + needed > left) {
+            if (noticesWidth == 0) noticesWidth = left;
+            break;
+        }
+        noticesWidth += needed;
+    }
     std::size_t detailsKept = 0;
     int detailsWidth = 0;
     for (const Entry& e : entries_) {
         if (e.part != PanelPart::detail) continue;
         detailsWidth += width(form(e.item));
-        if (detailsWidth + noticesBrief > left) break;
+        if (detailsWidth + noticesWidth > left) break;
         ++detailsKept;
     }
 
