@@ -98,7 +98,10 @@ TEST(OperatorKeys, ACallEnteredWithCtrlBracketCOverridesTheOneHeardUntilTheConta
                           "21 key shift-F2\n32 key F10\n32.5 key F10\n");
     EXPECT_NE(r.transcript.find("\nG4XYZ DE W1AW K\n"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find("\n DE W1AW K\n"), std::string::npos) << r.transcript;
-    EXPECT_NE(r.adif.find("<CALL:5>G4XYZ "), std::string::npos) << r.adif;
+    // The contact began when its call was sent (7 s), not when K1ABC's CQ came in.
+    EXPECT_NE(r.adif.find("<CALL:5>G4XYZ <QSO_DATE:8>20261224 <TIME_ON:6>075007 "),
+              std::string::npos)
+        << r.adif;
     EXPECT_EQ(r.adif.find("<STX"), std::string::npos) << "no serial was sent";
 }
 

@@ -60,17 +60,24 @@ TEST(ReceivedExchange, TakesTheReportAndNumberInTheFormsStationsSendThem) {
     }
 }
 
-TEST(ReceivedExchange, KnowsWhenTheContactsFirstFieldCameAndForgetsItAllOnClear) {
+TEST(ReceivedExchange, KnowsWhenTheCallAndTheExchangeCameAndForgetsItAllOnClear) {
     app::ReceivedExchange heard;
     heard.characterWritten(10, 2, 0, 'C');
     heard.characterWritten(11, 2, 1, 'Q');
     heard.endWord();
-    EXPECT_FALSE(heard.firstTaken());
+    EXPECT_FALSE(heard.callHeard());
     receive(heard, "DE K1ABC", 3);
-    EXPECT_EQ(heard.firstTaken(), 1003) << "the time of the call's first letter";
+    EXPECT_EQ(heard.callHeard(), 1003) << "the time of the call's first letter";
+    receive(heard, "K1ABC DE K1ABC 599 017", 4);
+    EXPECT_EQ(heard.callHeard(), 1003) << "the same call again";
+    EXPECT_EQ(heard.exchangeHeard(), 1015);
+    receive(heard, "CQ DE G4XYZ", 5);
+    EXPECT_EQ(heard.call(), "G4XYZ");
+    EXPECT_EQ(heard.callHeard(), 1006) << "another station's call";
     heard.clear();
     EXPECT_EQ(heard.call(), "");
-    EXPECT_FALSE(heard.firstTaken());
+    EXPECT_FALSE(heard.callHeard());
+    EXPECT_FALSE(heard.exchangeHeard());
 
     // What is typed while the transmitter is keyed is ours, not theirs.
     heard.rtsChanged(0, true);

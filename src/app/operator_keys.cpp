@@ -235,9 +235,15 @@ void OperatorKeys::logContact(pc::Machine& machine) {
         return;
     }
     // It began with its first exchange, sent or received.
+    // A call heard is this contact's only when it is the one logged.
     std::optional<pc::Ticks> start = began_;
-    if (heard_ && heard_->firstTaken() && (!start || *heard_->firstTaken() < *start))
-        start = heard_->firstTaken();
+    const auto earlier = [&](std::optional<pc::Ticks> time) {
+        if (time && (!start || *time < *start)) start = time;
+    };
+    if (heard_) {
+        earlier(heard_->exchangeHeard());
+        if (heard_->call() == record.call) earlier(heard_->callHeard());
+    }
     record.stationCall = station_.myCall;
     record.timeOff = utc_(machine.now());
     record.timeOn = start ? utc_(*start) : record.timeOff;

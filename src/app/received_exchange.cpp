@@ -108,9 +108,9 @@ void ReceivedExchange::endWord() {
     word_.clear();
 }
 
-void ReceivedExchange::taken(std::string& field, const std::string& value) {
+void ReceivedExchange::takeExchange(std::string& field, const std::string& value, pc::Ticks heard) {
     field = value;
-    if (!firstTaken_) firstTaken_ = wordTime_;
+    if (!exchangeHeard_) exchangeHeard_ = heard;
 }
 
 // A report stands before the serial number, or after "RST"; a number after "NR" is the serial.
@@ -119,21 +119,27 @@ void ReceivedExchange::take(const std::string& word) {
     const std::string keyword = keywordOf(word);
     const auto number = numberOf(word);
     const auto report = reportOf(word);
-    if (previous_ == "DE" && isCallSign(word)) taken(call_, word);
+    // Another station's call begins its contact where it was heard.
+    if (previous_ == "DE" && isCallSign(word) && word != call_) {
+        call_ = word;
+        callHeard_ = wordTime_;
+    }
     if (previous_ == "NR" && number) {
-        taken(serial_, *number);
+        takeExchange(serial_, *number, wordTime_);
         pendingRst_.reset();
     } else if (previous_ == "RST" && report) {
-        taken(rst_, *report);
+        takeExchange(rst_, *report, wordTime_);
         pendingRst_ = report;
+        pendingRstTime_ = wordTime_;
     } else if (pendingRst_ && report && *report == *pendingRst_) {
         // the report repeated
     } else if (pendingRst_ && number && keyword.empty()) {
-        taken(rst_, *pendingRst_);
-        taken(serial_, *number);
+        takeExchange(rst_, *pendingRst_, pendingRstTime_);
+        takeExchange(serial_, *number, wordTime_);
         pendingRst_.reset();
     } else {
         pendingRst_ = report;
+        pendingRstTime_ = wordTime_;
     }
     previous_ = keyword.empty() ? word : keyword;
 }
@@ -143,7 +149,8 @@ void ReceivedExchange::clear() {
     rst_.clear();
     serial_.clear();
     pendingRst_.reset();
-    firstTaken_.reset();
+    callHeard_.reset();
+    exchangeHeard_.reset();
 }
 
 }  // namespace app

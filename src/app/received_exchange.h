@@ -29,15 +29,17 @@ class ReceivedExchange : public pc::MachineObserver, public pc::SerialLine {
     const std::string& call() const { return call_; }
     const std::string& rst() const { return rst_; }
     const std::string& serial() const { return serial_; }
-    // When a call, report or number of this contact was first taken; none yet: nothing.
-    std::optional<pc::Ticks> firstTaken() const { return firstTaken_; }
+    // When the call now held was first heard, and when this contact's first report or number
+    // came; none yet: nothing.
+    std::optional<pc::Ticks> callHeard() const { return callHeard_; }
+    std::optional<pc::Ticks> exchangeHeard() const { return exchangeHeard_; }
     void clear();  // the contact is logged: the next one starts afresh
     // Takes the word under way as complete (the line ended with it, and nothing followed).
     void endWord();
 
   private:
     void take(const std::string& word);
-    void taken(std::string& field, const std::string& value);
+    void takeExchange(std::string& field, const std::string& value, pc::Ticks heard);
 
     bool keyed_ = false;
     std::string word_;
@@ -47,8 +49,9 @@ class ReceivedExchange : public pc::MachineObserver, public pc::SerialLine {
     std::string previous_;
     // A report just read, waiting for the serial number that follows it.
     std::optional<std::string> pendingRst_;
+    pc::Ticks pendingRstTime_ = 0;
     std::string call_, rst_, serial_;
-    std::optional<pc::Ticks> firstTaken_;
+    std::optional<pc::Ticks> callHeard_, exchangeHeard_;
 };
 
 }  // namespace app
