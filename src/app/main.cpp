@@ -1,7 +1,6 @@
 #include <cstdio>
 
 #include "app/audio_listing.h"
-#include "app/one_line.h"
 #include "app/options.h"
 #include "app/session.h"
 #include "app/session_config_for.h"
@@ -27,7 +26,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "rtty: the machine stopped: %s\n", end.faultMessage.c_str());
         return app::exitStatus(end);
     } catch (const pc::UserError& e) {
-        std::fprintf(stderr, "rtty: %s\n", app::oneLine(e.what()).c_str());
+        std::fprintf(stderr, "rtty: %s\n", pc::shownOnOneLine(e.what()).c_str());
         return 2;
     }
 }

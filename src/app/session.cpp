@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/last_screen.h"
-#include "app/one_line.h"
 #include "app/tu_audio.h"
 #include "control/program.h"
 #include "host/contact_items.h"
@@ -13,6 +12,7 @@
 #include "host/tick_conversion.h"
 #include "line/adif_reader.h"
 #include "line/amateur_band.h"
+#include "pc/user_error.h"
 #include "safety/guardian.h"
 #include "safety/keying_registry.h"
 
@@ -167,7 +167,7 @@ void Session::reportOutputFailures(bool inThePanel) {
             [this](const std::string& what, const std::string&) { panel_.setWriteFailed(what); });
     } else {
         config_.outputs->setReport([](const std::string&, const std::string& message) {
-            std::fprintf(stderr, "rtty: %s\n", oneLine(message).c_str());
+            std::fprintf(stderr, "rtty: %s\n", pc::shownOnOneLine(message).c_str());
         });
     }
 }
@@ -311,7 +311,7 @@ SessionEnd Session::run() {
         // what fails from here on (a file's close) goes to standard error.
         if (config_.interactive) {
             for (const std::string& message : config_.outputs->messages())
-                std::fprintf(stderr, "rtty: %s\n", oneLine(message).c_str());
+                std::fprintf(stderr, "rtty: %s\n", pc::shownOnOneLine(message).c_str());
         }
         reportOutputFailures(false);
         end.outputFailed = config_.outputs->anyFailed();

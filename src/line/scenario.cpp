@@ -9,6 +9,7 @@
 
 #include "line/scenario_seconds.h"
 #include "pc/uart_registers.h"
+#include "pc/user_error.h"
 
 namespace line {
 namespace {
@@ -25,18 +26,7 @@ std::string shortened(std::string_view token) {
 
 // A token in double quotes, control characters shown as \xHH so the message stays one line.
 std::string quoted(std::string_view token) {
-    std::string text = "\"";
-    for (const char c : shortened(token)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            text += escape;
-        } else {
-            text += c;
-        }
-    }
-    return text + '"';
+    return "\"" + pc::shownOnOneLine(shortened(token)) + "\"";
 }
 
 std::optional<std::uint8_t> hexByte(std::string_view text) {

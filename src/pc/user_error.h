@@ -1,5 +1,7 @@
 #pragma once
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -9,5 +11,9 @@ class UserError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// Text for a message on one line: control bytes (from a file name, a value given, a file's
+// text) shown as \xHH, so that none can move the cursor, clear the screen or end the line.
+std::string shownOnOneLine(std::string_view text);
 
 }  // namespace pc

@@ -1,22 +1,22 @@
-#include "app/one_line.h"
+#include "pc/user_error.h"
 
 #include <cstdio>
 
-namespace app {
+namespace pc {
 
-std::string oneLine(std::string_view message) {
-    std::string text;
-    for (const char c : message) {
+std::string shownOnOneLine(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
             char escape[5];
             std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            text += escape;
+            shown += escape;
         } else {
-            text += c;
+            shown += c;
         }
     }
-    return text;
+    return shown;
 }
 
-}  // namespace app
+}  // namespace pc
