@@ -305,7 +305,8 @@ void conditionRow(const channel::Condition& c) {
             const Score s = ours(r, *c.mode, c.settings);
             printed = s.text;
             mine.add(s);
-            codes.add(oursCodes(r, *c.mode, c.settings));
+            // Our transmitter's codes are its own: no list of them to hold its decisions to.
+            if (!scene.ownTransmitter) codes.add(oursCodes(r, *c.mode, c.settings));
         } catch (const pc::UserError& e) {
             // The message names the file first; the reason is what the row shows.
             const std::string message = e.what();
@@ -636,53 +637,7 @@ int main(int argc, char** argv) {
             fadingSweep(what, profileGoals[i], p.delaySeconds, p.dopplerHz, n / 2);
         }
     }
-    if (wanted("own")) {
-        header("Our own transmitter, read back");
-        {
-            // Typed at a person's pace into the terminal program, 2-5 keys a second.
-            const std::string text = channel::stationText(n / 8, 12);
-            const channel::TypedKeys typed = channel::typedKeys(text, 2, 2, 5, 13);
-            const double end = typed.lastSeconds + 2;
-            const std::string path = (work / "typed.wav").string();
-            channel::runTerminal({}, nullptr, std::make_unique<tu::WavWriter>(path, 8000),
-                                 "0.5 key F1\n1 key F5\n" + typed.lines + std::to_string(end) +
-                                     " key F10\n" + std::to_string(end + 1) + " end\n");
-            tu::AudioFileReader reader(path);
-            std::vector<float> audio(static_cast<std::size_t>(reader.length()));
-            reader.read(audio);
-            for (const double snr : {100.0, 10.0}) {
-                channel::ChannelSettings noise;
-                noise.snrDb = snr;
-                noise.seed = 14;
-                const Recording r = recordAudio(
-                    "typed_heard.wav", channel::passThroughChannel(audio, 8000, noise), 8000, text);
-                row(std::to_string(text.size()) + " characters typed, 2-5 keys a second, " +
-                        (snr > 50 ? std::string("clean") : "+10 dB"),
-                    "≤ 0.1 %", percent(ours(r, mode45)), "", percent(minimodemBest(r, mode45)));
-            }
-        }
-        {
-            // --reverse at both ends: mark 2295 Hz, space 2125 Hz; minimodem told those tones.
-            const std::string text = channel::stationText(n / 4, 15, false);
-            std::string typedLine;
-            for (const char c : text)
-                typedLine += c == '\n' ? "\\r" : std::string(1, c);
-            tu::Settings reversed;
-            reversed.reverse = true;
-            const std::string path = (work / "reversed.wav").string();
-            const double seconds = static_cast<double>(text.size()) * 7.5 / 45 * 1.1 + 4;
-            channel::runTerminal(reversed, nullptr, std::make_unique<tu::WavWriter>(path, 8000),
-                                 "0.5 key F1\n1 key F5\n2 type " + typedLine + "\n" +
-                                     std::to_string(seconds) + " key F10\n" +
-                                     std::to_string(seconds + 1) + " end\n");
-            Recording r;
-            r.path = path;
-            r.sent = r.sentUnshifting = channel::murrayPrintable(text);
-            row("--reverse: our transmitter to our receiver", "",
-                percent(ours(r, mode45, reversed)), "",
-                percent(minimodemBest(r, mode45, 2295, 2125)));
-        }
-    }
+    table("own", "Our own transmitter, read back");
     table("bad", "Bad samples in a float recording (+10 dB)");
     table("crashes", "Static crashes, unclipped (level and SNR in 3 kHz)");
     table("qsb", "QSB (the SNR at the peak)");

@@ -50,6 +50,7 @@ class Table {
         besides();
         quiet();
         fading();
+        own();
         bad();
         crashes();
         qsb();
@@ -222,6 +223,29 @@ class Table {
         add("fading", "1 ms / 1 Hz, 10 dB, without ATC", "", {slow}).settings.atc = false;
     }
 
+    void own() {
+        // Typed at a person's pace into the terminal program, 2-5 keys a second.
+        Scene typed = stationScene(n_ / 8, 12, 0);
+        typed.ownTransmitter = OwnTyping{2, 5, 13};
+        for (const bool clean : {true, false}) {
+            Scene scene = typed;
+            scene.channel.snrDb = clean ? std::nullopt : std::optional<double>(10);
+            scene.channel.seed = 14;
+            add("own",
+                std::to_string(murrayPrintable(scene.text).size()) +
+                    " characters typed, 2-5 keys a second, " + (clean ? "clean" : "+10 dB"),
+                "≤ 0.1 %", {scene});
+        }
+        // --reverse at both ends: mark 2295 Hz, space 2125 Hz; typed at once, so no more than
+        // the type-ahead holds.
+        Scene reversed;
+        reversed.text = stationText(std::min<std::size_t>(n_ / 4, 1500), 15, false);
+        reversed.signal.reverse = true;
+        reversed.ownTransmitter = OwnTyping{};
+        add("own", "--reverse: our transmitter to our receiver", "", {reversed}).settings.reverse =
+            true;
+    }
+
     void bad() {
         for (const bool nan : {true, false}) {
             Scene scene = stationScene(n_ / 2, 16, 10);
@@ -367,9 +391,9 @@ class Table {
 }  // namespace
 
 const std::vector<std::string>& conditionSections() {
-    static const std::vector<std::string> sections{"awgn",  "stops",   "besides", "fading",
-                                                   "bad",   "crashes", "qsb",     "neighbours",
-                                                   "overs", "usos",    "ccir",    "files"};
+    static const std::vector<std::string> sections{
+        "awgn", "stops",      "besides", "fading", "own",  "bad",  "crashes",
+        "qsb",  "neighbours", "overs",   "usos",   "ccir", "files"};
     return sections;
 }
 

@@ -80,7 +80,19 @@ SceneAudio renderScene(const Scene& scene) {
     }
     for (const auto& over : overs)
         out.codes.insert(out.codes.end(), over.begin(), over.end());
-    Transmission wanted = afskTransmission(overs, signal, scene.overCharacters != 0);
+    Transmission wanted;
+    if (scene.ownTransmitter) {
+        tu::Settings ours;
+        ours.markHz = signal.markHz;
+        ours.shiftHz = signal.shiftHz;
+        ours.reverse = signal.reverse;
+        wanted.audio = ownTransmission(scene.text, ours, *scene.ownTransmitter);
+        // It sends a FIGS again after a space before figures (and when it sends them is its
+        // own: no keying is known).
+        out.codes = murrayCodesOf(scene.text, SpaceShifts::figsAfterSpace);
+    } else {
+        wanted = afskTransmission(overs, signal, scene.overCharacters != 0);
+    }
     out.keyed = std::move(wanted.keyed);
     const double power = keyedPower(wanted.audio);
     if (scene.stationSilent) {

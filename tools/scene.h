@@ -6,6 +6,7 @@
 
 #include "afsk_signal.h"
 #include "channel_model.h"
+#include "own_transmitter.h"
 #include "station_text.h"
 
 namespace channel {
@@ -44,6 +45,9 @@ struct Scene {
     // The station sends nothing: the rest of the scene is heard alone, for as long as the text
     // would have taken, at the levels set against the signal it would have been.
     bool stationSilent = false;
+    // The text typed into our own terminal program and sent by its transmitter (8 kHz, 45
+    // baud, the pair and reverse of `signal`) in place of the simulated station's keying.
+    std::optional<OwnTyping> ownTransmitter;
 };
 
 struct SceneAudio {
