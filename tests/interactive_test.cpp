@@ -26,6 +26,7 @@
 
 #include "afsk_signal.h"
 #include "station_text.h"
+#include "support/rigctld.h"
 #include "support/scenario_run.h"
 #include "support/test_directory.h"
 #include "support/tmux_session.h"
@@ -274,6 +275,38 @@ TEST_F(InteractiveTerminal, At40ColumnsTheWidthMessageStaysReadableAfterTheEnd) 
     EXPECT_EQ(message, "Your display must be configured for 80 column width.") << joined(left);
     EXPECT_EQ(left, nonBlank(log().screen(-1)));
     EXPECT_EQ(pane->display(terminalState), stateBefore_);
+}
+
+// A rig that does not answer never holds up the terminal: keys and the screen go on while
+// every call to it waits, and the panel says so. (With the rig's calls on the machine's loop,
+// each key waited out the call's 30 s.) The bound is generous for a loaded machine; the figure
+// by hand is under 0.1 s.
+TEST_F(InteractiveTerminal, AFrozenRigctldLeavesTheTerminalResponsive) {
+    if (!testing_support::rigctldInstalled()) GTEST_SKIP() << "rigctld is not installed";
+    testing_support::Rigctld rig;
+    ASSERT_TRUE(rig.running());
+    auto pane = start(80, 26, "--audio-out out.wav --ptt cat:2:" + rig.address());
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    pane->sendKeys({"F1"});
+    ASSERT_TRUE(pane->waitForText(functionKeyLine)) << pane->picture();
+    kill(rig.pid(), SIGSTOP);
+    const auto answered = [&](const std::vector<std::string>& keys, const std::string& shown) {
+        const auto sent = std::chrono::steady_clock::now();
+        pane->sendKeys(keys);
+        return pane->waitForText(shown, 3) &&
+               std::chrono::steady_clock::now() - sent < std::chrono::milliseconds(1500);
+    };
+    EXPECT_TRUE(answered({"F5"}, "Transmitting...")) << pane->picture();
+    EXPECT_TRUE(answered({"R", "Y"}, "RY")) << pane->picture();
+    EXPECT_TRUE(pane->waitForText("CAT LOST", 5)) << pane->picture();
+    EXPECT_TRUE(answered({"F10"}, "Receiving...")) << pane->picture();
+    kill(rig.pid(), SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(rig.ptt(), "0") << "the key asked of the stopped rigctld was carried out";
+    pane->sendKeys({"F10"});
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    pane->sendKeys({"F10"});
+    EXPECT_EQ(exitStatus(*pane), 0) << pane->picture();
 }
 
 TEST_F(InteractiveTerminal, SigtermWhileTransmittingReleasesRtsAndDtrAndExitsWith143) {

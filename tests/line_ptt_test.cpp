@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "line/cat_ptt.h"
@@ -333,8 +335,10 @@ TEST(CatPtt, TheNetworkRigIsKeyedThroughRigctldAndReleasedAtEveryEnding) {
             line::CatPtt ptt(line::CatPtt::networkRigModel, rigctld.address(), std::nullopt);
             EXPECT_EQ(rigctld.ptt(), "0");
             ASSERT_TRUE(ptt.set(true));
+            EXPECT_EQ(ptt.reported(), true);
             EXPECT_EQ(rigctld.ptt(), "1");
             safety::releaseAll();
+            EXPECT_EQ(ptt.reported(), false);
             EXPECT_EQ(rigctld.ptt(), "0");
         }
         // The crash release, written to the link's socket from the signal handler.
@@ -342,6 +346,7 @@ TEST(CatPtt, TheNetworkRigIsKeyedThroughRigctldAndReleasedAtEveryEnding) {
             {
                 line::CatPtt ptt(line::CatPtt::networkRigModel, rigctld.address(), std::nullopt);
                 ptt.set(true);
+                ptt.reported();
                 raise(SIGSEGV);
             },
             testing::KilledBySignal(SIGSEGV), "");
@@ -349,15 +354,61 @@ TEST(CatPtt, TheNetworkRigIsKeyedThroughRigctldAndReleasedAtEveryEnding) {
     }
 }
 
-TEST(CatPtt, ALostLinkFailsAndIsReopenedWhenTheRigIsBack) {
+// Waits up to `limit` for the key's status to say `what`.
+template <typename Test>
+bool statusBecomes(line::CatPtt& ptt, Test what, std::chrono::milliseconds limit) {
+    for (auto start = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - start < limit;) {
+        if (what(ptt.status())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(CatPtt, ALinkLostWhileKeyedIsFoundAtOnceOpenedAgainAndKeysForRealOnceBack) {
     REQUIRE_RIGCTLD();
-    auto rigctld = std::make_unique<testing_support::Rigctld>();
+    using namespace std::chrono_literals;
+    auto rigctld = std::make_unique<testing_support::Rigctld>(true);
     ASSERT_TRUE(rigctld->running());
+    const int port = rigctld->port();
     line::CatPtt ptt(line::CatPtt::networkRigModel, rigctld->address(), std::nullopt);
-    rigctld->stop();
-    EXPECT_FALSE(ptt.set(true));
+    ASSERT_TRUE(ptt.set(true));
+    ASSERT_EQ(ptt.reported(), true);
+    rigctld->stop();  // killed mid-over
+    EXPECT_TRUE(statusBecomes(
+        ptt, [](const auto& s) { return s.lost; }, 1000ms))
+        << "not found within a second";
     EXPECT_FALSE(ptt.failure().empty());
     EXPECT_FALSE(ptt.reopen());
+    EXPECT_FALSE(ptt.set(true)) << "keyed with the link down";
+    rigctld = std::make_unique<testing_support::Rigctld>(true, true, port);  // restarted
+    ASSERT_TRUE(rigctld->running());
+    EXPECT_TRUE(statusBecomes(
+        ptt, [](const auto& s) { return !s.lost; }, 3000ms));
+    EXPECT_TRUE(ptt.reopen());
+    ASSERT_TRUE(ptt.set(true));
+    EXPECT_EQ(ptt.reported(), true);
+    EXPECT_EQ(rigctld->ptt(), "1") << "said keyed, the rig is not";
+    ptt.set(false);
+    EXPECT_EQ(ptt.reported(), false);
+}
+
+TEST(CatPtt, AStoppedRigctldNeverHoldsUpTheCallerAndIsSlowThenLost) {
+    REQUIRE_RIGCTLD();
+    using namespace std::chrono_literals;
+    testing_support::Rigctld rigctld;
+    ASSERT_TRUE(rigctld.running());
+    line::CatPtt ptt(line::CatPtt::networkRigModel, rigctld.address(), std::nullopt);
+    kill(rigctld.pid(), SIGSTOP);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ptt.set(true));
+    EXPECT_EQ(ptt.status().confirmed, false) << "confirmed by a rig that cannot answer";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
+    EXPECT_TRUE(statusBecomes(
+        ptt, [](const auto& s) { return s.slow; }, 1000ms));
+    EXPECT_TRUE(statusBecomes(
+        ptt, [](const auto& s) { return s.lost; }, 2000ms));
+    kill(rigctld.pid(), SIGCONT);
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ void Session::bind(SoftwareTuLine& line) {
         [this](pc::Ticks now, const std::string& note) { stationNotes_->pttNote(now, note); },
         [this](pc::Ticks now) { terminalUnit_->rtsChanged(now, false); });
     ptt_->attach(machine_);
+    if (ptt_->key()) panel_.showPttFrom([this] { return ptt_->lit(); });
     liveAudio_ = station.liveAudio;
     if (liveAudio_) {
         liveAudio_->setListener([this](const tu::LiveAudioStatus& status) {

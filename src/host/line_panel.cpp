@@ -39,7 +39,7 @@ LinePanel::Indicators LinePanel::indicators(pc::Machine& machine) {
     }
     return {{
         {"DTR", dtr_},
-        {"PTT", rts_},
+        {"PTT", pttSource_ ? pttSource_() : rts_},
         {"BRK", break_},
         {"DSR", uart && uart->modemInputs().dsr},
         {"RX", active(lastReceiveNs_, nowNs)},

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@ class LinePanel : public pc::SerialLine {
     void breakChanged(pc::Ticks, bool on) override { break_ = on; }
     void dtrChanged(pc::Ticks, bool on) override { dtr_ = on; }
     void rtsChanged(pc::Ticks, bool on) override { rts_ = on; }
+    // What lights PTT when the transmitter is keyed by something that confirms it (a CAT
+    // rig): by default the program's RTS.
+    void showPttFrom(std::function<bool()> keyed) { pttSource_ = std::move(keyed); }
 
     // A serial device on the line: what it does otherwise than the UART ("device 45 8N1.5",
     // empty when nothing), and whether it has gone away.
@@ -65,6 +69,7 @@ class LinePanel : public pc::SerialLine {
     bool lineLost_ = false;
     std::string writeFailed_;
     bool dtr_ = false, rts_ = false, break_ = false;
+    std::function<bool()> pttSource_;
     std::optional<std::int64_t> lastTransmitNs_;
     std::optional<std::int64_t> lastReceiveNs_;
     std::uint64_t receivedSeen_ = 0;

@@ -1,119 +1,223 @@
 #include "line/cat_ptt.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstring>
+#include <cstdint>
 #include <utility>
 
 #include "line/cat_advice.h"
-#include "line/hamlib_library.h"
+#include "line/hamlib_rig.h"
+#include "line/rigctld_link.h"
 #include "pc/user_error.h"
-#include "safety/rigctld_client.h"
 
 namespace line {
 
-CatPtt::CatPtt(int model, std::string device, std::optional<int> baud)
-    : library_(&hamlib()), model_(model), device_(std::move(device)), baud_(baud) {
-    rig_ = library_->init(static_cast<rig_model_t>(model_));
-    if (!rig_) {
-        throw pc::UserError("--ptt cat:" + std::to_string(model_) +
-                            ": no such rig model (rigctl -l lists them)");
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto notSoon = std::chrono::hours(1);  // nothing to ask of the rig
+
+}  // namespace
+
+// What the loop asks of the worker and what the worker found, under `mutex`. The link is the
+// worker's alone once it runs.
+struct CatPtt::Shared {
+    std::string name;
+    std::unique_ptr<RigLink> link;
+    std::mutex mutex;
+    std::condition_variable changed;
+    const safety::KeyingRegistration* keying = nullptr;  // told of each key and release
+
+    bool wanted = false;
+    std::uint64_t asked = 0;  // requests made
+    std::uint64_t done = 0;   // of them, carried out
+    bool stopping = false;
+    bool finished = false;
+
+    bool open = true;
+    std::string failure;
+    std::optional<bool> confirmed;
+    bool busy = false;
+    Clock::time_point busySince;
+
+    void tellKeyed(bool keyed) const {
+        if (keying) keying->setKeyed(keyed);
     }
-    const std::string problem = open();
-    if (!problem.empty()) {
-        library_->cleanup(rig_);
-        throw pc::UserError(problem);
+    void lose(std::string why) {
+        open = false;
+        wanted = false;  // taken as released: keyed again only when asked again
+        failure = std::move(why);
+        confirmed.reset();
+    }
+    // Runs `call` on the link with the lock let go, marked busy for status().
+    template <typename Call>
+    auto outside(std::unique_lock<std::mutex>& lock, Call call) {
+        busy = true;
+        busySince = Clock::now();
+        lock.unlock();
+        auto result = call();
+        lock.lock();
+        busy = false;
+        changed.notify_all();
+        return result;
+    }
+};
+
+namespace {
+
+void work(const std::shared_ptr<CatPtt::Shared>& s) {
+    std::unique_lock lock(s->mutex);
+    auto nextCheck = Clock::now() + notSoon;
+    auto nextReopen = Clock::now() + CatPtt::reopenInterval;
+    for (;;) {
+        s->changed.wait_until(lock, s->open ? nextCheck : nextReopen,
+                              [&] { return s->stopping || s->asked != s->done; });
+        if (s->stopping) {
+            s->done = s->asked;
+            if (s->open && s->outside(lock, [&] { return s->link->setPtt(false); }))
+                s->tellKeyed(false);
+            s->finished = true;
+            s->changed.notify_all();
+            return;
+        }
+        const auto now = Clock::now();
+        if (!s->open) {
+            s->done = s->asked;  // nothing is keyed while the link is down
+            if (now < nextReopen) continue;
+            nextReopen = now + CatPtt::reopenInterval;
+            const std::string problem = s->outside(lock, [&] {
+                std::string why = s->link->open();
+                if (why.empty() && !s->link->setPtt(false)) why = s->link->error();
+                return why;
+            });
+            if (!problem.empty()) {
+                s->failure = problem;
+                continue;
+            }
+            s->open = true;
+            s->failure.clear();
+            s->confirmed = false;
+            s->tellKeyed(false);
+            nextCheck = Clock::now() + notSoon;
+            continue;
+        }
+        if (s->asked != s->done) {
+            const bool wanted = s->wanted;
+            const std::uint64_t request = s->asked;
+            if (wanted) s->tellKeyed(true);
+            const bool taken = s->outside(lock, [&] { return s->link->setPtt(wanted); });
+            s->done = request;
+            s->changed.notify_all();
+            if (!taken) {
+                s->lose(s->link->error());
+                continue;
+            }
+            if (!wanted) s->tellKeyed(false);
+            s->confirmed = wanted;
+            nextCheck = now;  // asked at once whether it did
+        }
+        if (Clock::now() < nextCheck) continue;
+        // While keyed the rig is asked again and again, so that a link that drops is found.
+        nextCheck = Clock::now() +
+                    (s->wanted ? std::chrono::duration_cast<Clock::duration>(CatPtt::checkInterval)
+                               : notSoon);
+        const auto state = s->outside(lock, [&] { return s->link->ptt(); });
+        if (!state && !s->link->error().empty()) {
+            s->lose(s->link->error());
+        } else if (state) {
+            s->confirmed = *state;
+            if (s->wanted && !*state && s->asked == s->done) {
+                s->lose(s->name + ": the rig reports its PTT off");
+                s->outside(lock, [&] {
+                    s->link->close();
+                    return true;
+                });
+            }
+        }
     }
 }
 
+}  // namespace
+
+CatPtt::CatPtt(int model, std::string device, std::optional<int> baud)
+    : model_(model), device_(std::move(device)), shared_(std::make_shared<Shared>()) {
+    if (model_ == networkRigModel) {
+        if (device_.empty()) device_ = "127.0.0.1:4532";  // rigctld's own default
+        shared_->link = std::make_unique<RigctldLink>(device_, name());
+    } else {
+        shared_->link = std::make_unique<HamlibRig>(model_, device_, baud, name());
+    }
+    shared_->name = name();
+    RigLink& link = *shared_->link;
+    if (!link.open().empty())
+        throw pc::UserError(
+            withAdvice(link.error(), catOpenAdvice(model_, device_, link.errorCode())));
+    if (!link.setPtt(false)) {
+        const std::string why = link.error().substr(link.error().find(": ") + 2);
+        throw pc::UserError(withAdvice(name() + ": PTT cannot be released: " + why,
+                                       catPttAdvice(model_, link.errorCode())));
+    }
+    shared_->confirmed = false;
+    safety::GuardianRelease guardian;
+    if (model_ == networkRigModel) guardian = safety::GuardianRelease::rigctld(device_);
+    keying_.emplace(
+        &CatPtt::releaseAtCrash, this, [this] { set(false); }, guardian);
+    shared_->keying = &*keying_;
+    worker_ = std::thread(work, shared_);
+}
+
+// The worker releases and ends; one held up in a rig's call past the bound is left to end on
+// its own (what it uses is its own), and the keying guardian still holds the release.
 CatPtt::~CatPtt() {
-    close();
-    library_->cleanup(rig_);
+    std::unique_lock lock(shared_->mutex);
+    shared_->stopping = true;
+    shared_->changed.notify_all();
+    const bool finished =
+        shared_->changed.wait_for(lock, std::chrono::seconds(3), [&] { return shared_->finished; });
+    shared_->keying = nullptr;
+    lock.unlock();
+    if (finished) {
+        worker_.join();
+    } else {
+        worker_.detach();
+    }
 }
 
 std::string CatPtt::name() const {
     return "CAT of rig " + std::to_string(model_) + (device_.empty() ? "" : " at " + device_);
 }
 
-std::string CatPtt::open() {
-    pointRigAt(rig_, device_, baud_);
-    hamlib_port_t& port = rig_->state.rigport;
-    // A model whose PTT Hamlib does not know how to key is keyed by its CAT command: that is
-    // what was asked for (the dummy rig is such a one).
-    if (rig_->state.pttport.type.ptt == RIG_PTT_NONE) rig_->state.pttport.type.ptt = RIG_PTT_RIG;
-    const int result = library_->open(rig_);
-    if (result != RIG_OK)
-        return withAdvice(name() + ": " + library_->error(result),
-                          catOpenAdvice(model_, device_, result));
-    open_ = true;
-    socket_ = model_ == networkRigModel ? port.fd : -1;
-    const int released = library_->setPtt(rig_, RIG_VFO_CURR, RIG_PTT_OFF);
-    if (released != RIG_OK) {
-        const std::string problem =
-            withAdvice(name() + ": PTT cannot be released: " + library_->error(released),
-                       catPttAdvice(model_, released));
-        close();
-        return problem;
-    }
-    safety::GuardianRelease guardian;
-    if (model_ == networkRigModel) guardian = safety::GuardianRelease::rigctld(port.pathname);
-    keying_.emplace(
-        &CatPtt::releaseAtCrash, this, [this] { set(false); }, guardian);
-    failure_.clear();
-    return {};
-}
-
-void CatPtt::close() {
-    if (!open_) return;
-    keying_.reset();
-    library_->close(rig_);
-    open_ = false;
-    socket_ = -1;
-}
-
 bool CatPtt::set(bool keyed) {
-    if (!open_) return !keyed;
-    if (keyed) keying_->setKeyed(true);
-    const int result = library_->setPtt(rig_, RIG_VFO_CURR, keyed ? RIG_PTT_ON : RIG_PTT_OFF);
-    if (result == RIG_OK) {
-        if (!keyed) keying_->setKeyed(false);
-        return true;
-    }
-    failure_ = withAdvice(name() + ": " + library_->error(result), "");
-    if (!keyed) library_->setPtt(rig_, RIG_VFO_CURR, RIG_PTT_OFF);  // once more, on the way out
-    close();
-    return false;
+    const std::lock_guard lock(shared_->mutex);
+    if (!shared_->open) return !keyed;
+    shared_->wanted = keyed;
+    ++shared_->asked;
+    shared_->changed.notify_all();
+    return true;
 }
 
 bool CatPtt::reopen() {
-    if (open_) return true;
-    const std::string problem = open();
-    if (problem.empty()) return true;
-    failure_ = problem;
-    return false;
+    const std::lock_guard lock(shared_->mutex);
+    failure_ = shared_->failure;
+    return shared_->open;
+}
+
+PttKey::Status CatPtt::status() {
+    const std::lock_guard lock(shared_->mutex);
+    failure_ = shared_->failure;
+    return {.lost = !shared_->open,
+            .slow = shared_->busy && Clock::now() - shared_->busySince >= slowAfter,
+            .confirmed = shared_->confirmed};
 }
 
 std::optional<bool> CatPtt::reported() {
-    ptt_t ptt = RIG_PTT_OFF;
-    if (!open_ || library_->getPtt(rig_, RIG_VFO_CURR, &ptt) != RIG_OK) return std::nullopt;
-    return ptt != RIG_PTT_OFF;
+    std::unique_lock lock(shared_->mutex);
+    shared_->changed.wait_for(lock, std::chrono::seconds(3),
+                              [&] { return shared_->done == shared_->asked && !shared_->busy; });
+    if (!shared_->open) return std::nullopt;
+    return shared_->confirmed;
 }
 
-// A network rig is released by rigctld's own command on its socket, which a signal handler
-// may write, in the form that either of rigctld's modes takes. Other rigs speak their own
-// protocols, which only Hamlib knows: for them the crash release asks Hamlib, as the last thing
-// the program does.
 void CatPtt::releaseAtCrash(const void* ptt) noexcept {
-    const auto* self = static_cast<const CatPtt*>(ptt);
-    if (!self->open_) return;
-    if (self->socket_ >= 0) {
-        const auto& command = safety::RigctldClient::releaseInEitherMode;
-        [[maybe_unused]] const ssize_t written =
-            ::send(self->socket_, command, sizeof command - 1, MSG_NOSIGNAL);
-        return;
-    }
-    self->library_->setPtt(self->rig_, RIG_VFO_CURR, RIG_PTT_OFF);
+    static_cast<const CatPtt*>(ptt)->shared_->link->releaseAtCrash();
 }
 
 }  // namespace line

@@ -39,13 +39,37 @@ void PttControl::setKey(pc::Ticks now, bool on) {
         keyedWall_ = wallClock_ ? wallClock_() : now;
         lookAt(now);
     }
-    if (!key_ || key_->set(on)) return;
+    if (!key_ || key_->set(on)) {
+        lit_ = on && (!key_ || key_->status().confirmed.value_or(true));
+        return;
+    }
+    linkFailed(now);
+}
+
+// The link failed, keyed or not: the transmitter is taken as released and the audio stops.
+void PttControl::linkFailed(pc::Ticks now) {
     keyed_ = false;
+    lit_ = false;
     failed_ = true;
     tripped_ = true;
     retryAt_ = now + retryTicks;
-    note(now, "PTT LOST: " + key_->failure());
+    note(now, key_->linkKind() + " LOST: " + key_->failure());
     if (rts_ && silence_) silence_(now);
+}
+
+// A key whose link works off the loop says how it went: a link lost (while keyed, at once),
+// a rig slow to answer, and whether the rig has confirmed what was asked.
+void PttControl::lookAtKey(pc::Ticks now) {
+    statusAt_ = now + statusLook;
+    const PttKey::Status status = key_->status();
+    if (status.lost && !failed_) {
+        linkFailed(now);
+        return;
+    }
+    lit_ = keyed_ && status.confirmed.value_or(true);
+    const std::string slow = key_->linkKind() + " SLOW";
+    if (status.slow && note_.empty()) note(now, slow);
+    if (!status.slow && note_ == slow) note(now, "");
 }
 
 void PttControl::apply(pc::Ticks now) {
@@ -88,6 +112,7 @@ void PttControl::setWallClock(WallClock clock) {
 }
 
 void PttControl::advance(pc::Ticks now) {
+    if (key_ && statusAt_ <= now) lookAtKey(now);
     if (releaseAt_ <= now) setKey(now, false);
     if (keyed_) lookAt(now);
     if (keyed_ && keyedFor(now) >= timeout_) {
@@ -121,6 +146,7 @@ void PttControl::lookAt(pc::Ticks now) {
 
 pc::Ticks PttControl::nextEventTime() const {
     pc::Ticks next = std::min(releaseAt_, retryAt_);
+    if (key_) next = std::min(next, statusAt_);
     if (keyed_) next = std::min(next, watchdogAt_);
     return next;
 }

@@ -17,6 +17,7 @@ namespace line {
 class PttControl : public pc::SerialLine, public pc::EventSource {
   public:
     static constexpr pc::Ticks retryTicks = pc::ticksPerSecond;
+    static constexpr pc::Ticks statusLook = pc::ticksPerSecond / 10;  // the key's status asked
     // Told what the panel should say of the PTT: empty while all is well.
     using Notes = std::function<void(pc::Ticks, const std::string&)>;
     // Silences the transmitted audio until RTS next goes off.
@@ -41,6 +42,8 @@ class PttControl : public pc::SerialLine, public pc::EventSource {
     void releasedElsewhere(pc::Ticks now, const std::string& why);
 
     bool keyed() const { return keyed_; }
+    // Keyed, and confirmed by the rig where it can be asked: what the panel lights.
+    bool lit() const { return lit_; }
     const PttKey* key() const { return key_.get(); }
 
     // Does what is due at `now`: a release, the watchdog, a reopening.
@@ -54,6 +57,8 @@ class PttControl : public pc::SerialLine, public pc::EventSource {
     void cutOff(pc::Ticks now);  // released while RTS is on
     void note(pc::Ticks now, std::string text);
     pc::Ticks keyedFor(pc::Ticks now) const;
+    void linkFailed(pc::Ticks now);
+    void lookAtKey(pc::Ticks now);
     void lookAt(pc::Ticks now);  // when the watchdog looks next
 
     std::unique_ptr<PttKey> key_;
@@ -66,12 +71,14 @@ class PttControl : public pc::SerialLine, public pc::EventSource {
     bool tripped_ = false;  // released by the watchdog or a failure: RTS must go off first
     bool failed_ = false;
     bool keyed_ = false;
+    bool lit_ = false;
     WallClock wallClock_;
     pc::Ticks keyedSince_ = 0;
     pc::Ticks keyedWall_ = 0;
     pc::Ticks watchdogAt_ = pc::never;
     pc::Ticks releaseAt_ = pc::never;
     pc::Ticks retryAt_ = pc::never;
+    pc::Ticks statusAt_ = 0;
     std::string note_;
 };
 

@@ -102,6 +102,17 @@ bool SerialPtt::set(bool keyed) {
     return false;
 }
 
+// A port that went away (an adapter unplugged) is found within a look, keyed or not.
+PttKey::Status SerialPtt::status() {
+    int bits = 0;
+    if (fd_ < 0 || ioctl(fd_, TIOCMGET, &bits) == 0) return {};
+    const int error = errno;
+    if (error != EIO && error != ENXIO && error != ENODEV) return {};
+    failure_ = path_ + ": " + std::strerror(error);
+    close();
+    return {.lost = true, .slow = false, .confirmed = std::nullopt};
+}
+
 bool SerialPtt::reopen() {
     if (fd_ >= 0) return true;
     const std::string problem = open();

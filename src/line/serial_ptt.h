@@ -34,6 +34,7 @@ class SerialPtt : public PttKey {
     bool set(bool keyed) override;
     const std::string& failure() const override { return failure_; }
     bool reopen() override;
+    Status status() override;
 
     const std::string& lockPath() const { return lock_.path(); }
 

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace safety {
@@ -15,6 +17,38 @@ namespace safety {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Hamlib's error codes as rigctld reports them, and its words for them.
+constexpr const char* reportWords[] = {"Command completed successfully",
+                                       "Invalid parameter",
+                                       "Invalid configuration",
+                                       "Memory shortage",
+                                       "Function not implemented",
+                                       "Communication timed out",
+                                       "IO error",
+                                       "Internal Hamlib error",
+                                       "Protocol error",
+                                       "Command rejected by the rig",
+                                       "Command performed, but arg truncated",
+                                       "Function not available",
+                                       "VFO not targetable",
+                                       "Error talking on the bus",
+                                       "Collision on the bus",
+                                       "NULL RIG handle or invalid pointer",
+                                       "Invalid VFO",
+                                       "Argument out of domain of func"};
+constexpr int ioError = 6;
+constexpr int timedOut = 5;
+
+// "RPRT -1": Hamlib's code (-1) and its words; nothing for another answer.
+std::optional<std::pair<int, std::string>> report(const std::string& answer) {
+    if (!answer.starts_with("RPRT ")) return std::nullopt;
+    const int code = std::atoi(answer.c_str() + 5);
+    const int index = -code;
+    if (index >= 0 && index < static_cast<int>(std::size(reportWords)))
+        return std::pair{code, std::string(reportWords[index])};
+    return std::pair{code, "rigctld answered " + answer};
+}
 
 int remainingMs(Clock::time_point deadline) {
     const auto left =
@@ -47,8 +81,16 @@ void RigctldClient::disconnect() {
     received_.clear();
 }
 
+// A command that was not answered may still be waiting in rigctld's queue (a stopped rigctld
+// reads it when it goes on): the connection is reset, not closed, which throws that queue away,
+// so that a key asked for long ago is not carried out.
 void RigctldClient::fail(std::string why) {
-    error_ = address_ + ": " + std::move(why);
+    error_ = std::move(why);
+    errorCode_ = error_ == "rigctld does not answer" ? -timedOut : -ioError;
+    if (fd_ >= 0) {
+        const linger reset{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     disconnect();
 }
 
@@ -107,7 +149,7 @@ bool RigctldClient::openSocket() {
 
 bool RigctldClient::send(const std::string& text) {
     if (fd_ < 0) {
-        error_ = address_ + ": not connected";
+        error_ = "not connected";
         return false;
     }
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
@@ -152,17 +194,23 @@ std::optional<std::string> RigctldClient::answerLine() {
 }
 
 bool RigctldClient::setPtt(bool keyed) {
+    error_.clear();
+    errorCode_ = 0;
     if (fd_ < 0 && !connect().empty()) return false;
     const std::string vfo = vfoMode_.value_or(false) ? "currVFO " : "";
     if (!send("T " + vfo + (keyed ? "1" : "0") + "\n")) return false;
     const auto answer = answerLine();
     if (!answer) return false;
     if (*answer == "RPRT 0") return true;
-    error_ = address_ + ": rigctld answered " + *answer;
+    const auto refused = report(*answer);
+    errorCode_ = refused ? refused->first : -ioError;
+    error_ = refused ? refused->second : "rigctld answered " + *answer;
     return false;
 }
 
 std::optional<bool> RigctldClient::ptt() {
+    error_.clear();
+    errorCode_ = 0;
     if (fd_ < 0 && !connect().empty()) return std::nullopt;
     if (!send(vfoMode_.value_or(false) ? "t currVFO\n" : "t\n")) return std::nullopt;
     const auto answer = answerLine();
@@ -170,7 +218,9 @@ std::optional<bool> RigctldClient::ptt() {
     if (*answer == "0") return false;
     if (!answer->empty() && answer->find_first_not_of("0123456789") == std::string::npos)
         return true;
-    error_ = address_ + ": rigctld answered " + *answer;
+    const auto refused = report(*answer);
+    errorCode_ = refused ? refused->first : -ioError;
+    error_ = refused ? refused->second : "rigctld answered " + *answer;
     return std::nullopt;
 }
 

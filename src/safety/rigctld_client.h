@@ -22,6 +22,7 @@ class RigctldClient {
     // may be stopped, where nothing else can be done.
     void releaseWithoutAnswer();
     bool connected() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
     void disconnect();
     std::optional<bool> vfoMode() const { return vfoMode_; }
 
@@ -31,7 +32,9 @@ class RigctldClient {
     // The PTT as the rig reports it; nothing when it cannot be asked.
     std::optional<bool> ptt();
 
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return error_; }  // why the last call failed
+    // Hamlib's code for it, as rigctld reports it ("RPRT -1"): negative, 0 when all went well.
+    int errorCode() const { return errorCode_; }
     const std::string& address() const { return address_; }
 
     // What releases the PTT in either mode, for a moment when nothing can be read back: in the
@@ -51,6 +54,7 @@ class RigctldClient {
     std::optional<bool> vfoMode_;
     std::string received_;  // read past the last answer
     std::string error_;
+    int errorCode_ = 0;
 };
 
 }  // namespace safety

@@ -25,9 +25,11 @@ inline bool rigctldInstalled() {
 // VFO mode (`rigctld -o`) every command names its VFO.
 class Rigctld {
   public:
-    // `withPtt` false: started without -P RIG, as users often do, so that it has no PTT.
-    explicit Rigctld(bool vfoMode = false, bool withPtt = true) : vfoMode_(vfoMode) {
-        port_ = freePort();
+    // `withPtt` false: started without -P RIG, as users often do, so that it has no PTT. On
+    // `onPort`, or a free one.
+    explicit Rigctld(bool vfoMode = false, bool withPtt = true, int onPort = 0)
+        : vfoMode_(vfoMode) {
+        port_ = onPort != 0 ? onPort : freePort();
         const std::string port = std::to_string(port_);
         const char* argv[] = {"rigctld",    "-m",
                               "1",          "-T",
@@ -59,6 +61,7 @@ class Rigctld {
     std::string ptt() const { return ask(vfoMode_ ? "t currVFO\n" : "t\n"); }
     bool vfoMode() const { return vfoMode_; }
     pid_t pid() const { return pid_; }
+    int port() const { return port_; }
     // A connection rigctld drops unanswered (it does so now and then under load) is made again.
     std::string ask(const std::string& command) const {
         std::string answer;
