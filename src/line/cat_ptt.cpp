@@ -35,6 +35,7 @@ struct CatPtt::Shared {
     bool open = true;
     std::string failure;
     std::optional<bool> confirmed;
+    bool releasedByRig = false;  // since the last request
     bool busy = false;
     Clock::time_point busySince;
 
@@ -124,12 +125,12 @@ void work(const std::shared_ptr<CatPtt::Shared>& s) {
             s->lose(s->link->error());
         } else if (state) {
             s->confirmed = *state;
+            // Released by something else (the keying guardian, another program, the rig's own
+            // timer): taken as released until it is asked again.
             if (s->wanted && !*state && s->asked == s->done) {
-                s->lose(s->name + ": the rig reports its PTT off");
-                s->outside(lock, [&] {
-                    s->link->close();
-                    return true;
-                });
+                s->wanted = false;
+                s->releasedByRig = true;
+                s->tellKeyed(false);
             }
         }
     }
@@ -189,6 +190,7 @@ bool CatPtt::set(bool keyed) {
     const std::lock_guard lock(shared_->mutex);
     if (!shared_->open) return !keyed;
     shared_->wanted = keyed;
+    shared_->releasedByRig = false;
     ++shared_->asked;
     shared_->changed.notify_all();
     return true;
@@ -205,7 +207,8 @@ PttKey::Status CatPtt::status() {
     failure_ = shared_->failure;
     return {.lost = !shared_->open,
             .slow = shared_->busy && Clock::now() - shared_->busySince >= slowAfter,
-            .confirmed = shared_->confirmed};
+            .confirmed = shared_->confirmed,
+            .releasedByRig = shared_->releasedByRig};
 }
 
 std::optional<bool> CatPtt::reported() {

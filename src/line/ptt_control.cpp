@@ -66,6 +66,7 @@ void PttControl::lookAtKey(pc::Ticks now) {
         linkFailed(now);
         return;
     }
+    if (status.releasedByRig && keyed_) releasedElsewhere(now, "the rig let go of it");
     lit_ = keyed_ && status.confirmed.value_or(true);
     const std::string slow = key_->linkKind() + " SLOW";
     if (status.slow && note_.empty()) note(now, slow);
@@ -100,10 +101,14 @@ void PttControl::setAudioLost(pc::Ticks now, bool lost) {
     apply(now);
 }
 
+// Said also when the transmitter was found released a moment before, so that the note tells
+// what released it.
 void PttControl::releasedElsewhere(pc::Ticks now, const std::string& why) {
-    if (!keyed_) return;
-    tripped_ = true;
-    cutOff(now);
+    if (!keyed_ && !tripped_) return;
+    if (keyed_) {
+        tripped_ = true;
+        cutOff(now);
+    }
     note(now, "PTT RELEASED: " + why + "; key again to send");
 }
 

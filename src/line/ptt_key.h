@@ -15,6 +15,8 @@ class PttKey {
         bool slow = false;  // a call to the rig has been waiting for a while
         // The PTT as the rig last confirmed it; nothing where it cannot be asked.
         std::optional<bool> confirmed;
+        // Keyed, the rig was found released by something else.
+        bool releasedByRig = false;
     };
 
     virtual ~PttKey() = default;

@@ -110,7 +110,7 @@ PttKey::Status SerialPtt::status() {
     if (error != EIO && error != ENXIO && error != ENODEV) return {};
     failure_ = path_ + ": " + std::strerror(error);
     close();
-    return {.lost = true, .slow = false, .confirmed = std::nullopt};
+    return {.lost = true, .slow = false, .confirmed = std::nullopt, .releasedByRig = false};
 }
 
 bool SerialPtt::reopen() {
