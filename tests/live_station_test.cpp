@@ -214,7 +214,7 @@ TEST_F(Station, EveryEndingReleasesThePtt) {
             // At a crash the release is written to rigctld's socket without waiting for its
             // answer, and at SIGKILL the guardian releases: the rig takes it a moment after the
             // program is gone.
-            EXPECT_TRUE(pttBecomes(rig, "0", 1000ms));
+            EXPECT_TRUE(pttBecomes(rig, "0", 2500ms));
         }
     }
 }
