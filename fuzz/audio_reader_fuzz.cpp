@@ -57,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.autoMark = options & 0x08;
     settings.afc = !(options & 0x10);
     settings.squelch = !(options & 0x20);
-    if (options & 0x40) settings.timing = tu::Timing::firstEdge;
 
     std::unique_ptr<tu::AudioFileReader> reader;
     try {

@@ -186,25 +186,12 @@ std::vector<std::uint8_t> bytesOf(const std::vector<tu::DecodedCharacter>& chara
 const std::vector<std::uint8_t> murrayCodes{31, 14, 23, 4,  14, 23, 4,  9, 1,
                                             4,  27, 23, 19, 31, 3,  25, 8, 2};
 
-TEST(Demodulator, DecodesBothTimingsAndBothRatesOnTheFortyFiveBaudLine) {
-    struct Case {
-        double baud;
-        tu::Timing timing;
-    };
-    const Case cases[] = {
-        {45.0, tu::Timing::firstEdge},
-        {45.45, tu::Timing::firstEdge},
-        {45.0, tu::Timing::bestFit},
-        {45.45, tu::Timing::bestFit},
-    };
-    for (const Case& c : cases) {
+TEST(Demodulator, DecodesBothRatesOnTheFortyFiveBaudLine) {
+    for (const double baud : {45.0, 45.45}) {
         channel::SignalSettings signal;
-        signal.baud = c.baud;
-        tu::DemodulatorSettings settings;
-        settings.decisions.timing = c.timing;
-        EXPECT_EQ(bytesOf(decode(channel::afskSignal(murrayCodes, signal), murray45, settings)),
-                  murrayCodes)
-            << c.baud;
+        signal.baud = baud;
+        EXPECT_EQ(bytesOf(decode(channel::afskSignal(murrayCodes, signal), murray45)), murrayCodes)
+            << baud;
     }
 }
 
@@ -339,7 +326,7 @@ TEST(Demodulator, ReportsFramingErrorsAndBreaksAsTheUartWould) {
     };
     for (const Case& c : cases) {
         tu::DemodulatorSettings settings;
-        settings.decisions.squelch = false;
+        settings.decisions.gate.squelch = false;
         auto decoded = decode(keyedBits(c.bits), murray45, settings);
         for (auto& d : decoded)
             d.sample = 0;
@@ -353,7 +340,7 @@ TEST(Squelch, NoiseAlonePrintsNothingAndASignalInNoiseOpensIt) {
     EXPECT_LE(decode(noisy, murray45).size(), 1u);
 
     tu::DemodulatorSettings open;
-    open.decisions.squelch = false;
+    open.decisions.gate.squelch = false;
     EXPECT_GT(decode(noisy, murray45, open).size(), 100u);  // what the squelch keeps out
 
     channel::SignalSettings signal;

@@ -33,7 +33,8 @@ class AfskDemodulator {
     std::int64_t latency() const;
     double markHz() const { return frontEnd_.markHz(); }
     double spaceHz() const { return frontEnd_.spaceHz(); }
-    double senderBitScale() const { return decider_.senderBitScale(); }
+    // The signal gate's last finding (CharacterDecider::gate).
+    const GateState& gate() const { return decider_.gate(); }
 
   private:
     DemodulatorSettings settings_;

@@ -33,9 +33,8 @@ DemodulatorSettings demodulatorSettingsFor(const Settings& settings) {
     d.tones.autoShift = settings.autoShift;
     d.tones.afc = settings.afc;
     d.tones.rate = modemRate;
-    d.decisions.timing = settings.timing;
     d.decisions.atc = settings.atc;
-    d.decisions.squelch = settings.squelch;
+    d.decisions.gate.squelch = settings.squelch;
     return d;
 }
 

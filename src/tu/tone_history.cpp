@@ -1,6 +1,7 @@
 #include "tu/tone_history.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tu {
 
@@ -22,6 +23,12 @@ void ToneHistory::append(const ToneSample& sample) {
                      last.above + sample.noiseAbove,
                      {t.mark + m, t.space + p, t.markSquared + m * m, t.spaceSquared + p * p,
                       t.product + m * p}});
+}
+
+Tones ToneHistory::tonesAt(double position) const {
+    const double whole = std::floor(position);
+    return tonesAt(static_cast<std::int64_t>(whole),
+                   static_cast<float>(std::clamp(position - whole, 0.0, 1.0)));
 }
 
 ToneHistory::Sums ToneHistory::sumsBefore(std::int64_t index) const {

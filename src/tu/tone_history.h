@@ -1,10 +1,17 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "tu/tone_front_end.h"
 
 namespace tu {
+
+// The two tones' envelopes at one position.
+struct Tones {
+    float mark = 0;
+    float space = 0;
+};
 
 // The filters' recent output by absolute sample number, with running sums of the signal and
 // noise power, so that the power over any span is two look-ups.
@@ -16,9 +23,20 @@ class ToneHistory {
     const ToneSample& at(std::int64_t index) const {
         return samples_[static_cast<std::size_t>(index - base_)];
     }
-    // The two tones' envelopes alone, each in a row from begin(): searches read them in runs.
-    const float* marks() const { return marks_.data(); }
-    const float* spaces() const { return spaces_.data(); }
+    // The two tones' envelopes `fraction` of the way from sample `whole` to the next, by straight
+    // interpolation (timings are finer than the samples), clamped to what is held. Searches
+    // read runs of these, a whole sample apart with the same fraction.
+    Tones tonesAt(std::int64_t whole, float fraction) const {
+        const std::int64_t index = std::clamp(whole, begin(), end() - 1);
+        const auto i = static_cast<std::size_t>(index - base_);
+        Tones t{marks_[i], spaces_[i]};
+        if (index + 1 < end()) {
+            t.mark += fraction * (marks_[i + 1] - t.mark);
+            t.space += fraction * (spaces_[i + 1] - t.space);
+        }
+        return t;
+    }
+    Tones tonesAt(double position) const;
     // Over [from, to), clamped to what is held: the two tone filters' power, and the noise
     // power that the same two filters would show without a signal, from the quieter of the
     // reference filters.

@@ -1,5 +1,5 @@
 #pragma once
-#include "tu/character_decider.h"
+#include <cstdint>
 
 namespace tu {
 
@@ -21,7 +21,6 @@ struct Settings {
     bool diddle = false;
 
     // The demodulator's parts, each of which can be left out to measure what it brings.
-    Timing timing = Timing::bestFit;
     bool atc = true;
     bool afc = true;
     bool squelch = true;

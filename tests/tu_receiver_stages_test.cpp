@@ -1,0 +1,251 @@
+// The receiver's stages after the tone filters, each on small synthetic filter outputs: the
+// frame fit, the rate estimator, the stream timing loop, the level tracker, the signal gate and
+// the sender's stops.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "tu/frame.h"
+#include "tu/frame_fit.h"
+#include "tu/level_tracker.h"
+#include "tu/rate_estimator.h"
+#include "tu/signal_gate.h"
+#include "tu/stop_lengths.h"
+#include "tu/stream_timing_loop.h"
+#include "tu/tone_history.h"
+
+namespace {
+
+constexpr int bit = 22;  // output samples a bit: 45.45 baud at 1000 samples a second
+const tu::Frame murray{45.45, 5, pc::Parity::none, 3};
+
+// The line keyed with `codes` (5 bits, 1.5 stop bits) after `lead` samples of mark: true for
+// mark, one entry an output sample.
+std::vector<bool> keyed(const std::vector<int>& codes, int lead, int tail = 200) {
+    std::vector<bool> line(static_cast<std::size_t>(lead), true);
+    const auto put = [&](bool mark, int samples) { line.insert(line.end(), samples, mark); };
+    for (const int code : codes) {
+        put(false, bit);
+        for (int b = 0; b < 5; ++b)
+            put((code >> b & 1) != 0, bit);
+        put(true, bit + bit / 2);
+    }
+    put(true, tail);
+    return line;
+}
+
+struct Channel {
+    float mark = 1, space = 1;  // the tones' amplitudes
+    double noise = 1e-4;        // the noise power in one filter
+    unsigned seed = 1;
+};
+
+// The matched filters' output for that line: each filter's envelope over the bit that ends at
+// each sample, with the noise in it, and the reference filters' noise beside the pair.
+tu::ToneHistory historyOf(const std::vector<bool>& line, const Channel& c) {
+    std::mt19937 random(c.seed);
+    std::normal_distribution<double> gauss(0, std::sqrt(c.noise / 2));
+    tu::ToneHistory history;
+    for (std::size_t n = 0; n < line.size(); ++n) {
+        double markShare = 0;
+        for (std::size_t k = n + 1 >= bit ? n + 1 - bit : 0; k <= n; ++k)
+            markShare += line[k] ? 1.0 / bit : 0;
+        const auto envelope = [&](double amplitude) {
+            const double re = amplitude + gauss(random), im = gauss(random);
+            return static_cast<float>(std::hypot(re, im));
+        };
+        tu::ToneSample s;
+        s.mark = envelope(c.mark * markShare);
+        s.space = envelope(c.space * (1 - markShare));
+        const auto noise = [&] {
+            const double re = gauss(random), im = gauss(random);
+            return static_cast<float>(re * re + im * im);
+        };
+        s.noiseBelow = noise();
+        s.noiseAbove = noise();
+        s.standsAlone = 10;
+        history.append(s);
+    }
+    return history;
+}
+
+TEST(FrameFit, FindsACharactersStartFromAGuessHalfABitOff) {
+    const std::vector<int> codes{0b10101, 0b00011, 0b11110, 0b01001};
+    const int lead = 300;
+    const tu::ToneHistory history = historyOf(keyed(codes, lead), {1, 1, 1e-3});
+    const tu::FrameFit fit(murray);
+    const tu::ToneLevels even{1, 1};
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const double start = lead + static_cast<double>(i) * 7.5 * bit;
+        for (const double off : {-bit / 2.0, -3.0, 0.0, 4.5, bit / 2.0}) {
+            const tu::Fit best = fit.best(history, start + off, start + off - bit / 2.0,
+                                          start + off + bit / 2.0, bit, even, false);
+            EXPECT_NEAR(best.start, start, 1.0) << i << " " << off;
+        }
+    }
+}
+
+TEST(FrameFit, TimesACharacterWithAFadedToneByTheLevels) {
+    // The space tone 20 dB down: read with the levels, the character is timed where it is; the
+    // plain comparison takes windows with some mark in them for clearer space bits.
+    const std::vector<int> codes{0b00100, 0b11011};
+    const tu::ToneHistory history = historyOf(keyed(codes, 300), {1, 0.1f, 1e-3});
+    const tu::FrameFit fit(murray);
+    const tu::ToneLevels levels{1, 0.1f};
+    const tu::Fit corrected = fit.best(history, 305, 294, 316, bit, levels, true);
+    const tu::Fit plain = fit.best(history, 305, 294, 316, bit, levels, false);
+    EXPECT_NEAR(corrected.start, 300, 1.0);
+    EXPECT_GT(std::abs(plain.start - 300), 3);
+}
+
+TEST(RateEstimator, FindsTheSendersRateAndHoldsItWithinAnOver) {
+    tu::RateEstimator rates;
+    rates.setFrame(murray);
+    double peak = 1.01;
+    const auto fitUnder = [&](double scale) {
+        return tu::Fit{0, 10 - 1e4 * (scale - peak) * (scale - peak)};
+    };
+    double scale = 0;
+    for (int i = 0; i < 30; ++i) {
+        rates.fit(fitUnder, scale);
+        rates.learn();
+    }
+    EXPECT_NEAR(scale, 1.01, 0.003);
+    // Once settled, a character that fits another rate far away does not move it there.
+    peak = 0.96;
+    rates.fit(fitUnder, scale);
+    EXPECT_NEAR(scale, 1.01, 0.02);
+    // A new over finds it afresh.
+    rates.forget();
+    rates.fit(fitUnder, scale);
+    EXPECT_NEAR(scale, 0.96, 0.003);
+}
+
+TEST(StreamTimingLoop, LocksOnARegularSendersPeriodAndPhase) {
+    struct Case {
+        double bandwidth, damping;
+        int characters;  // within which it has locked
+    };
+    const Case cases[] = {{0.05, 0.707, 200}, {0.1, 0.8, 80}, {0.2, 1.0, 50}};
+    for (const Case& c : cases) {
+        tu::StreamTimingLoop loop(c.bandwidth, c.damping);
+        const double period = 165.3;  // the sender's
+        loop.lock(167.0);             // as its first stops gave it
+        std::mt19937 random(3);
+        std::normal_distribution<double> wander(0, 1.0);  // a start found in noise
+        double start = 0, sent = 0, worstLate = 0;
+        for (int k = 0; k < 2 * c.characters; ++k) {
+            sent += period;
+            start = loop.correct(start + *loop.period(), sent + wander(random));
+            if (k >= c.characters) worstLate = std::max(worstLate, std::abs(start - sent));
+        }
+        EXPECT_NEAR(*loop.period(), period, 0.1) << c.bandwidth;
+        // Locked, the start it gives wavers less than a start found alone.
+        EXPECT_LT(worstLate, 2.0) << c.bandwidth;
+    }
+}
+
+TEST(StreamTimingLoop, TakesPartOfEachErrorAndKeepsItsPeriodUntilUnlocked) {
+    tu::StreamTimingLoop loop(0.1, 0.8);
+    EXPECT_FALSE(loop.period());
+    loop.lock(100);
+    loop.lock(120);  // a locked loop keeps its own
+    EXPECT_EQ(*loop.period(), 100);
+    const double start = loop.correct(1000, 1010);
+    EXPECT_GT(start, 1000);
+    EXPECT_LT(start, 1005);
+    EXPECT_GT(*loop.period(), 100);
+    EXPECT_LT(*loop.period(), 101);
+    loop.unlock();
+    EXPECT_FALSE(loop.period());
+}
+
+TEST(LevelTracker, EstimatesEachTonesLevelAndAveragesThemOverTheOver) {
+    // One character after idle mark, its space tone 20 dB down.
+    const tu::ToneHistory history = historyOf(keyed({0b10101}, 300), {0.8f, 0.08f, 1e-4});
+    tu::LevelTracker tracker(4, 3);
+    tracker.setFrame(murray);
+    const tu::ToneLevels own = tracker.around(history, 300, bit);
+    EXPECT_NEAR(own.mark, 0.8, 0.05);
+    EXPECT_NEAR(own.space, 0.08, 0.02);
+    EXPECT_LT(own.variation, 0.1);
+    EXPECT_NEAR(own.noise, 1e-4, 5e-5);
+    // Without an over, the character's own; the first character sets the over's.
+    EXPECT_EQ(tracker.blended(own, 0.5f).mark, own.mark);
+    tracker.follow({1.0f, 0.1f});
+    EXPECT_NEAR(tracker.blended({0.6f, 0.1f}, 0.5f).mark, 0.8, 1e-6);
+    tracker.follow({0.6f, 0.1f});
+    EXPECT_GT(tracker.over().mark, 0.6);
+    EXPECT_LT(tracker.over().mark, 1.0);
+    tracker.forget();
+    EXPECT_FALSE(tracker.known());
+}
+
+TEST(SignalGate, OpensOnAKeyedSignalAndNotOnNoiseOrTonesThatRiseTogether) {
+    tu::GateSettings settings;
+    const std::vector<int> codes{0b10101, 0b00011, 0b11110, 0b01001, 0b10010, 0b00111};
+    const double start = 300 + 2 * 7.5 * bit;
+    {
+        // 20 dB over the noise in a filter.
+        const tu::ToneHistory history = historyOf(keyed(codes, 300), {0.1f, 0.1f, 1e-4});
+        tu::SignalGate gate(settings);
+        gate.setFrame(murray, bit);
+        EXPECT_TRUE(gate.admits(history, start, false));
+        EXPECT_TRUE(gate.carries(history, start, bit, false, false));
+        EXPECT_TRUE(gate.state().open);
+        EXPECT_NEAR(gate.state().snrDb, 20, 3);
+    }
+    {
+        // Noise alone.
+        const tu::ToneHistory history = historyOf(keyed(codes, 300), {0, 0, 1e-4});
+        tu::SignalGate gate(settings);
+        gate.setFrame(murray, bit);
+        EXPECT_FALSE(gate.admits(history, start, false));
+        EXPECT_FALSE(gate.state().open);
+    }
+    {
+        // Both tones keyed at once and dropped together, as voice does.
+        std::vector<bool> line = keyed(codes, 300);
+        tu::ToneHistory history;
+        for (std::size_t n = 0; n < line.size(); ++n) {
+            tu::ToneSample s;
+            s.mark = s.space = (n / 30) % 2 ? 0.1f : 0.01f;
+            s.noiseBelow = s.noiseAbove = 1e-4f;
+            s.standsAlone = 10;
+            history.append(s);
+        }
+        tu::SignalGate gate(settings);
+        gate.setFrame(murray, bit);
+        EXPECT_TRUE(gate.admits(history, start, false));
+        EXPECT_FALSE(gate.carries(history, start, bit, false, false));
+        EXPECT_FALSE(gate.state().open);
+    }
+}
+
+TEST(StopLengths, FindsTheUsualStopOfARegularSender) {
+    struct Case {
+        std::vector<double> stops;
+        double shortest;
+        std::optional<double> regular;
+    };
+    const Case cases[] = {
+        {{1.5, 1.5, 1.52}, 1.5, 1.5},
+        {{1.0, 2.0, 1.5}, 1.0, std::nullopt},
+        {{1.5, 1.5}, 1.5, std::nullopt},                  // too few to tell
+        {{1.42, 1.4, 2.5, 1.44, 1.42, 1.43}, 1.4, 1.43},  // one pause among them
+    };
+    for (const Case& c : cases) {
+        tu::StopLengths stops;
+        for (const double s : c.stops)
+            stops.add(s);
+        EXPECT_EQ(stops.shortest(), c.shortest);
+        EXPECT_EQ(stops.regular().has_value(), c.regular.has_value());
+        if (c.regular && stops.regular()) {
+            EXPECT_NEAR(*stops.regular(), *c.regular, 0.02);
+        }
+    }
+}
+
+}  // namespace
