@@ -57,8 +57,10 @@ TEST(AdifRecords, TheReaderTakesWhatLoggingProgramsWrite) {
     EXPECT_EQ(records[0].at("COMMENT"), "a<b> c");
     EXPECT_EQ(records[1].at("SUBMODE"), "ASCI");
 
-    // No header; a length that runs past the end.
+    // No header; a length that runs past the end; a field without a name.
     EXPECT_EQ(line::readAdif("<CALL:5>K1ABC<EOR><CALL:9>W1").size(), 1u);
+    EXPECT_EQ(line::readAdif("<:5>abcde<CALL:2>K1<EOR>"),
+              (std::vector<line::AdifRecord>{{{"CALL", "K1"}}}));
     EXPECT_TRUE(line::readAdif("no header end\n<CALL:5>K1ABC<EOR>").empty());
     EXPECT_TRUE(line::readAdifFile("/nonexistent/rtty.adi").empty());
 }

@@ -43,7 +43,7 @@ std::vector<AdifRecord> readAdif(std::string_view text) {
         }
         if (tag == "EOH") continue;
         const auto colon = tag.find(':');
-        if (colon == std::string::npos) continue;
+        if (colon == std::string::npos || colon == 0) continue;  // no field without a name
         const std::string name = tag.substr(0, colon);
         std::string lengthText = tag.substr(colon + 1);
         lengthText = lengthText.substr(0, lengthText.find(':'));
