@@ -241,6 +241,27 @@ TEST_F(Station, AProgramHeldUpWhileKeyedIsReleasedByTheGuardianAndSaysSo) {
     EXPECT_EQ(rig.ptt(), "0");
 }
 
+// However the run is held up, a second stop signal ends it at once, released: here both come
+// while it is stopped, and the second is taken before the run can look at the first (which
+// of the two is second is the kernel's choice of threads).
+TEST_F(Station, ASecondStopSignalEndsAHeldUpRunAtOnceReleased) {
+    REQUIRE_PEERS();
+    testing_support::Rigctld rig;
+    ASSERT_TRUE(rig.running());
+    script("0.1 key F1\n0.3 key F5\n60 end\n");
+    const pid_t pid = start({"--headless", "--script", "keys.scn", "--audio-out", "radio_out",
+                             "--ptt", "cat:2:" + rig.address()});
+    ASSERT_TRUE(pttBecomes(rig, "1"));
+    kill(pid, SIGSTOP);
+    kill(pid, SIGINT);
+    kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
+    const int status = wait(pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT))
+        << status << " " << contents("stderr.txt");
+    EXPECT_TRUE(pttBecomes(rig, "0", 1000ms));
+}
+
 TEST_F(Station, ALogThatNobodyReadsStallsIsToldAndReleasesThePtt) {
     REQUIRE_PEERS();
     testing_support::Rigctld rig;

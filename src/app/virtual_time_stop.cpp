@@ -1,25 +1,21 @@
 #include "app/virtual_time_stop.h"
 
+#include <atomic>
 #include <csignal>
 
-#include "safety/keying_registry.h"
+#include "safety/crash_handlers.h"
 
 namespace app {
 
 namespace {
 
-volatile std::sig_atomic_t caughtSignal = 0;
+std::atomic<int> caughtSignal{0};  // lock-free: the handlers may run at once on two threads
 
 // A second signal is the user insisting (the run may be held up): it ends the process at once,
 // as it would without the handler, the transmitters released first.
 void noteStopSignal(int number) {
-    if (caughtSignal == 0) {
-        caughtSignal = number;
-        return;
-    }
-    safety::releaseAllAtCrash();
-    std::signal(number, SIG_DFL);
-    std::raise(number);
+    int none = 0;
+    if (!caughtSignal.compare_exchange_strong(none, number)) safety::endNow(number);
 }
 
 }  // namespace

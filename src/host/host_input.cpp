@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <initializer_list>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -15,14 +16,19 @@
 #include <vector>
 
 #include "host/key_mapping.h"
+#include "safety/crash_handlers.h"
 
 namespace host {
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
+std::atomic<int> stopAsked{0};  // lock-free: the handlers may run at once on two threads
 
+// A second stop signal is the user insisting (the run may be held up): it ends the process at
+// once, the transmitters released first. SIGWINCH only asks for a redraw.
 void onStopSignal(int number) {
+    if (number != SIGWINCH && stopAsked.exchange(number) != 0) safety::endNow(number);
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);

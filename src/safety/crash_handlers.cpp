@@ -1,6 +1,8 @@
 #include "safety/crash_handlers.h"
 
+#include <pthread.h>
 #include <atomic>
+
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -42,6 +44,18 @@ void onTerminate() {
 }
 
 }  // namespace
+
+void endNow(int signal) noexcept {
+    releaseAndCleanUp();
+    std::signal(signal, SIG_DFL);
+    // Called in the signal's own handler, the signal is blocked: raised, it would wait.
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    std::_Exit(128 + signal);  // a signal whose default is not to end the process
+}
 
 void installCrashHandlers() {
     static std::atomic_flag installed = ATOMIC_FLAG_INIT;

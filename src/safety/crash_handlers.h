@@ -10,6 +10,10 @@ namespace safety {
 // abort()). SIGPIPE and SIGXFSZ are ignored, so that the write fails and is told.
 void installCrashHandlers();
 
+// Ends the process at once with `signal`'s default action, as a crash does: the transmitters
+// released and the crash cleanup run first. For a signal handler: async-signal-safe.
+[[noreturn]] void endNow(int signal) noexcept;
+
 // What a crash puts right once the transmitters are released: the user's terminal. It must be
 // async-signal-safe; null for nothing. Setting one installs the crash handlers.
 void setCrashCleanup(void (*cleanup)() noexcept);
