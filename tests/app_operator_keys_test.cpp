@@ -181,8 +181,8 @@ TEST(OperatorKeys, ACallWorkedBeforeOnTheBandAndModeIsADupeAndIsLoggedOnlyWhenAs
     std::int64_t hz = 14'085'000;
     app::ReceivedExchange heard;
     app::OperatorKeys keys(
-        {"W1AW", "599", [&] { return std::optional<std::int64_t>(hz); }}, std::nullopt, &adif,
-        &heard, [](pc::Ticks) { return std::time_t{0}; }, worked);
+        {"W1AW", "599", [&] { return hz ? std::optional<std::int64_t>(hz) : std::nullopt; }},
+        std::nullopt, &adif, &heard, [](pc::Ticks) { return std::time_t{0}; }, worked);
     const auto typed = [&](std::string_view text) {
         for (const char c : text) {
             const pc::Key key = pc::keyForCharacter(static_cast<std::uint8_t>(c));
@@ -228,6 +228,13 @@ TEST(OperatorKeys, ACallWorkedBeforeOnTheBandAndModeIsADupeAndIsLoggedOnlyWhenAs
                                                  "<MODE:4>RTTY <SUBMODE:4>ASCI"),
               std::string::npos)
         << directory.contents("log.adi");
+
+    // With no frequency known the record has no band, and the operator is told how to give one.
+    hz = 0;
+    typed(
+        "\x1D"
+        "cab1cd\r\x1Dl");
+    EXPECT_EQ(keys.panelText(0), "logged AB1CD, no band: --freq or --rig");
 }
 
 }  // namespace

@@ -256,9 +256,12 @@ void OperatorKeys::logContact(pc::Machine& machine) {
     // A contact the log could not take was still made: the next one starts afresh all the same.
     const bool written = adif_->write(record);
     worked_.add(record.call, onBand, record.mode, record.submode);
+    // A record without its band is misfiled by logbooks: the operator is told how to give it.
     say(machine.now(), (written ? "logged " : "not logged ") + record.call +
                            (serialSent_ ? " NR " + serialText(nr_) : "") +
-                           (written ? "" : ": the ADIF log failed"));
+                           (!written              ? ": the ADIF log failed"
+                            : !record.frequencyHz ? ", no band: --freq or --rig"
+                                                  : ""));
     // The next contact starts afresh, with the next number once this one was sent.
     if (serialSent_) ++nr_;
     serialSent_ = false;
