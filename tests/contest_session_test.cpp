@@ -68,12 +68,14 @@ TEST(ContestSession, GivesAnAdifLogWithTheRightSerialsBandFrequencyAndTimes) {
     scenario += received(99, codes("599 017 K\n"));
     scenario += "103 key shift-F4\n108 type \\x1Dl\n110 key F10\n110.5 key F10\n";
     directory.write("contest.scn", scenario);
+    // The station's call and frequency from its settings file.
+    directory.write("station.conf", "call = \"W1AW\"\nfreq = 14.085\n");
 
     const std::string in = "cd '" + directory.path().string() + "' && ";
-    const int status = std::system(
-        (in + "'" RTTY_BINARY "' --headless --script contest.scn --call W1AW --freq 14.085 "
-              "--macros contest.txt --adif contest.adi --log run.log 2>err.txt")
-            .c_str());
+    const int status =
+        std::system((in + "'" RTTY_BINARY "' --headless --script contest.scn --config station.conf "
+                          "--macros contest.txt --adif contest.adi --log run.log 2>err.txt")
+                        .c_str());
     ASSERT_EQ(WEXITSTATUS(status), 0) << directory.contents("err.txt");
     const int read = std::system((in + "/usr/bin/python3 '" RTTY_SOURCE_DIR
                                        "/tests/support/adif_check.py' contest.adi >records.txt "
