@@ -119,4 +119,24 @@ TEST(ContestSession, GivesAnAdifLogWithTheRightSerialsBandFrequencyAndTimes) {
         EXPECT_NEAR(durations[i], expected[i], 1.5) << "contact " << i + 1;
 }
 
+TEST(ContestSession, AsciiAt110BaudIsLoggedAsRttyWithTheSubmodeAsci) {
+    testing_support::TestDirectory directory;
+    directory.write("ascii.scn",
+                    "0.5 key F3\n1 type \\x1Dcg4xyz\\r\n2 type \\x1Dl\n3 key F10\n3.5 key F10\n");
+    const std::string in = "cd '" + directory.path().string() + "' && ";
+    const int status = std::system((in + "'" RTTY_BINARY "' --headless --script ascii.scn --freq "
+                                         "7.08 --adif ascii.adi --log /dev/null 2>err.txt")
+                                       .c_str());
+    ASSERT_EQ(WEXITSTATUS(status), 0) << directory.contents("err.txt");
+    const int read = std::system((in + "/usr/bin/python3 '" RTTY_SOURCE_DIR
+                                       "/tests/support/adif_check.py' ascii.adi >records.txt "
+                                       "2>check.txt")
+                                     .c_str());
+    ASSERT_EQ(WEXITSTATUS(read), 0) << directory.contents("check.txt");
+    const std::string records = directory.contents("records.txt");
+    EXPECT_NE(records.find("BAND=40m CALL=G4XYZ FREQ=7.08 MODE=RTTY"), std::string::npos)
+        << records;
+    EXPECT_NE(records.find(" SUBMODE=ASCI"), std::string::npos) << records;
+}
+
 }  // namespace
