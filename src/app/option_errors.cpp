@@ -1,5 +1,6 @@
 #include "app/option_errors.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -55,9 +56,11 @@ std::string parseErrorMessage(const CLI::App& cli, const CLI::ParseError& error,
     }
     if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
         for (const std::string& extra : cli.remaining()) {
-            if (!extra.starts_with("--")) continue;
-            const std::string name = extra.substr(2, extra.find('=') - 2);
-            return "unknown option --" + name + suggestion(cli, name, true);
+            const std::size_t dashes = std::min<std::size_t>(extra.find_first_not_of('-'), 2);
+            if (dashes == 0 || dashes >= extra.size()) continue;
+            const std::string name = extra.substr(dashes, extra.find('=') - dashes);
+            if (name.empty()) continue;
+            return "unknown option " + extra.substr(0, dashes) + name + suggestion(cli, name, true);
         }
         return message;
     }
