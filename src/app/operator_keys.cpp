@@ -44,14 +44,22 @@ std::string OperatorKeys::serialText(int nr) {
     return text;
 }
 
+std::optional<std::int64_t> OperatorKeys::frequencyHz() const {
+    return station_.frequencyHz ? station_.frequencyHz() : std::nullopt;
+}
+
 std::string OperatorKeys::band() const {
-    const auto hz = station_.frequencyHz ? station_.frequencyHz() : std::nullopt;
+    const auto hz = frequencyHz();
     return hz ? std::string(line::bandOf(*hz)) : std::string();
 }
 
+// A word still coming in is not taken for the call here.
+std::string OperatorKeys::callShown() const {
+    return !enteredCall_.empty() ? enteredCall_ : heard_ ? heard_->call() : "";
+}
+
 bool OperatorKeys::dupe() const {
-    // A word still coming in is not taken for the call here.
-    const std::string call = !enteredCall_.empty() ? enteredCall_ : heard_ ? heard_->call() : "";
+    const std::string call = callShown();
     return !call.empty() && worked_.worked(call, band(), "RTTY", ascii_ ? "ASCI" : "");
 }
 
@@ -67,9 +75,9 @@ std::string OperatorKeys::panelText(pc::Ticks now) const {
 
 OperatorKeys::ContactShown OperatorKeys::contactShown() const {
     ContactShown shown;
-    shown.call = !enteredCall_.empty() ? enteredCall_ : heard_ ? heard_->call() : "";
+    shown.call = callShown();
     shown.dupe = dupe();
-    shown.frequencyHz = station_.frequencyHz ? station_.frequencyHz() : std::nullopt;
+    shown.frequencyHz = frequencyHz();
     return shown;
 }
 
@@ -223,7 +231,7 @@ void OperatorKeys::logContact(pc::Machine& machine) {
         say(machine.now(), "not logged: no call (Ctrl+] C)");
         return;
     }
-    record.frequencyHz = station_.frequencyHz ? station_.frequencyHz() : std::nullopt;
+    record.frequencyHz = frequencyHz();
     record.submode = ascii_ ? "ASCI" : "";
     const std::string onBand = band();
     // A dupe is logged only when asked for twice.

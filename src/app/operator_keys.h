@@ -81,7 +81,9 @@ class OperatorKeys : public pc::SerialLine {
     void enterCall(pc::Key key);
     void logContact(pc::Machine& machine);
     void began(pc::Ticks now);
+    std::optional<std::int64_t> frequencyHz() const;  // none: not known
     std::string band() const;
+    std::string callShown() const;
     static std::string serialText(int nr);
     void say(pc::Ticks now, std::string message);
 
