@@ -27,7 +27,9 @@ std::optional<std::int64_t> givenFrequency(const Options& options) {
     return hz;
 }
 
-std::shared_ptr<line::RigFrequency> rigFor(const Options& options) {
+// The rig as --rig names it, or the rigctld that keys the PTT, which takes another client for
+// the frequency; a rig on a serial port is the CAT PTT's alone.
+void setRig(SessionConfig::Frequency& frequency, const Options& options) {
     if (!options.rig.empty()) {
         // The same form as a CAT PTT's rig.
         PttChoice rig;
@@ -45,27 +47,38 @@ std::shared_ptr<line::RigFrequency> rigFor(const Options& options) {
                                 " both open " + rig.device +
                                 "; run rigctld on the rig and give both 2:localhost:4532");
         }
-        return std::make_shared<line::RigFrequency>(rig.model, rig.device, rig.baud,
-                                                    "--rig " + options.rig);
+        frequency.rig = rig;
+        frequency.rigOption = "--rig " + options.rig;
+        return;
     }
-    // A rigctld keying the PTT takes another client for the frequency; a rig on a serial port
-    // is the CAT PTT's alone.
-    if (!options.softwareTu || !options.ptt.starts_with("cat:")) return nullptr;
+    if (!options.softwareTu || !options.ptt.starts_with("cat:")) return;
     const PttChoice ptt = parsePtt(options.ptt);
-    if (ptt.model != line::CatPtt::networkRigModel) return nullptr;
-    try {
-        return std::make_shared<line::RigFrequency>(ptt.model, ptt.device, ptt.baud,
-                                                    "--ptt " + options.ptt);
-    } catch (const pc::UserError&) {
-        return nullptr;  // the PTT's own link says what is wrong
-    }
+    if (ptt.model != line::CatPtt::networkRigModel) return;
+    frequency.rig = ptt;
+    frequency.rigOption = "--ptt " + options.ptt;
+    frequency.rigMayFail = true;  // the PTT's own link says what is wrong
 }
 
 }  // namespace
 
-std::function<std::optional<std::int64_t>()> frequencyFor(const Options& options) {
-    const std::optional<std::int64_t> given = givenFrequency(options);
-    std::shared_ptr<line::RigFrequency> rig = rigFor(options);
+SessionConfig::Frequency frequencyFor(const Options& options) {
+    SessionConfig::Frequency frequency;
+    frequency.givenHz = givenFrequency(options);
+    setRig(frequency, options);
+    return frequency;
+}
+
+std::function<std::optional<std::int64_t>()> openFrequency(const SessionConfig::Frequency& from) {
+    std::shared_ptr<line::RigFrequency> rig;
+    if (from.rig) {
+        try {
+            rig = std::make_shared<line::RigFrequency>(from.rig->model, from.rig->device,
+                                                       from.rig->baud, from.rigOption);
+        } catch (const pc::UserError&) {
+            if (!from.rigMayFail) throw;
+        }
+    }
+    const std::optional<std::int64_t> given = from.givenHz;
     if (!rig && !given) return {};
     return [rig, given]() -> std::optional<std::int64_t> {
         if (rig) {

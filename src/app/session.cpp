@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/last_screen.h"
+#include "app/rig_options.h"
 #include "app/tu_audio.h"
 #include "control/program.h"
 #include "host/contact_items.h"
@@ -49,6 +50,10 @@ Session::Session(SessionConfig config)
     } else if (config_.transcript) {
         machine_.addObserver(&transcript_.emplace(config_.transcript.get()));
     }
+    // The rig the station's frequency is read from, first: one that cannot be reached refuses
+    // the run before anything else is opened.
+    if (!config_.operatorStation.frequencyHz)
+        config_.operatorStation.frequencyHz = openFrequency(config_.frequency);
     // The contact log's records are read for the dupe check before the line is bound, which
     // can touch a recording: a log that cannot be read leaves it as it was.
     const std::vector<line::AdifRecord> loggedBefore =

@@ -122,6 +122,14 @@ struct SessionConfig {
     // The operator's station, macros and contact log's file, opened as the session starts
     // (each may be missing).
     Station operatorStation;
+    // Where the station's frequency comes from when the caller gives no `frequencyHz` of its
+    // own: a rig read through Hamlib, opened as the session starts, else the frequency given.
+    struct Frequency {
+        std::optional<PttChoice> rig;  // the rig as a CAT PTT names it (model, device, baud)
+        std::string rigOption;         // what asked for it, for messages ("--rig 2:host:4532")
+        bool rigMayFail = false;  // the PTT's own rigctld: unreadable, the frequency is unknown
+        std::optional<std::int64_t> givenHz;
+    } frequency;
     std::optional<host::MacroBank> macros;
     std::string adif;
 };

@@ -16,7 +16,7 @@ void setOperatorStation(SessionConfig& config, const Options& options) {
             c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     config.operatorStation.rst = options.rst;
-    config.operatorStation.frequencyHz = frequencyFor(options);
+    config.frequency = frequencyFor(options);
     if (!options.macros.empty()) {
         config.macros =
             host::MacroBank::parse(readTextFile(options.macros, "macros"), options.macros);
