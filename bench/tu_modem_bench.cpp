@@ -243,6 +243,18 @@ Score minimodemBest(const Recording& r, const Mode& mode, double markHz = 2125,
     return best;
 }
 
+// Why minimodem printed nothing from a file, when it refused it (a stereo file): its message.
+std::string minimodemRefusal(const Recording& r, const Mode& mode) {
+    const std::string said = channel::commandOutput("minimodem --rx -q -f " + r.path + " " +
+                                                    mode.minimodem + " 2>&1 >/dev/null || echo");
+    if (said.empty() || said.back() != '\n' || said.size() < 2) return "";
+    // The last line is the blank that says it failed; the message is before it, after the
+    // file's name.
+    std::string message = said.substr(0, said.size() - 2);
+    if (message.starts_with(r.path + ": ")) message.erase(0, r.path.size() + 2);
+    return message;
+}
+
 std::string percent(const Score& s) {
     if (s.cer < 0) return "—";
     char text[32];
@@ -292,7 +304,7 @@ void conditionRow(const channel::Condition& c) {
     double idealWrong = 0, idealCodes = 0;
     std::size_t starts[2] = {}, startsSent = 0;
     double seconds = 0;
-    std::string refused;
+    std::string refused, theirsRefused;
     for (const channel::Scene& scene : c.scenes) {
         const Recording r = record("condition.wav", scene);
         seconds += r.seconds;
@@ -314,6 +326,8 @@ void conditionRow(const channel::Condition& c) {
         }
         const Score t = minimodemBest(r, *c.mode, markHz, spaceHz);
         theirs.add(t);
+        if (haveMinimodem && t.cer >= 1 && theirsRefused.empty())
+            theirsRefused = minimodemRefusal(r, *c.mode);
         if (c.timedBits && r.rate == tu::modemRate && r.channels == 1) {
             idealWrong += timedBitsCer(r, scene.signal.baud, markHz, spaceHz) *
                           static_cast<double>(r.codes.size());
@@ -345,7 +359,8 @@ void conditionRow(const channel::Condition& c) {
         goal += (goal.empty() ? "" : " ") + std::string(text);
     }
     const std::string ours = refused.empty() ? mine.percent() : "refused (" + refused + ")";
-    row(c.name, goal, ours, refused.empty() ? codes.percent() : "", theirs.percent());
+    row(c.name, goal, ours, refused.empty() ? codes.percent() : "",
+        theirsRefused.empty() ? theirs.percent() : "refused (" + theirsRefused + ")");
     const bool crashes = !c.scenes.empty() && c.scenes.front().channel.crashes &&
                          !c.scenes.front().channel.crashes->at.empty();
     if (crashes && refused.empty()) {
