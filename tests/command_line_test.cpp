@@ -168,6 +168,10 @@ TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
          "bad.cfg:2: Could not convert: --no-sound = enabled"},
         {"value refused in the settings", "0.5 key F10\n", "--config rst.cfg",
          "rst.cfg:2: --rst: 5x9 is not an RST report"},
+        {"value the settings gave refused by the run", "0.5 key F10\n",
+         "--config mark.cfg --tu afsk --audio-out out.wav", "rtty: mark.cfg:2: --mark 12x: not"},
+        {"the same value given on the command line", "0.5 key F10\n",
+         "--config mark.cfg --tu afsk --audio-out out.wav --mark 13x", "rtty: --mark 13x: not"},
         {"unknown option", "0.5 key F10\n", "--calll W1AW",
          "unknown option --calll; did you mean --call?"},
         {"long option with one dash", "0.5 key F10\n", "-trace-io",
@@ -209,6 +213,7 @@ TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
         write("out.wav", "an earlier recording");
         write("bad.cfg", "mode = 45\nno-sound = enabled\n");
         write("rst.cfg", "mode = 45\nrst = 5x9\n");
+        write("mark.cfg", "mode = 45\nmark = 12x\n");
         write("big.cfg", "# " + std::string(1 << 20, '-') + "\n");
         const Outcome outcome =
             run("--headless --script bad.scn --log run.log --trace-io " + c.arguments);

@@ -64,11 +64,28 @@ std::string parseErrorMessage(const CLI::App& cli, const CLI::ParseError& error,
         }
         return message;
     }
-    for (const auto& setting : settings.settings()) {
-        if (namesOption(message, setting.name) && !onCommandLine("--" + setting.name))
-            return where(setting.line) + message;
+    return locatedInSettings(message, settingPlaces(cli, settings, onCommandLine));
+}
+
+std::string locatedInSettings(const std::string& message,
+                              const std::vector<Options::SettingPlace>& fromSettings) {
+    for (const auto& [option, place] : fromSettings) {
+        if (namesOption(message, option.substr(2))) return place + ": " + message;
     }
     return message;
+}
+
+std::vector<Options::SettingPlace> settingPlaces(
+    const CLI::App& cli, const SettingsFile& settings,
+    const std::function<bool(const std::string&)>& onCommandLine) {
+    std::vector<Options::SettingPlace> places;
+    for (const auto& setting : settings.settings()) {
+        const std::string option = "--" + setting.name;
+        if (setting.name.empty() || onCommandLine(option) || !cli.get_option_no_throw(option))
+            continue;
+        places.push_back({option, settings.path + ":" + std::to_string(setting.line)});
+    }
+    return places;
 }
 
 }  // namespace app

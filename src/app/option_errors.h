@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "app/options.h"
 #include "app/settings_file.h"
 
 namespace app {
@@ -14,5 +15,15 @@ namespace app {
 std::string parseErrorMessage(const CLI::App& cli, const CLI::ParseError& error,
                               const SettingsFile& settings,
                               const std::function<bool(const std::string&)>& onCommandLine);
+
+// `message` with the file and line in front when it names an option the settings file set:
+// "FILE:LINE: --mark 12x: not a frequency".
+std::string locatedInSettings(const std::string& message,
+                              const std::vector<Options::SettingPlace>& fromSettings);
+
+// The options that `settings` sets and the command line does not override, with their places.
+std::vector<Options::SettingPlace> settingPlaces(
+    const CLI::App& cli, const SettingsFile& settings,
+    const std::function<bool(const std::string&)>& onCommandLine);
 
 }  // namespace app

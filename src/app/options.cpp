@@ -221,6 +221,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         // A value CLI11 could not take, whatever it threw.
         throw pc::UserError(std::string("bad option value (") + e.what() + ")");
     }
+    options.fromSettings = settingPlaces(cli, settings, onCommandLine);
     options.sound = !noSound;
     options.com1 = !noCom1;
     options.usosSafe = !noUsosSafe;

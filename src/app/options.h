@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -43,6 +44,13 @@ struct Options {
     std::string rig;       // --rig MODEL:DEVICE[:BAUD]: a rig read for its frequency; empty: none
     std::string send;      // a text to transmit, then end ("-": standard input); empty: none
     std::string settings;  // the settings file read; empty: none
+    // The options the settings file set (the command line did not override), each with where:
+    // "--mark" at "/home/me/.config/rtty/config:3", for messages about their values.
+    struct SettingPlace {
+        std::string option;
+        std::string place;
+    };
+    std::vector<SettingPlace> fromSettings;
     std::optional<std::string> call;  // the call F6 identifies with; none: the placeholder
 };
 

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app/line_options.h"
+#include "app/option_errors.h"
 #include "app/output_options.h"
 #include "app/sent_text.h"
 #include "app/station_options.h"
@@ -31,9 +32,7 @@ void refuseUnusableTerminal() {
     if (const auto refusal = host::terminalRefusal()) throw pc::UserError(*refusal);
 }
 
-}  // namespace
-
-SessionConfig sessionConfigFor(const Options& options) {
+SessionConfig configFor(const Options& options) {
     const bool interactive = !options.headless;
     if (interactive) refuseUnusableTerminal();
     refuseBadOutputs(options);
@@ -61,6 +60,17 @@ SessionConfig sessionConfigFor(const Options& options) {
     if (options.mode) config.startKeyScanCode = modeScanCode(*options.mode);
     if (!options.send.empty()) config.send = keysSending(textToSend(options.send), options.send);
     return config;
+}
+
+}  // namespace
+
+// A value the settings file gave is refused naming the file and line it is on.
+SessionConfig sessionConfigFor(const Options& options) {
+    try {
+        return configFor(options);
+    } catch (const pc::UserError& error) {
+        throw pc::UserError(locatedInSettings(error.what(), options.fromSettings));
+    }
 }
 
 }  // namespace app
