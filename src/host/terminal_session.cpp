@@ -32,6 +32,10 @@ void restoreAfterCrash() noexcept {
 
 TerminalSession::TerminalSession() {
     std::setlocale(LC_ALL, "");
+    // Numbers are read and written the C way whatever the locale: Hamlib, which reads the rig's
+    // frequency, switches LC_NUMERIC to "C" and back through a name that the switch frees
+    // unless it was "C" already.
+    std::setlocale(LC_NUMERIC, "C");
     haveSavedTerminal = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
     safety::setCrashCleanup(restoreAfterCrash);
     set_escdelay(25);

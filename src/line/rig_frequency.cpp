@@ -36,7 +36,6 @@ RigFrequency::RigFrequency(int model, std::string device, std::optional<int> bau
         throw pc::UserError(message);
     }
     hertz_ = std::llround(frequency);
-    thread_ = std::thread([this] { poll(); });
 }
 
 RigFrequency::~RigFrequency() {
@@ -45,12 +44,13 @@ RigFrequency::~RigFrequency() {
         stop_ = true;
     }
     stopped_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     library_->close(rig_);
     library_->cleanup(rig_);
 }
 
-std::optional<std::int64_t> RigFrequency::hertz() const {
+std::optional<std::int64_t> RigFrequency::hertz() {
+    if (!thread_.joinable()) thread_ = std::thread([this] { poll(); });
     const std::int64_t hz = hertz_;
     return hz > 0 ? std::optional(hz) : std::nullopt;
 }

@@ -28,8 +28,10 @@ class RigFrequency {
     RigFrequency(const RigFrequency&) = delete;
     RigFrequency& operator=(const RigFrequency&) = delete;
 
-    // The last frequency read, in hertz; nothing while the rig does not answer.
-    std::optional<std::int64_t> hertz() const;
+    // The last frequency read, in hertz; nothing while the rig does not answer. The first call
+    // starts the reading every second: by then the user's terminal has set the locale, which
+    // Hamlib's reading must not race with.
+    std::optional<std::int64_t> hertz();
 
   private:
     std::optional<std::int64_t> read();  // on the thread that holds the rig
@@ -41,7 +43,7 @@ class RigFrequency {
     std::mutex mutex_;
     std::condition_variable stopped_;
     bool stop_ = false;
-    std::thread thread_;
+    std::thread thread_;  // from the first hertz()
 };
 
 }  // namespace line
