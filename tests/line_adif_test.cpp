@@ -1,12 +1,20 @@
 // The ADIF log's records: the band and frequency fields, and the reader that the dupe check
 // uses on the records already in the file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+
+#include "support/test_directory.h"
 
 #include "line/adif_log.h"
 #include "line/adif_reader.h"
 #include "line/amateur_band.h"
+#include "pc/user_error.h"
 
 namespace {
 
@@ -63,6 +71,30 @@ TEST(AdifRecords, TheReaderTakesWhatLoggingProgramsWrite) {
               (std::vector<line::AdifRecord>{{{"CALL", "K1"}}}));
     EXPECT_TRUE(line::readAdif("no header end\n<CALL:5>K1ABC<EOR>").empty());
     EXPECT_TRUE(line::readAdifFile("/nonexistent/rtty.adi").empty());
+}
+
+// Logging never holds up the terminal: a lock another program keeps is waited for a moment, then
+// the record goes in all the same; a FIFO nobody reads is a failed write, told, not a wait.
+TEST(AdifLogFile, ALockKeptByAnotherAndAFifoNobodyReadsDoNotHoldTheLogUp) {
+    testing_support::TestDirectory directory;
+    const std::string path = (directory.path() / "log.adi").string();
+    line::QsoRecord record;
+    record.call = "W1AW";
+    line::AdifLog log(path);
+    log.open();
+    const int other = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(log.write(record));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    close(other);
+    EXPECT_EQ(directory.contents("log.adi"),
+              std::string(line::AdifLog::header) + line::AdifLog::recordText(record) + "\n");
+
+    const std::string fifo = (directory.path() / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    line::AdifLog piped(fifo);
+    EXPECT_THROW(piped.open(), pc::UserError);
 }
 
 }  // namespace

@@ -85,11 +85,16 @@ bool AdifLog::fail(int error) {
 }
 
 int AdifLog::openLocked() const {
-    const int fd =
-        ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666);
+    // Never waited on: a FIFO nobody reads is refused rather than held open.
+    const int fd = ::open(path_.c_str(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return -errno;
-    // A file system without locks still gets the record, unguarded.
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    // Another program holds the lock for one write; one that keeps it longer (stopped, say) is
+    // waited for half a second at most, and a file system without locks gets the record
+    // unguarded, so that logging never holds up the terminal.
+    for (int tries = 0; tries < 50; ++tries) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) break;
+        usleep(10'000);
     }
     return fd;
 }
