@@ -17,6 +17,10 @@ RigFrequency::RigFrequency(int model, std::string device, std::optional<int> bau
     if (!rig_) throw pc::UserError(option + ": no such rig model (rigctl -l lists them)");
     // Reading the frequency keys nothing: the port's RTS is held down as for a CAT PTT.
     pointRigAt(rig_, device, baud);
+    // A rig that stops answering holds a reading, and the program's end, about a second, not
+    // the twenty of Hamlib's own timeout and retries.
+    rig_->state.rigport.timeout = 1000;
+    rig_->state.rigport.retry = 0;
     const int result = library_->open(rig_);
     const auto problem = [&](const std::string& what, int code) {
         return withAdvice(option + ": " + what + library_->error(code),
