@@ -71,6 +71,22 @@ class Station : public testing::Test {
         }
         return pid;
     }
+    // The process's first child (the binary's keying guardian), or 0.
+    static pid_t childOf(pid_t pid) {
+        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                               "/children");
+        pid_t child = 0;
+        children >> child;
+        return child;
+    }
+    // Whether `pid` still runs: neither gone nor a zombie waiting for whoever reaps it.
+    static bool running(pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        const auto end = text.rfind(')');
+        return pid > 0 && end != std::string::npos && text.size() > end + 2 && text[end + 2] != 'Z';
+    }
     static int wait(pid_t pid) {
         int status = 0;
         waitpid(pid, &status, 0);
@@ -196,7 +212,8 @@ TEST_F(Station, EveryEndingReleasesThePtt) {
             const pid_t pid =
                 start({"--headless", "--script", "keys.scn", "--audio-out", "radio_out", "--ptt",
                        "cat:2:" + rig.address(), "--log", "log.txt"});
-            ASSERT_TRUE(pttBecomes(rig, "1"));
+            ASSERT_TRUE(pttBecomes(rig, "1")) << contents("stderr.txt");
+            const pid_t guardian = childOf(pid);
             kill(pid, ending.signal);
             if (ending.outcome == Outcome::goesOn) {
                 std::this_thread::sleep_for(300ms);
@@ -215,6 +232,9 @@ TEST_F(Station, EveryEndingReleasesThePtt) {
             // answer, and at SIGKILL the guardian releases: the rig takes it a moment after the
             // program is gone.
             EXPECT_TRUE(pttBecomes(rig, "0", 2500ms));
+            // Its guardian's own release done before the next run keys the same rig.
+            for (int i = 0; i < 300 && running(guardian); ++i)
+                std::this_thread::sleep_for(10ms);
         }
     }
 }

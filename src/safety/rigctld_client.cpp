@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <thread>
 #include <utility>
 
 namespace safety {
@@ -94,15 +95,24 @@ void RigctldClient::fail(std::string why) {
     disconnect();
 }
 
+// rigctld now and then drops a new connection unanswered, more often under load (seen from
+// Hamlib 4.5): such a one is made again, a few times.
 std::string RigctldClient::connect() {
-    if (!openSocket()) return error_;
-    if (!send("\\chk_vfo\n")) return error_;
-    const auto answer = answerLine();
-    if (!answer) return error_;
-    // "1" or "0"; older rigctlds answer "CHKVFO 1".
-    vfoMode_ = !answer->empty() && answer->back() == '1';
-    error_.clear();
-    return {};
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+        if (!openSocket()) return error_;
+        std::optional<std::string> answer;
+        if (send("\\chk_vfo\n")) answer = answerLine();
+        if (answer) {
+            // "1" or "0"; older rigctlds answer "CHKVFO 1".
+            vfoMode_ = !answer->empty() && answer->back() == '1';
+            error_.clear();
+            errorCode_ = 0;
+            return {};
+        }
+        if (error_ != "rigctld closed the connection" && error_ != std::strerror(ECONNRESET)) break;
+    }
+    return error_;
 }
 
 void RigctldClient::releaseWithoutAnswer() {
