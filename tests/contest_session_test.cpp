@@ -36,6 +36,29 @@ int secondsOf(const std::string& time) {
            std::stoi(time.substr(4, 2));
 }
 
+// Runs rtty headless in `directory` with `arguments`, logging to log.adi, and gives the records
+// as the independent reader reads them, one line each; empty, with the failure added, when
+// either fails.
+std::string loggedRecords(const testing_support::TestDirectory& directory,
+                          const std::string& arguments) {
+    const std::string in = "cd '" + directory.path().string() + "' && ";
+    const int status = std::system(
+        (in + "'" RTTY_BINARY "' --headless --adif log.adi " + arguments + " 2>err.txt").c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "rtty " << arguments << ": " << directory.contents("err.txt");
+        return {};
+    }
+    const int read = std::system((in + "/usr/bin/python3 '" RTTY_SOURCE_DIR
+                                       "/tests/support/adif_check.py' log.adi >records.txt "
+                                       "2>check.txt")
+                                     .c_str());
+    if (!WIFEXITED(read) || WEXITSTATUS(read) != 0) {
+        ADD_FAILURE() << directory.contents("check.txt") << directory.contents("log.adi");
+        return {};
+    }
+    return directory.contents("records.txt");
+}
+
 TEST(ContestSession, GivesAnAdifLogWithTheRightSerialsBandFrequencyAndTimes) {
     testing_support::TestDirectory directory;
     directory.write("contest.txt",
@@ -71,23 +94,14 @@ TEST(ContestSession, GivesAnAdifLogWithTheRightSerialsBandFrequencyAndTimes) {
     // The station's call and frequency from its settings file.
     directory.write("station.conf", "call = \"W1AW\"\nfreq = 14.085\n");
 
-    const std::string in = "cd '" + directory.path().string() + "' && ";
-    const int status =
-        std::system((in + "'" RTTY_BINARY "' --headless --script contest.scn --config station.conf "
-                          "--macros contest.txt --adif contest.adi --log run.log 2>err.txt")
-                        .c_str());
-    ASSERT_EQ(WEXITSTATUS(status), 0) << directory.contents("err.txt");
-    const int read = std::system((in + "/usr/bin/python3 '" RTTY_SOURCE_DIR
-                                       "/tests/support/adif_check.py' contest.adi >records.txt "
-                                       "2>check.txt")
-                                     .c_str());
-    ASSERT_EQ(WEXITSTATUS(read), 0)
-        << directory.contents("check.txt") << directory.contents("contest.adi");
+    const std::string read = loggedRecords(
+        directory, "--script contest.scn --config station.conf --macros contest.txt --log run.log");
+    ASSERT_FALSE(read.empty());
 
     // Each record as the reader gave it, its times taken out and kept apart.
     std::vector<std::string> records;
     std::vector<int> durations;
-    std::istringstream lines(directory.contents("records.txt"));
+    std::istringstream lines(read);
     for (std::string line; std::getline(lines, line);) {
         std::map<std::string, std::string> fields;
         std::istringstream words(line);
@@ -110,7 +124,7 @@ TEST(ContestSession, GivesAnAdifLogWithTheRightSerialsBandFrequencyAndTimes) {
     EXPECT_EQ(records, (std::vector<std::string>{
                            record("K1ABC", "17", "1"), record("G4XYZ", "23", "2"),
                            record("DL/K1ABC/P", "31", "3"), record("K1ABC", "17", "4")}))
-        << directory.contents("contest.adi");
+        << directory.contents("log.adi");
     // From the call heard to the TU that logged it (the dupe's at the second asking), to the
     // second, the run's start being the wall clock's.
     const std::vector<int> expected = {31 - 3, 55 - 39, 81 - 63, 108 - 88};
@@ -123,17 +137,8 @@ TEST(ContestSession, AsciiAt110BaudIsLoggedAsRttyWithTheSubmodeAsci) {
     testing_support::TestDirectory directory;
     directory.write("ascii.scn",
                     "0.5 key F3\n1 type \\x1Dcg4xyz\\r\n2 type \\x1Dl\n3 key F10\n3.5 key F10\n");
-    const std::string in = "cd '" + directory.path().string() + "' && ";
-    const int status = std::system((in + "'" RTTY_BINARY "' --headless --script ascii.scn --freq "
-                                         "7.08 --adif ascii.adi --log /dev/null 2>err.txt")
-                                       .c_str());
-    ASSERT_EQ(WEXITSTATUS(status), 0) << directory.contents("err.txt");
-    const int read = std::system((in + "/usr/bin/python3 '" RTTY_SOURCE_DIR
-                                       "/tests/support/adif_check.py' ascii.adi >records.txt "
-                                       "2>check.txt")
-                                     .c_str());
-    ASSERT_EQ(WEXITSTATUS(read), 0) << directory.contents("check.txt");
-    const std::string records = directory.contents("records.txt");
+    const std::string records =
+        loggedRecords(directory, "--script ascii.scn --freq 7.08 --log /dev/null");
     EXPECT_NE(records.find("BAND=40m CALL=G4XYZ FREQ=7.08 MODE=RTTY"), std::string::npos)
         << records;
     EXPECT_NE(records.find(" SUBMODE=ASCI"), std::string::npos) << records;
