@@ -707,7 +707,7 @@ int main(int argc, char** argv) {
             std::ifstream shown(transcript);
             const std::string printed((std::istreambuf_iterator<char>(shown)),
                                       std::istreambuf_iterator<char>());
-            const Score a = scored(r.sent, printed);
+            const Score a = scored(r.sentUnshifting, printed);  // unshifting on space, the default
             const Score b = haveMinimodem ? minimodemWith(r, "rtty -M 2125 -S 2295") : Score{};
             const double ours = median(ourTimes), theirs = median(theirTimes);
             char what[96], ourTime[96], theirTime[96], noise[16] = "clean";

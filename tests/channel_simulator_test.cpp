@@ -12,7 +12,7 @@
 #include "edit_distance.h"
 #include "scene.h"
 #include "station_text.h"
-#include "tu/tone_correlator.h"
+#include "support/tone_correlator.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST(ChannelSimulator, OversKeyTheCarrierDownBetween) {
 
 // The envelope of a tone over the last 40 ms of the audio.
 double levelAt(const std::vector<float>& audio, double hz) {
-    tu::ToneCorrelator c(hz, rate, 320);
+    support::ToneCorrelator c(hz, rate, 320);
     float level = 0;
     for (const float x : audio)
         level = c.push(x);

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "pc/user_error.h"
+#include "support/tone_correlator.h"
 #include "tu/audio_file_reader.h"
 #include "tu/fir_decimator.h"
-#include "tu/tone_correlator.h"
 #include "tu/tu_settings.h"
 #include "tu/wav_writer.h"
 
@@ -86,7 +86,7 @@ TEST(AudioFileReader, ReadsAnyFormatRateAndChannelsAsTheFirstChannelAtTheModemsR
         EXPECT_EQ(static_cast<std::int64_t>(got), reader.length()) << c.name;
         EXPECT_EQ(reader.read(audio), 0u) << c.name;
         // The tone, at its level, where it was in time: no delay from the resampler.
-        tu::ToneCorrelator tone(1000, 8000, 400), early(1000, 8000, 40);
+        support::ToneCorrelator tone(1000, 8000, 400), early(1000, 8000, 40);
         float level = 0, start = 0;
         for (std::size_t i = 0; i < 4400; ++i)
             level = tone.push(audio[i]);

@@ -10,10 +10,10 @@
 #include "channel_model.h"
 #include "pc/uart.h"
 #include "station_text.h"
+#include "support/tone_correlator.h"
 #include "tu/afsk_demodulator.h"
 #include "tu/frame.h"
 #include "tu/threshold_corrector.h"
-#include "tu/tone_correlator.h"
 #include "tu/tone_finder.h"
 #include "voice_like.h"
 
@@ -44,7 +44,7 @@ TEST(ToneCorrelator, PassesItsToneAndRejectsTheOtherOfThePair) {
         {1000, 0.00, 0.01},
     };
     for (const Case& c : cases) {
-        tu::ToneCorrelator filter(2125, rate, 178);
+        support::ToneCorrelator filter(2125, rate, 178);
         float envelope = 0;
         for (const float s : tone(c.inputHz, 0.5, 2000))
             envelope = filter.push(s);

@@ -19,10 +19,10 @@
 #include "machine_decode.h"
 #include "pc/machine.h"
 #include "station_text.h"
+#include "support/tone_correlator.h"
 #include "tu/afsk_terminal_unit.h"
 #include "tu/audio_file_reader.h"
 #include "tu/sample_clock.h"
-#include "tu/tone_correlator.h"
 #include "tu/wav_writer.h"
 #include "tu_stream_source.h"
 #include "typed_keys.h"
@@ -124,7 +124,7 @@ TEST(TerminalUnit, AModeChosenLateDecodesFromTheMomentItWasChosen) {
 
 // The envelopes of the two tones over the 40 ms ending at `seconds`.
 std::pair<float, float> tonesAt(const std::vector<float>& audio, double seconds) {
-    tu::ToneCorrelator mark(2125, 8000, 320), space(2295, 8000, 320);
+    support::ToneCorrelator mark(2125, 8000, 320), space(2295, 8000, 320);
     float m = 0, s = 0;
     const auto end = static_cast<std::size_t>(seconds * 8000);
     for (std::size_t i = end - 320; i < end; ++i) {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "support/tone_correlator.h"
 #include "tu/afsk_transmitter.h"
 #include "tu/sample_clock.h"
-#include "tu/tone_correlator.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ enum class Heard { silence, mark, space };
 Heard heardAt(const std::vector<float>& audio, int rate, double markHz, double spaceHz,
               pc::Ticks time) {
     const int length = static_cast<int>(std::lround(2.0 * rate / std::abs(spaceHz - markHz)));
-    tu::ToneCorrelator mark(markHz, rate, length), space(spaceHz, rate, length);
+    support::ToneCorrelator mark(markHz, rate, length), space(spaceHz, rate, length);
     const std::int64_t centre = tu::sampleAtOrAfter(time, rate);
     float m = 0, s = 0, peak = 0;
     for (std::int64_t i = centre - length / 2; i < centre + length / 2; ++i) {

@@ -2,25 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <numbers>
 
-#include <cstring>
+#include "tu/pair_keying.h"
 
 namespace tu {
 
 namespace {
-constexpr unsigned fftSize = 512;
-constexpr float averaging = 0.25f;  // weight of each update's spectrum in the running average
-constexpr int framesAnUpdate = 4;
-static_assert(FrequencyTracker::updateEvery == framesAnUpdate * static_cast<int>(fftSize));
-// The weight of each transform in the average that tells a keyed pair from voice: over a second
-// or so, in which voice's harmonics glide across the band around the pair.
-constexpr float keyingAveraging = 1.0f / 4;
-constexpr int keyingEvery = 4;            // of the frames: the first of each update is transformed
+// Each update transforms one block at its start: the spectrum changes little within it.
+constexpr unsigned blockSize = 512;
+static_assert(FrequencyTracker::updateEvery % blockSize == 0);
+constexpr float averaging = 0.25f;        // weight of each update's spectrum in the running average
 constexpr double presentOverNoise = 3.0;  // a pair's score this far above noise is a signal
 constexpr double jumpWhenBetterBy = 2.0;
 constexpr int jumpAfterUpdates = 2;
+constexpr int keyedAfterUpdates = 2;    // seen in two updates in a row: not a click or an onset
 constexpr int keptWithoutBothFor = 12;  // updates (3 s) that a followed pair may show one tone
 constexpr double fadedShare = 0.003;    // the weaker tone's share in a pair already followed
 constexpr double keyedAgainstStrongest = 0.25;
@@ -28,155 +24,87 @@ constexpr unsigned settleUpdates = 3;
 constexpr double cleanFloor = 0.01;  // of the strongest pair's score: what counts as a tone
 // How plainly a pair must stand alone in the spectrum (pairStandsAlone) to be followed.
 constexpr double aloneToFollow = 3.0;
-// How the tones of a pair not yet followed must key (keysAt): their powers correlated less than
-// this, or one a steady tone (varying less than this share) with the other under a share of it.
-constexpr double keyingCorrelation = -0.2;
-// Where a lone tone does not count (the shift is being found from the keying, and is then kept
-// for good), a whole second must show the tones alternating plainly: over a second, a mark
-// idling beside noise gives down to about -0.3, a keyed signal -0.6 at -5 dB.
-constexpr double plainKeyingCorrelation = -0.4;
-constexpr double steadySpread = 0.5;
-constexpr double loneOtherShare = 0.1;
-// The shifts a search for the shift as well tries, and the highest tone it takes.
-constexpr double searchedShifts[] = {170, 425, 850};
-constexpr double highestSearchedHz = 3500;
-constexpr double followGain = 0.4;  // of the way to a new estimate nearby, each update
-constexpr double keptGain = 0.15;   // the same, for the keyed pair followed while it is there
+constexpr double highestSearchedHz = 3500;  // the highest tone a search for the shift takes
+constexpr double followGain = 0.4;          // of the way to a new estimate nearby, each update
+constexpr double keptGain = 0.15;  // the same, for the keyed pair followed while it is there
+// Where the two tones' powers stand further apart than this, the weaker has faded and the pair
+// follows the stronger alone; closer, each tone is placed on its own (agreedStep).
+constexpr double fadedApart = 4;
+// The noise floor changes slowly: it is measured on every fourth update, over this band.
+constexpr unsigned noiseEvery = 4;
+constexpr double noiseLowestHz = 200, noiseHighestHz = 3800;
 }  // namespace
 
-FrequencyTracker::FrequencyTracker(const TrackerSettings& settings)
+// What one update's spectrum shows around the pair followed.
+struct FrequencyTracker::Survey {
+    const PowerSpectrum& spectrum;
+    PairSearch nearby;  // the range nearby: the set pair's, or around the pair followed
+    PairSearch keyed;   // the same, both tones asked for
+    PairSearch here;    // within a tone's band of the pair followed
+    double present;     // a pair's score above this is a signal
+    double strongest;   // the strongest pair's score nearby
+    PairFound atHere;
+};
+
+FrequencyTracker::FrequencyTracker(const TrackerSettings& settings, const InputRing& input)
     : settings_(settings),
-      transform_(fftSize),
-      window_(fftSize),
-      power_(fftSize / 2),
-      fresh_(fftSize / 2),
-      average_(fftSize / 2),
-      keying_(fftSize / 2),
-      recent_(static_cast<std::size_t>(settings.rate)),
+      input_(input),
+      transform_(blockSize),
+      window_(blockSize),
+      taken_(input.end()),
+      fresh_(blockSize / 2),
+      average_(blockSize / 2),
+      state_(settings.searchAll ? State::searching : State::settling),
       lowHz_(settings.lowHz),
-      shiftHz_(settings.shiftHz),
-      locked_(!settings.searchAll) {
+      shiftHz_(settings.shiftHz) {
     if (settings.searchAll) measures_.front().second = standsAlone_ = 0;
-    for (std::size_t i = 0; i < fftSize; ++i)
+    for (std::size_t i = 0; i < blockSize; ++i)
         window_[i] = static_cast<float>(
-            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / fftSize));
+            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / blockSize));
 }
 
-FrequencyTracker::~FrequencyTracker() = default;
-
-void FrequencyTracker::push(std::span<const float> samples) {
-    while (!samples.empty()) {
-        // The rest of this frame, or of the input; only the frames transformed are windowed.
-        const std::size_t n = std::min(samples.size(), fftSize - framed_);
-        remember(samples.first(n));
-        if (frames_ % keyingEvery == 0) {
-            float* const frame = transform_.input().data() + framed_;
-            const float* const window = window_.data() + framed_;
-            for (std::size_t i = 0; i < n; ++i)
-                frame[i] = samples[i] * window[i];
-        }
-        samples = samples.subspan(n);
-        pushed_ += static_cast<std::int64_t>(n);
-        framed_ += n;
-        if (framed_ < fftSize) break;
-        framed_ = 0;
-        if (frames_ % keyingEvery == 0) transform();
-        if (++frames_ == framesAnUpdate) {
-            frames_ = 0;
-            update();
-        }
+void FrequencyTracker::catchUp() {
+    const std::int64_t end = input_.end();
+    while (taken_ < end) {
+        const std::int64_t inUpdate = taken_ % updateEvery;
+        const std::int64_t to =
+            std::min(end, taken_ - inUpdate + (inUpdate < blockSize ? blockSize : updateEvery));
+        if (inUpdate < blockSize) takeBlock(to);
+        taken_ = to;
+        if (to % updateEvery == blockSize) transformBlock();
+        if (to % updateEvery == 0) update();
     }
 }
 
-void FrequencyTracker::remember(std::span<const float> samples) {
-    // The last second, in a ring: at most two copies however the input is cut.
-    while (!samples.empty()) {
-        const std::size_t n = std::min(samples.size(), recent_.size() - recentAt_);
-        std::memcpy(recent_.data() + recentAt_, samples.data(), n * sizeof(float));
-        recentAt_ = (recentAt_ + n) % recent_.size();
-        recentFilled_ = std::min(recentFilled_ + n, recent_.size());
-        samples = samples.subspan(n);
+void FrequencyTracker::takeBlock(std::int64_t end) {
+    // Windowed as it comes into the transform's input.
+    const auto at = static_cast<std::size_t>(taken_ % updateEvery);
+    float* block = transform_.input().data() + at;
+    const float* window = window_.data() + at;
+    const auto [older, newer] = input_.runs(taken_, end);
+    for (const std::span<const float> run : {older, newer}) {
+        for (const float x : run)
+            *block++ = x * *window++;
     }
 }
 
-bool FrequencyTracker::keysAt(double lowHz, bool loneMark) const {
-    // The two tones' powers over short frames of the last second: an FSK signal holds one
-    // while the other is off (their powers anti-correlated), or idles on a steady mark; a
-    // neighbour's tone beside one of ours, or voice's harmonics, do neither.
-    constexpr std::size_t frame = 128;  // shorter than a bit at 45 baud
-    const std::size_t frames = recentFilled_ / frame;
-    // (the latest samples: the oldest held is at recentAt_ once the second is full)
-    const std::size_t first = recentFilled_ < recent_.size() ? 0 : recentAt_;
-    std::vector<double> low(frames), high(frames);
-    const double w = 2 * std::numbers::pi / settings_.rate;
-    const std::complex<double> lowStep = std::polar(1.0, -w * lowHz);
-    const std::complex<double> highStep = std::polar(1.0, -w * (lowHz + shiftHz_));
-    for (std::size_t f = 0; f < frames; ++f) {
-        // Each frame's power does not depend on the phase it starts at.
-        std::complex<double> a, b, lowTurn{1, 0}, highTurn{1, 0};
-        for (std::size_t i = 0; i < frame; ++i) {
-            const double x = recent_[(first + f * frame + i) % recent_.size()];
-            a += x * lowTurn;
-            b += x * highTurn;
-            lowTurn *= lowStep;
-            highTurn *= highStep;
-        }
-        low[f] = std::norm(a);
-        high[f] = std::norm(b);
-    }
-    const auto mean = [&](const std::vector<double>& v) {
-        double sum = 0;
-        for (const double x : v)
-            sum += x;
-        return sum / static_cast<double>(std::max<std::size_t>(1, v.size()));
-    };
-    const double ml = mean(low), mh = mean(high);
-    double vl = 0, vh = 0, c = 0;
-    for (std::size_t f = 0; f < frames; ++f) {
-        vl += (low[f] - ml) * (low[f] - ml);
-        vh += (high[f] - mh) * (high[f] - mh);
-        c += (low[f] - ml) * (high[f] - mh);
-    }
-    if (frames < 8) return false;
-    if (!loneMark) {
-        return recentFilled_ == recent_.size() && vl > 0 && vh > 0 &&
-               c < plainKeyingCorrelation * std::sqrt(vl * vh);
-    }
-    if (vl > 0 && vh > 0 && c < keyingCorrelation * std::sqrt(vl * vh)) return true;
-    // A steady lone tone, taken for a mark idling: next to nothing in the other. Only where the
-    // pair has its mark: a lone tone is not the space of a pair beside it.
-    const bool lowIsMark = settings_.markIsLow;
-    const double tone = lowIsMark ? ml : mh, other = lowIsMark ? mh : ml;
-    const double spread = std::sqrt((lowIsMark ? vl : vh) / static_cast<double>(frames));
-    return tone > 0 && other < loneOtherShare * tone && spread < steadySpread * tone;
-}
-
-void FrequencyTracker::transform() {
-    transform_.transform(power_);
-    // Every transform goes into the slow average that tells a keyed pair from voice, and the
-    // first of each update's into the pair's own average.
-    for (std::size_t i = 0; i < keying_.size(); ++i) {
-        const float fresh = power_[i];
-        keying_[i] = keyingAveraged_ ? keying_[i] + keyingAveraging * (fresh - keying_[i]) : fresh;
-        if (frames_ == 0) fresh_[i] = fresh;
-    }
-    keyingAveraged_ = true;
+void FrequencyTracker::transformBlock() {
+    transform_.transform(fresh_);
 }
 
 void FrequencyTracker::update() {
     for (std::size_t i = 0; i < average_.size(); ++i)
         average_[i] = averaged_ ? average_[i] + averaging * (fresh_[i] - average_[i]) : fresh_[i];
     averaged_ = true;
-    const double binHz = static_cast<double>(settings_.rate) / fftSize;
-    const PowerSpectrum spectrum(average_, binHz);
+    const PowerSpectrum spectrum(average_, static_cast<double>(settings_.rate) / blockSize);
     if (settings_.searchAll || settings_.rangeHz > 0) follow(spectrum);
     // A whole search that has found nothing yet follows no pair: nothing there is a signal;
     // nor, until the next update, where the filters have just been moved to a new pair (unless
     // what they gave since is heard again: restateFrom).
-    pairMeasure_ = locked_ ? pairStandsAlone(PowerSpectrum(keying_, binHz), lowHz_, shiftHz_) : 0;
+    pairMeasure_ = locked() ? pairStandsAlone(spectrum, lowHz_, shiftHz_) : 0;
     standsAlone_ = jumped_ ? 0 : pairMeasure_;
     jumped_ = false;
-    measures_.emplace_back(pushed_, standsAlone_);
+    measures_.emplace_back(taken_, standsAlone_);
     nextMeasureFrom_ = measures_[1].first;
 }
 
@@ -198,17 +126,216 @@ double FrequencyTracker::standsAloneAt(std::int64_t sample) {
     return measures_.front().second;
 }
 
-void FrequencyTracker::lockWithShift(const PowerSpectrum& spectrum, const PairSearch& search) {
+bool FrequencyTracker::keysAt(double lowHz, bool loneMark) const {
+    return pairKeys(input_, taken_ - settings_.rate, taken_,
+                    {lowHz, shiftHz_, settings_.markIsLow, settings_.rate}, loneMark);
+}
+
+FrequencyTracker::Survey FrequencyTracker::survey(const PowerSpectrum& spectrum) {
+    PairSearch search;
+    search.shiftHz = shiftHz_;
+    search.halfWidthHz = settings_.halfWidthHz;
+    search.markIsLow = settings_.markIsLow;
+    if (updates_++ % noiseEvery == 0) {
+        noisePerBand_ =
+            spectrum.medianBand(noiseLowestHz, std::min(noiseHighestHz, spectrum.topHz() - 100),
+                                2 * search.halfWidthHz);
+    }
+    search.noisePerBand = noisePerBand_;
+    // Nearby: within the range of the set pair, or close to the pair followed in a whole search.
+    const double centre = settings_.searchAll ? lowHz_ : settings_.lowHz;
+    const double reach = settings_.searchAll ? search.halfWidthHz : settings_.rangeHz;
+    search.lowestHz = centre - reach;
+    search.highestHz = centre + reach;
+    PairSearch keyed = search;
+    keyed.bothTones = true;
+    PairSearch here = search;
+    here.lowestHz = lowHz_ - search.halfWidthHz;
+    here.highestHz = lowHz_ + search.halfWidthHz;
+    const double strongest = findStrongestPair(spectrum, search).score;
+    // Noise alone gives each band that power: a pair must stand well above it; and where there
+    // is next to no noise (a clean recording), leakage is not a tone either.
+    const double present =
+        std::max(presentOverNoise * 4 * search.noisePerBand, cleanFloor * strongest);
+    return {spectrum, search, keyed, here, present, strongest, findStrongestPair(spectrum, here)};
+}
+
+void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
+    const Survey s = survey(spectrum);
+    // The pair followed may have one tone well down for a while (a selective fade).
+    PairSearch faded = s.keyed;
+    faded.weakestShare = fadedShare;
+    sinceBothTones_ =
+        pairScore(spectrum, s.atHere.lowHz, faded) > s.present ? 0 : sinceBothTones_ + 1;
+    if (state_ == State::searching) {
+        ++sinceLocked_;
+        search(s);
+        return;
+    }
+    judge(s);
+    const PairFound near = nearest(s);
+    if (settings_.searchAll && moveElsewhere(s, near)) return;
+    stepTo(s, near);
+}
+
+void FrequencyTracker::search(const Survey& s) {
+    if (settings_.searchShifts) {
+        // The shift as well: the pair that keys with both tones, whichever shift gives it.
+        lockWithShift(s);
+        return;
+    }
+    PairSearch all = s.nearby;
+    all.lowestHz = settings_.lowestHz;
+    all.highestHz = settings_.highestHz;
+    const PairFound anywhere = findStrongestPair(s.spectrum, all);
+    if (anywhere.score > s.present && anywhere.score > 0 &&
+        pairStandsAlone(s.spectrum, anywhere.lowHz, shiftHz_) >= aloneToFollow &&
+        keysAt(anywhere.lowHz))
+        moveTo(anywhere.lowHz);
+}
+
+void FrequencyTracker::judge(const Survey& s) {
+    if (state_ == State::settling) {
+        keyedInARow_ =
+            findStrongestPair(s.spectrum, s.keyed).score > s.present ? keyedInARow_ + 1 : 0;
+        if (keyedInARow_ >= keyedAfterUpdates) state_ = State::moving;
+    }
+    if (state_ == State::settling) {
+        ++sinceLocked_;
+        return;
+    }
+    // A keyed pair once followed is kept while it is there and has shown both tones lately (a
+    // tone may fade for a while): a stronger signal or a carrier beside it cannot pull the
+    // tracker away. Unless a pair elsewhere in range keys far more plainly, update after
+    // update: before ours keyed, the tracker took a neighbour's tone and an edge of ours for a
+    // pair.
+    bool kept = s.atHere.score > s.present && sinceBothTones_ < keptWithoutBothFor;
+    if (kept) {
+        const PairFound keyed = findStrongestPair(s.spectrum, s.keyed);
+        const bool plainer = std::abs(keyed.lowHz - lowHz_) > 2 * settings_.halfWidthHz &&
+                             keyed.score > s.present &&
+                             keyed.score > 2 * pairScore(s.spectrum, s.atHere.lowHz, s.keyed) &&
+                             keyed.score >= keyedAgainstStrongest * s.strongest;
+        plainerInARow_ = plainer ? plainerInARow_ + 1 : 0;
+        if (plainerInARow_ >= jumpAfterUpdates) kept = false;
+    }
+    state_ = kept ? State::locked : State::moving;
+    sinceLocked_ = kept ? 0 : sinceLocked_ + 1;
+}
+
+PairFound FrequencyTracker::nearest(const Survey& s) const {
+    if (state_ == State::locked) {
+        // It moves only to where both tones stand: a tone faded down holds it where it is.
+        PairFound near = findStrongestPair(s.spectrum, s.here);
+        if (pairScore(s.spectrum, near.lowHz, s.keyed) <= s.present) near.score = 0;
+        return near;
+    }
+    if (state_ == State::settling) return findStrongestPair(s.spectrum, s.nearby);
+    // Moving: a keyed signal once found, only a keyed pair is moved to, the strongest in range,
+    // placed as any pair is; one far weaker than what else is in range is made of the edges of
+    // tones.
+    const PairFound keyed = findStrongestPair(s.spectrum, s.keyed);
+    PairSearch there = s.nearby;
+    there.lowestHz = keyed.lowHz - s.nearby.halfWidthHz;
+    there.highestHz = keyed.lowHz + s.nearby.halfWidthHz;
+    PairFound near = findStrongestPair(s.spectrum, there);
+    if (keyed.score <= s.present || keyed.score < keyedAgainstStrongest * s.strongest)
+        near.score = 0;
+    return near;
+}
+
+bool FrequencyTracker::moveElsewhere(const Survey& s, const PairFound& near) {
+    PairSearch all = s.nearby;
+    all.lowestHz = settings_.lowestHz;
+    all.highestHz = settings_.highestHz;
+    const PairFound anywhere = findStrongestPair(s.spectrum, all);
+    const bool elsewhere = std::abs(anywhere.lowHz - lowHz_) > 2 * settings_.halfWidthHz;
+    // Before the pair keyed, to a stronger pair; after, only once it has been gone a while,
+    // and to a pair with both tones.
+    const bool mayJump =
+        state_ == State::settling || (state_ == State::moving && sinceLocked_ >= jumpAfterUpdates &&
+                                      pairScore(s.spectrum, anywhere.lowHz, s.keyed) > s.present);
+    const bool better = elsewhere && mayJump && anywhere.score > jumpWhenBetterBy * near.score;
+    betterElsewhere_ = better ? betterElsewhere_ + 1 : 0;
+    if (anywhere.score > s.present && anywhere.score > 0 &&
+        pairStandsAlone(s.spectrum, anywhere.lowHz, shiftHz_) >= aloneToFollow &&
+        betterElsewhere_ >= jumpAfterUpdates && keysAt(anywhere.lowHz)) {
+        moveTo(anywhere.lowHz);
+        betterElsewhere_ = 0;
+        return true;
+    }
+    return false;
+}
+
+void FrequencyTracker::stepTo(const Survey& s, const PairFound& near) {
+    // A few updates first: the spectrum of one block is too rough to tell a mark from a space;
+    // and digital silence has no noise floor: nothing in it is a pair.
+    if (updates_ < settleUpdates || near.score <= s.present || near.score <= 0) return;
+    // Only to a pair that stands alone as an FSK signal's does: not to voice's harmonics.
+    if (pairStandsAlone(s.spectrum, near.lowHz, shiftHz_) < aloneToFollow) return;
+    if (state_ == State::locked) {
+        lowHz_ += keptGain * smallStep(s, near);
+        return;
+    }
+    const double step = near.lowHz - lowHz_;
+    if (std::abs(step) <= settings_.halfWidthHz) {
+        lowHz_ += followGain * smallStep(s, near);
+        return;
+    }
+    // Another pair is taken only if it keys as FSK does; drift of the one followed is not.
+    if (!keysAt(near.lowHz)) return;
+    if (settings_.searchAll) {
+        moveTo(near.lowHz);
+    } else {
+        lowHz_ = near.lowHz;
+        ++moves_;
+    }
+}
+
+double FrequencyTracker::smallStep(const Survey& s, const PairFound& near) const {
+    // A pair keying as FSK does (or a mark idling) moves only as far as both of its tones
+    // agree; anything else, such as voice's harmonics gliding, is placed as any pair is.
+    return keysAt(lowHz_) ? agreedStep(s) : near.lowHz - lowHz_;
+}
+
+double FrequencyTracker::agreedStep(const Survey& s) const {
+    // Drift moves both tones alike; a neighbour's tone or a carrier beside one of them moves
+    // that one's estimate alone. Each tone is placed by the centre of its power in its band
+    // (less the noise floor), and the pair moves by the smaller of the two steps where they
+    // agree in direction, else not at all. Where one tone has faded well below the other, its
+    // centre is mostly noise: the pair follows the stronger tone alone.
+    const double w = settings_.halfWidthHz;
+    const double floorPerBin = noisePerBand_ * s.spectrum.binHz() / (2 * w);
+    const double highHz = lowHz_ + shiftHz_;
+    const double lowPower = s.spectrum.band(lowHz_ - w, lowHz_ + w) - noisePerBand_;
+    const double highPower = s.spectrum.band(highHz - w, highHz + w) - noisePerBand_;
+    const double low = s.spectrum.centroid(lowHz_ - w, lowHz_ + w, floorPerBin) - lowHz_;
+    const double high = s.spectrum.centroid(highHz - w, highHz + w, floorPerBin) - highHz;
+    if (lowPower > fadedApart * highPower || highPower > fadedApart * lowPower)
+        return lowPower > highPower ? low : high;
+    if (low * high <= 0) return 0;
+    return std::abs(low) < std::abs(high) ? low : high;
+}
+
+void FrequencyTracker::moveTo(double lowHz) {
+    lowHz_ = lowHz;
+    if (state_ == State::searching) state_ = State::settling;
+    jumped_ = true;
+    ++moves_;
+}
+
+void FrequencyTracker::lockWithShift(const Survey& s) {
     // Noise alone gives each band that power: both tones must stand well above it.
-    const double present = presentOverNoise * 4 * search.noisePerBand;
+    const double present = presentOverNoise * 4 * s.nearby.noisePerBand;
     PairFound best;
     double bestShift = 0;
-    for (const double shift : searchedShifts) {
-        PairSearch both = search;
+    for (const double shift : standardShiftsHz) {
+        PairSearch both = s.nearby;
+        both.lowestHz = settings_.lowestHz;
         both.shiftHz = shift;
         both.bothTones = true;
-        both.highestHz = std::min(search.highestHz, highestSearchedHz - shift);
-        const PairFound found = findStrongestPair(spectrum, both);
+        both.highestHz = std::min(settings_.highestHz, highestSearchedHz - shift);
+        const PairFound found = findStrongestPair(s.spectrum, both);
         if (found.score <= best.score || found.score <= present) continue;
         shiftHz_ = shift;  // as keysAt takes it
         if (!keysAt(found.lowHz, false)) continue;
@@ -217,139 +344,15 @@ void FrequencyTracker::lockWithShift(const PowerSpectrum& spectrum, const PairSe
     }
     // The strongest pair that keys, if it stands alone as an FSK signal's two tones do.
     shiftHz_ = settings_.shiftHz;
-    if (bestShift == 0 || pairStandsAlone(spectrum, best.lowHz, bestShift) < aloneToFollow) return;
+    if (bestShift == 0 || pairStandsAlone(s.spectrum, best.lowHz, bestShift) < aloneToFollow)
+        return;
     shiftHz_ = bestShift;
     // Placed as any pair is: the product of the two tones leans towards the weaker one.
-    PairSearch there = search;
+    PairSearch there = s.nearby;
     there.shiftHz = bestShift;
-    there.lowestHz = best.lowHz - search.halfWidthHz;
-    there.highestHz = best.lowHz + search.halfWidthHz;
-    lowHz_ = findStrongestPair(spectrum, there).lowHz;
-    locked_ = true;
-    jumped_ = true;
-    ++moves_;
-}
-
-void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
-    PairSearch search;
-    search.shiftHz = shiftHz_;
-    search.halfWidthHz = settings_.halfWidthHz;
-    search.markIsLow = settings_.markIsLow;
-    const double width = 2 * search.halfWidthHz;
-    // The noise floor changes slowly: it is measured on every fourth update.
-    if (updates_++ % 4 == 0)
-        noisePerBand_ = spectrum.medianBand(200, std::min(3800.0, spectrum.topHz() - 100), width);
-    search.noisePerBand = noisePerBand_;
-    // Noise alone gives each band that power: a pair must stand well above it.
-    double present = presentOverNoise * 4 * search.noisePerBand;
-
-    // Whether a pair's two tones are both there: a keyed signal, not a carrier or a lone tone.
-    PairSearch both = search;
-    both.bothTones = true;
-    const auto keyedAt = [&](double lowHz) { return pairScore(spectrum, lowHz, both) > present; };
-    // Nearby: within the range of the set pair, or close to the pair followed in a whole search.
-    const double centre = settings_.searchAll ? lowHz_ : settings_.lowHz;
-    const double reach = settings_.searchAll ? search.halfWidthHz : settings_.rangeHz;
-    search.lowestHz = centre - reach;
-    search.highestHz = centre + reach;
-    // Where there is next to no noise (a clean recording), leakage is not a tone either.
-    present = std::max(present, cleanFloor * findStrongestPair(spectrum, search).score);
-    if (!keyed_) {
-        // Seen in two updates in a row: not a click or the onset of a tone.
-        both.lowestHz = search.lowestHz;
-        both.highestHz = search.highestHz;
-        keyedSeen_ =
-            locked_ && findStrongestPair(spectrum, both).score > present ? keyedSeen_ + 1 : 0;
-        keyed_ = keyedSeen_ >= 2;
-    }
-    // Once a keyed pair is followed, it is kept while it is there: a stronger signal or a
-    // carrier beside it cannot pull the tracker away.
-    PairSearch here = search;
-    here.lowestHz = lowHz_ - search.halfWidthHz;
-    here.highestHz = lowHz_ + search.halfWidthHz;
-    const PairFound atHere = findStrongestPair(spectrum, here);
-    // The pair followed may have one tone well down for a while (a selective fade).
-    PairSearch faded = both;
-    faded.weakestShare = fadedShare;
-    sinceKeyedHere_ = pairScore(spectrum, atHere.lowHz, faded) > present ? 0 : sinceKeyedHere_ + 1;
-    // Kept while it is there and has shown both tones lately (a tone may fade for a while).
-    bool keptHere =
-        keyed_ && locked_ && atHere.score > present && sinceKeyedHere_ < keptWithoutBothFor;
-    if (keptHere) {
-        // Unless a pair elsewhere in range keys far more plainly, update after update: before
-        // ours keyed, the tracker took a neighbour's tone and an edge of ours for a pair.
-        both.lowestHz = search.lowestHz;
-        both.highestHz = search.highestHz;
-        const PairFound keyed = findStrongestPair(spectrum, both);
-        const bool plainer =
-            std::abs(keyed.lowHz - lowHz_) > width && keyed.score > present &&
-            keyed.score > 2 * pairScore(spectrum, atHere.lowHz, both) &&
-            keyed.score >= keyedAgainstStrongest * findStrongestPair(spectrum, search).score;
-        plainerFor_ = plainer ? plainerFor_ + 1 : 0;
-        if (plainerFor_ >= jumpAfterUpdates) keptHere = false;
-    }
-    absentFor_ = keptHere ? 0 : absentFor_ + 1;
-    PairFound near = findStrongestPair(spectrum, keptHere ? here : search);
-    // Kept, it moves only to where both tones stand: a tone faded down holds it where it is,
-    // and a neighbour's tone beside one of ours does not draw it away bit by bit.
-    if (keptHere && !keyedAt(near.lowHz)) near.score = 0;
-    if (keyed_ && !keptHere) {
-        // A keyed signal once found, only a keyed pair is moved to: the strongest in range,
-        // placed as any pair is.
-        both.lowestHz = search.lowestHz;
-        both.highestHz = search.highestHz;
-        const PairFound keyed = findStrongestPair(spectrum, both);
-        PairSearch there = search;
-        there.lowestHz = keyed.lowHz - search.halfWidthHz;
-        there.highestHz = keyed.lowHz + search.halfWidthHz;
-        near = findStrongestPair(spectrum, there);
-        // A keyed pair far weaker than what else is in range is made of the edges of tones.
-        const double strongest = findStrongestPair(spectrum, search).score;
-        if (keyed.score <= present || keyed.score < keyedAgainstStrongest * strongest)
-            near.score = 0;
-    }
-
-    if (settings_.searchAll) {
-        search.lowestHz = settings_.lowestHz;
-        search.highestHz = settings_.highestHz;
-        const PairFound anywhere = findStrongestPair(spectrum, search);
-        const bool elsewhere = std::abs(anywhere.lowHz - lowHz_) > width;
-        const bool mayJump = !keyed_ || (absentFor_ >= jumpAfterUpdates && keyedAt(anywhere.lowHz));
-        if (!locked_ || !elsewhere || !mayJump) {
-            betterElsewhere_ = 0;
-        } else if (anywhere.score > jumpWhenBetterBy * near.score) {
-            ++betterElsewhere_;
-        } else {
-            betterElsewhere_ = 0;
-        }
-        if (!locked_ && settings_.searchShifts) {
-            // The shift as well: the pair that keys with both tones, whichever shift gives it.
-            lockWithShift(spectrum, search);
-            return;
-        }
-        if (anywhere.score > present && anywhere.score > 0 &&
-            pairStandsAlone(spectrum, anywhere.lowHz, shiftHz_) >= aloneToFollow &&
-            (!locked_ || betterElsewhere_ >= jumpAfterUpdates) && keysAt(anywhere.lowHz)) {
-            lowHz_ = anywhere.lowHz;
-            locked_ = true;
-            jumped_ = true;
-            ++moves_;
-            betterElsewhere_ = 0;
-            return;
-        }
-    }
-    // Digital silence has no noise floor: nothing in it is a pair.
-    // A few updates first: the spectrum of one frame is too rough to tell a mark from a space.
-    if (updates_ < settleUpdates || !locked_ || near.score <= present || near.score <= 0) return;
-    // Only to a pair that stands alone as an FSK signal's does: not to voice's harmonics.
-    if (pairStandsAlone(spectrum, near.lowHz, shiftHz_) < aloneToFollow) return;
-    const double step = near.lowHz - lowHz_;
-    // Another pair is taken only if it keys as FSK does; drift of the one followed is not.
-    if (std::abs(step) > search.halfWidthHz && !keysAt(near.lowHz)) return;
-    jumped_ = settings_.searchAll && std::abs(step) > search.halfWidthHz;
-    if (std::abs(step) > search.halfWidthHz) ++moves_;
-    lowHz_ +=
-        std::abs(step) > search.halfWidthHz ? step : (keptHere ? keptGain : followGain) * step;
+    there.lowestHz = best.lowHz - s.nearby.halfWidthHz;
+    there.highestHz = best.lowHz + s.nearby.halfWidthHz;
+    moveTo(findStrongestPair(s.spectrum, there).lowHz);
 }
 
 }  // namespace tu

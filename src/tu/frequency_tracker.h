@@ -1,13 +1,13 @@
 #pragma once
-#include <complex>
 #include <cstdint>
 #include <deque>
-#include <span>
 #include <utility>
 #include <vector>
 
+#include "tu/input_ring.h"
 #include "tu/power_transform.h"
 #include "tu/tone_finder.h"
+#include "tu/tone_plan.h"
 
 namespace tu {
 
@@ -17,40 +17,52 @@ struct TrackerSettings {
     // Search the whole audio band for the strongest pair and follow it, instead of following
     // the set pair within ± rangeHz.
     bool searchAll = false;
-    double lowestHz = 300, highestHz = 3000;  // the lower tone's range for the whole search
+    double lowestHz = lowestMarkHz, highestHz = highestMarkHz;  // the lower tone's range
     double rangeHz = 110;
     double halfWidthHz = 22.5;  // each tone's band: half the baud rate suits the filters
     bool markIsLow = true;
-    // With searchAll: find the shift too, among 170, 425 and 850 Hz, from the first pair that
+    // With searchAll: find the shift too, among the standard shifts, from the first pair that
     // keys with both tones.
     bool searchShifts = false;
     int rate = 8000;
 };
 
-// Automatic frequency control: follows the pair of tones in an averaged power spectrum of the
-// signal, re-estimated every eighth of a second. While no pair stands clearly above the noise
-// it holds the last estimate (the set tones to begin with, or none in a whole search).
+// Automatic frequency control: estimates the frequency of the pair of tones received (and, in
+// a whole search, which pair and its shift) from an averaged power spectrum of the input,
+// re-estimated every updateEvery samples. It is in one of four states:
+// - searching: a whole search that has found no pair yet follows none;
+// - settling: a pair is followed (the set one, or one found) that has not yet keyed with both
+//   tones; it follows the strongest pair nearby, and in a whole search may move to a stronger
+//   one elsewhere;
+// - locked: a keyed pair is followed while it is there, by small steps as far as both of its
+//   tones agree, so that a neighbour's tone or a carrier beside one of them cannot pull it;
+// - moving: the keyed pair followed has gone, or another keys far more plainly: the tracker
+//   moves to the strongest keyed pair in range (anywhere, in a whole search).
+// While no pair stands clearly above the noise it holds the last estimate.
 class FrequencyTracker {
   public:
-    explicit FrequencyTracker(const TrackerSettings& settings);
-    ~FrequencyTracker();
-    FrequencyTracker(const FrequencyTracker&) = delete;
-    FrequencyTracker& operator=(const FrequencyTracker&) = delete;
+    enum class State { searching, settling, locked, moving };
 
-    void push(std::span<const float> samples);
+    // `input` is the receiver's ring: the tracker reads it up to its end at each catchUp(),
+    // and looks back into it (a second) to see a pair keying.
+    FrequencyTracker(const TrackerSettings& settings, const InputRing& input);
+
+    // Takes the samples pushed into the ring since the last call.
+    void catchUp();
+    State state() const { return state_; }
     double lowHz() const { return lowHz_; }
-    double shiftHz() const { return shiftHz_; }  // as set, or as found
-    bool locked() const { return locked_; }
+    double shiftHz() const { return shiftHz_; }                 // as set, or as found
+    bool locked() const { return state_ != State::searching; }  // a pair is followed
     // How plainly the pair followed stands alone in the spectrum (pairStandsAlone), as of the
     // last update; before the first, high (a signal already there when decoding starts), and
     // 0 while a whole search has found no pair.
     double standsAlone() const { return standsAlone_; }
-    // The same as of input sample `sample` (counted from the first pushed): from the last
-    // update that had only the samples before it. Asked for in order, as the filters give
-    // their output; what is older is let go.
+    // The same as of input sample `sample`: from the last update that had only the samples
+    // before it. Asked for in order, as the filters give their output; what is older is let
+    // go.
     double standsAloneAt(std::int64_t sample);
     // Input samples from one update to the next.
-    static constexpr int updateEvery = 2048;  // four transforms
+    static constexpr int updateEvery = 2048;  // four transform blocks
     // How many times the tracker has moved to another pair at once (found it, or the shift),
     // rather than followed the one it has by small steps.
     unsigned moves() const { return moves_; }
@@ -62,50 +74,58 @@ class FrequencyTracker {
     void restateFrom(std::int64_t sample);
 
   private:
-    void transform();
-    void remember(std::span<const float> samples);
+    struct Survey;  // what one update's spectrum shows around the pair
+
+    void takeBlock(std::int64_t end);
+    void transformBlock();
     void update();
     void follow(const PowerSpectrum& spectrum);
-    // Whether the pair whose lower tone is at `lowHz` keys as an FSK signal, over the last
-    // second. A steady lone tone counts as a mark idling where `loneMark` is given; where it
-    // is not, a whole second must show the keying plainly.
+    Survey survey(const PowerSpectrum& spectrum);
+    void search(const Survey& s);
+    // The next state of a pair followed: locked or moving once it has keyed.
+    void judge(const Survey& s);
+    PairFound nearest(const Survey& s) const;
+    bool moveElsewhere(const Survey& s, const PairFound& near);
+    void stepTo(const Survey& s, const PairFound& near);
+    // A small step of the pair followed, towards `near` as placed.
+    double smallStep(const Survey& s, const PairFound& near) const;
+    // The same for a pair that keys: as far as both of its tones agree.
+    double agreedStep(const Survey& s) const;
     bool keysAt(double lowHz, bool loneMark = true) const;
-    void lockWithShift(const PowerSpectrum& spectrum, const PairSearch& search);
+    void moveTo(double lowHz);
+    void lockWithShift(const Survey& s);
 
     TrackerSettings settings_;
+    const InputRing& input_;
     PowerTransform transform_;
     std::vector<float> window_;
-    std::vector<float> power_;    // of the last frame transformed
-    std::size_t framed_ = 0;      // samples of this frame gathered
-    int frames_ = 0;              // frames of this update transformed
-    std::vector<float> fresh_;    // the positive half of this update's first frame
+    std::int64_t taken_;          // input samples taken from the ring
+    std::vector<float> fresh_;    // the power spectrum of this update's block
     std::vector<float> average_;  // the positive half, averaged over updates
     bool averaged_ = false;
-    std::vector<float> keying_;  // the positive half, averaged over every frame
-    bool keyingAveraged_ = false;
-    std::vector<float> recent_;  // the last second of input, from recentAt_ on
-    std::size_t recentAt_ = 0;
-    std::size_t recentFilled_ = 0;
+    State state_;
     double lowHz_;
     double shiftHz_;
-    bool locked_;
     bool jumped_ = false;  // to another pair, in this update
     unsigned moves_ = 0;
-    int betterElsewhere_ = 0;
-    bool keyed_ = false;         // a pair with both tones has been found
-    int keyedSeen_ = 0;          // updates in a row that found one
-    int plainerFor_ = 0;         // updates in a row that a plainer keyed pair stood in range
-    int sinceKeyedHere_ = 1000;  // updates since the pair followed last showed both tones
-    int absentFor_ = 0;          // updates in a row without the pair followed
     unsigned updates_ = 0;
+    double noisePerBand_ = 0;  // measured on every fourth update
+    // Settling: updates in a row that showed a keyed pair in range.
+    int keyedInARow_ = 0;
+    // Locked: updates since the pair followed last showed both tones, and updates in a row that
+    // a plainer keyed pair stood in range.
+    int sinceBothTones_ = 1000;
+    int plainerInARow_ = 0;
+    // Moving (and before the first lock): updates since the pair followed was last locked.
+    int sinceLocked_ = 0;
+    // A whole search: updates in a row that found a much stronger pair elsewhere.
+    int betterElsewhere_ = 0;
     double standsAlone_ = 1e9;  // before the first update, nothing is known against a signal
     double pairMeasure_ = 1e9;  // the same, even where the pair has just been moved to
-    std::int64_t pushed_ = 0;
     // Each update's measure, from the input sample after its last on.
     std::deque<std::pair<std::int64_t, double>> measures_{{0, 1e9}};
     static constexpr std::int64_t noMeasureYet = INT64_MAX;
     std::int64_t nextMeasureFrom_ = noMeasureYet;  // the sample from which measures_[1] holds
-    double noisePerBand_ = 0;  // updates in a row that found a much stronger pair elsewhere
 };
 
 }  // namespace tu

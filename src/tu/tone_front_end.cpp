@@ -6,6 +6,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "tu/complex_product.h"
+
 namespace tu {
 
 namespace {
@@ -13,7 +15,10 @@ namespace {
 constexpr int maxDecimation = 8;
 // The input held for replay(): long enough to reach back to before the first characters of a
 // signal whose pair (or shift) is found only once it keys.
-constexpr int heldSeconds = 4;
+constexpr int heldSeconds = 8;
+// The input is taken in pieces no longer than this, so that the tracker's look back over the
+// last second stays within what the ring holds.
+constexpr int pieceSeconds = 1;
 // A sample beyond this is no audio (a recording's fault): it is taken as silence, so that it
 // costs at most the bits around it instead of the filters' sums for good.
 constexpr float absurdSample = 64.0f;
@@ -41,10 +46,10 @@ TrackerSettings trackerSettings(const FrontEndSettings& s) {
     t.lowHz = s.reverse ? s.markHz - s.shiftHz : s.markHz;
     t.searchAll = s.autoMark;
     t.searchShifts = s.autoMark && s.autoShift;
-    // Marks from 300 to 3000 Hz: the lower tone is the mark, or reversed the space below it.
-    t.lowestHz = s.reverse ? 300 - s.shiftHz : 300;
-    t.highestHz = s.reverse ? 3000 - s.shiftHz : 3000;
-    t.lowestHz = std::max(t.lowestHz, 100.0);
+    // The lower tone is the mark, or reversed the space below it.
+    t.lowestHz = s.reverse ? lowestMarkHz - s.shiftHz : lowestMarkHz;
+    t.highestHz = s.reverse ? highestMarkHz - s.shiftHz : highestMarkHz;
+    t.lowestHz = std::max(t.lowestHz, lowestToneHz);
     t.rangeHz = s.afc ? s.afcRangeHz : 0;
     t.markIsLow = !s.reverse;
     t.rate = s.rate;
@@ -54,7 +59,9 @@ TrackerSettings trackerSettings(const FrontEndSettings& s) {
 }  // namespace
 
 ToneFrontEnd::ToneFrontEnd(const FrontEndSettings& settings)
-    : settings_(settings), tracker_(trackerSettings(settings)) {
+    : settings_(settings),
+      input_(static_cast<std::size_t>(heldSeconds * settings.rate)),
+      tracker_(trackerSettings(settings), input_) {
     setBaud(45.0);
 }
 
@@ -67,7 +74,7 @@ void ToneFrontEnd::setBaud(double baud) {
     // rate must hold them, with room for offsets not yet followed; and a bit must stay long
     // enough in output samples for its timing to be found finely.
     // (a shift searched for may be the widest)
-    const double widest = settings_.autoShift ? 850 : settings_.shiftHz;
+    const double widest = settings_.autoShift ? widestStandardShiftHz : settings_.shiftHz;
     const double span = 2 * (1.5 * widest + 200);
     const double most = std::min(settings_.rate / span, settings_.rate / (16 * baud));
     decimation_ = 1;
@@ -125,26 +132,25 @@ void ToneFrontEnd::retune() {
 }
 
 void ToneFrontEnd::push(std::span<const float> samples, std::vector<ToneSample>& out) {
-    clean_.resize(samples.size());
-    std::transform(samples.begin(), samples.end(), clean_.begin(), [](float sample) {
-        return std::abs(sample) <= absurdSample ? sample : 0.0f;  // NaN fails the comparison too
-    });
-    // Without AFC the tracker only measures the pair (for the squelch); it does not move it.
-    tracker_.push(clean_);
-    pushed_ += static_cast<std::int64_t>(samples.size());
-    held_.insert(held_.end(), clean_.begin(), clean_.end());
-    const auto most = static_cast<std::size_t>(heldSeconds * settings_.rate);
-    if (held_.size() > 2 * most) {
-        const auto drop = static_cast<std::ptrdiff_t>(held_.size() - most);
-        held_.erase(held_.begin(), held_.begin() + drop);
-        heldFrom_ += drop;
+    const auto piece = static_cast<std::size_t>(pieceSeconds * settings_.rate);
+    while (!samples.empty()) {
+        const std::span<const float> now = samples.first(std::min(piece, samples.size()));
+        samples = samples.subspan(now.size());
+        clean_.resize(now.size());
+        std::transform(now.begin(), now.end(), clean_.begin(), [](float sample) {
+            return std::abs(sample) <= absurdSample ? sample : 0.0f;  // NaN fails this too
+        });
+        input_.push(clean_);
+        // Without AFC the tracker only measures the pair (for the squelch); it does not move it.
+        tracker_.catchUp();
+        pushed_ += static_cast<std::int64_t>(now.size());
+        filter(clean_, out);
     }
-    filter(clean_, out);
 }
 
 std::int64_t ToneFrontEnd::earliestReplay() const {
     // Output sample k is given at the end of the block that begins at input offset + 1 + k·d.
-    const std::int64_t first = heldFrom_ - (offset_ + 1);
+    const std::int64_t first = input_.begin() - (offset_ + 1);
     return first <= 0 ? 0 : (first + decimation_ - 1) / decimation_;
 }
 
@@ -159,7 +165,9 @@ void ToneFrontEnd::replay(std::int64_t from, std::vector<ToneSample>& out) {
     tunedLowHz_ = -1;
     retune();
     tracker_.restateFrom(input);
-    filter(std::span<const float>(held_).subspan(static_cast<std::size_t>(input - heldFrom_)), out);
+    const auto [older, newer] = input_.runs(input, pushed_);
+    filter(older, out);
+    filter(newer, out);
 }
 
 void ToneFrontEnd::filter(std::span<const float> samples, std::vector<ToneSample>& out) {

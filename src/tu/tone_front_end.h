@@ -7,7 +7,9 @@
 
 #include "tu/frequency_tracker.h"
 #include "tu/impulse_blanker.h"
-#include "tu/tone_correlator.h"
+#include "tu/input_ring.h"
+#include "tu/mirrored_correlators.h"
+#include "tu/tone_plan.h"
 
 namespace tu {
 
@@ -28,8 +30,8 @@ struct FrontEndSettings {
     double markHz = 2125;
     double shiftHz = 170;  // space = mark + shift; reversed, space = mark − shift
     bool reverse = false;
-    bool autoMark = false;   // find the strongest pair, any mark from 300 to 3000 Hz
-    bool autoShift = false;  // with autoMark: the shift too, among 170, 425 and 850 Hz
+    bool autoMark = false;   // find the strongest pair, any mark in the band of tone_plan.h
+    bool autoShift = false;  // with autoMark: the shift too, among the standard shifts
     bool afc = true;         // follow ± afcRangeHz of drift and offset
     double afcRangeHz = 110;
     int rate = 8000;
@@ -81,6 +83,7 @@ class ToneFrontEnd {
     void filter(std::span<const float> samples, std::vector<ToneSample>& out);
 
     FrontEndSettings settings_;
+    InputRing input_;  // the clean input of the last few seconds, for the tracker and replay()
     FrequencyTracker tracker_;
     int decimation_ = 1;
     std::int64_t offset_ = 0;
@@ -103,8 +106,6 @@ class ToneFrontEnd {
     double baud_ = 45;
     double shiftHz_ = 0;  // the filters'; the tracker's, once found
     int sinceRetune_ = 0;
-    std::vector<float> held_;  // the clean input from input sample heldFrom_ on
-    std::int64_t heldFrom_ = 0;
 };
 
 }  // namespace tu

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "tu/tone_plan.h"
+
 namespace tu {
 
 // How the terminal unit is set up: its tones, and the audio rate it writes.
@@ -25,10 +27,6 @@ struct Settings {
     bool afc = true;
     bool squelch = true;
 };
-
-inline constexpr double lowestMarkHz = 300, highestMarkHz = 3000;
-inline constexpr double lowestShiftHz = 50, highestShiftHz = 1000;
-inline constexpr double lowestToneHz = 100, highestToneHz = 3600;
 
 // Throws pc::UserError, with a one-line message, for a tone or rate out of range.
 void validateSettings(const Settings& settings);
