@@ -1,7 +1,8 @@
 // The tuning feed's looks at a receiver decoding a transmission on a running machine: the squelch
-// shut until the first character and a second and a half after the last, the levels at the tones
-// with the signal and without it, the time left of the recording, and a look held for a tenth of
-// a second unless the strip's size changes.
+// (the receiver's signal gate) shut until the first character, open over the signal and its
+// second of mark after the last character, and shut once the carrier has gone; the levels at the
+// tones with the signal and without it, the time left of the recording, and a look held for a tenth
+// of a second unless the strip's size changes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,9 +104,9 @@ TEST(TuningFeed, ItsLooksFollowTheReceiverAsItDecodes) {
         if (taken(i) && look.seconds < firstSeen) {
             EXPECT_FALSE(look.shown.squelchOpen) << "before the first character";
         } else if (taken(i) && look.seconds <= lastSeen + 1.4) {
-            EXPECT_TRUE(look.shown.squelchOpen) << "while characters come, and held after";
+            EXPECT_TRUE(look.shown.squelchOpen) << "while characters come, and the mark after";
         } else if (look.seconds >= lastSeen + 1.6) {
-            EXPECT_FALSE(look.shown.squelchOpen) << "a second and a half after the last";
+            EXPECT_FALSE(look.shown.squelchOpen) << "the carrier gone";
         }
         // The tones as the AFC follows them, the offset from where they were set.
         EXPECT_NEAR(look.shown.markHz, 2125, 5);

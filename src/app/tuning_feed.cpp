@@ -10,7 +10,6 @@ namespace app {
 namespace {
 
 constexpr std::int64_t refreshNs = 100'000'000;
-constexpr std::int64_t squelchHoldNs = 1'500'000'000;
 constexpr double marginHz = 250;  // of the band shown, beyond each tone
 // A pair heard this far from the receiver's (its lower tone, or its shift) is elsewhere.
 constexpr double elsewhereHz = 30;
@@ -37,12 +36,8 @@ const host::TuningSnapshot& TuningFeed::snapshot(int bins) {
         return shown_;
     taken_ = true;
     takenNs_ = now;
-    if (unit_.charactersDelivered() != delivered_) {
-        delivered_ = unit_.charactersDelivered();
-        lastCharacterNs_ = now;
-    }
     const tu::Settings& settings = unit_.settings();
-    shown_.squelchOpen = delivered_ > 0 && now - lastCharacterNs_ < squelchHoldNs;
+    shown_.squelchOpen = unit_.gate().open;
     shown_.markHz = unit_.markHz();
     shown_.spaceHz = unit_.spaceHz();
     shown_.markDb = monitor_.levelDb(shown_.markHz);

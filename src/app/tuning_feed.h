@@ -13,8 +13,8 @@ namespace app {
 // The tuning indicator's view of the software terminal unit, taken again at most ten times a
 // second of the host's clock: the levels and the band around the pair (or the whole band,
 // 300-3000 Hz, in the wide view) from the input as it goes to the receiver, the tones from the
-// receiver. The squelch is open while characters come through it: one in the last second and
-// a half. While it is shut and a keyed pair is heard off the receiver's tones, the hint says
+// receiver. The squelch is the receiver's signal gate: open while it finds a keyed signal on
+// the pair. While it is shut and a keyed pair is heard off the receiver's tones, the hint says
 // where, and that Ctrl+] A takes it.
 class TuningFeed {
   public:
@@ -39,8 +39,6 @@ class TuningFeed {
     bool wide_ = false;
     std::int64_t takenNs_ = 0;
     bool taken_ = false;
-    std::uint64_t delivered_ = 0;
-    std::int64_t lastCharacterNs_ = 0;
 };
 
 }  // namespace app

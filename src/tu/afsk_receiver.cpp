@@ -48,6 +48,10 @@ double AfskReceiver::markHz() const {
     return demodulator_ ? demodulator_->markHz() : tonePair(settings_).markHz;
 }
 
+GateState AfskReceiver::gate() const {
+    return demodulator_ && !inputEnded_ ? demodulator_->gate() : GateState{};
+}
+
 double AfskReceiver::spaceHz() const {
     return demodulator_ ? demodulator_->spaceHz() : tonePair(settings_).spaceHz;
 }

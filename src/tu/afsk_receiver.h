@@ -53,6 +53,9 @@ class AfskReceiver {
     pc::Ticks streamEnd() const;
     double markHz() const;  // as the demodulator follows it
     double spaceHz() const;
+    // The demodulator's signal gate as of the input read so far (CharacterDecider::gate); shut
+    // before a frame is set and once the input has ended.
+    GateState gate() const;
 
   private:
     void restart(pc::Ticks now);

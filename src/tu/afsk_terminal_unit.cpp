@@ -28,6 +28,10 @@ double AfskTerminalUnit::markHz() const {
     return receiver_ ? receiver_->markHz() : tonePair(settings_).markHz;
 }
 
+GateState AfskTerminalUnit::gate() const {
+    return receiver_ ? receiver_->gate() : GateState{};
+}
+
 double AfskTerminalUnit::spaceHz() const {
     return receiver_ ? receiver_->spaceHz() : tonePair(settings_).spaceHz;
 }

@@ -52,6 +52,7 @@ class AfskTerminalUnit : public pc::SerialLine, public pc::EventSource {
     std::uint64_t charactersDelivered() const { return delivered_; }
     double markHz() const;  // as the demodulator follows it
     double spaceHz() const;
+    GateState gate() const;  // AfskReceiver::gate
 
     void settingsChanged(pc::Ticks now, const pc::LineSettings& settings) override;
     void transmitStarted(pc::Ticks now, std::uint8_t character,

@@ -8,9 +8,6 @@
 namespace tu {
 
 namespace {
-// How much stronger the space filter must be than the mark filter in a start bit out of
-// silence or noise.
-constexpr float freshStartMargin = 1.5f;
 // The threshold corrector is used where one tone stands this far below the other; with the
 // tones about even (flutter fades both at once) its levels are mostly estimation noise.
 constexpr float atcImbalance = 0.7f;
@@ -223,12 +220,6 @@ std::vector<bool> CharacterDecider::readBits(const ToneHistory& history, double 
             bits[0] = false;
         }
     }
-    // A start out of silence or noise must show the space tone clearly over the mark: not a
-    // signal's onset, where the two filters stand about even.
-    if (!p.forced && !bits[0] && !inOver_) {
-        const Tones t = history.tonesAt(windowEnd(p.start, 0, p.bitLength));
-        if (t.space < freshStartMargin * t.mark) bits[0] = true;
-    }
     // Where a regular stream's start was due, a start bit lost in noise does not lose the
     // character: only a frame that is mark throughout, or one that does not close, is none.
     if (bits[0] && p.onDue && bits.back() && !allMark(bits)) bits[0] = false;
@@ -423,9 +414,10 @@ void CharacterDecider::decide(const ToneHistory& history, std::vector<DecodedCha
             ++i;
         }
         huntFrom_ = i;
-        if (i == history.end()) return;
-        if (!decideAt(history, static_cast<double>(i) + 1 - bit_ / 2, out)) return;
+        if (i == history.end()) break;
+        if (!decideAt(history, static_cast<double>(i) + 1 - bit_ / 2, out)) break;
     }
+    gate_.watch(history, inOver_);
 }
 
 }  // namespace tu

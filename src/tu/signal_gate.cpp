@@ -26,6 +26,22 @@ void SignalGate::setFrame(const Frame& frame, double bit) {
 
 bool SignalGate::admits(const ToneHistory& history, double edge, bool inOver) {
     if (!settings_.squelch) return state_.open = true;
+    const bool open = squelchOpen(history, edge, inOver);
+    if (!open) state_.open = false;
+    return open;
+}
+
+void SignalGate::watch(const ToneHistory& history, bool inOver) {
+    if (!settings_.squelch) return;
+    const double span =
+        (settings_.bitsBefore + frame_.bitsBeforeStop() + 1 + settings_.bitsAfter) * bit_;
+    if (static_cast<double>(history.end() - history.begin()) < span) return;
+    const double edge = static_cast<double>(history.end()) -
+                        (frame_.bitsBeforeStop() + 1 + settings_.bitsAfter) * bit_;
+    if (!squelchOpen(history, edge, inOver)) state_.open = false;
+}
+
+bool SignalGate::squelchOpen(const ToneHistory& history, double edge, bool inOver) {
     const auto from = static_cast<std::int64_t>(edge - settings_.bitsBefore * bit_);
     const auto to = static_cast<std::int64_t>(
         edge + (frame_.bitsBeforeStop() + 1 + settings_.bitsAfter) * bit_);
@@ -33,10 +49,7 @@ bool SignalGate::admits(const ToneHistory& history, double edge, bool inOver) {
     const double power = history.signalPower(from, to);
     // (noise alone fills both filters; a keyed signal one of them)
     state_.snrDb = noise > 0 && power > noise ? 10 * std::log10(2 * (power - noise) / noise) : -99;
-    const bool open =
-        noise > 0 && power > (inOver ? settings_.holdRatio : settings_.openRatio) * noise;
-    if (!open) state_.open = false;
-    return open;
+    return noise > 0 && power > (inOver ? settings_.holdRatio : settings_.openRatio) * noise;
 }
 
 bool SignalGate::carries(const ToneHistory& history, double start, double bitLength, bool inOver,
@@ -62,9 +75,9 @@ bool SignalGate::standsOut(const ToneHistory& history, double start, double bitL
     const auto to = static_cast<std::int64_t>(start + (frame_.bitsBeforeStop() + 1) * bitLength);
     const double noise = history.noisePower(from, to);
     const double power = history.signalPower(from, to);
-    // Out of silence or noise it must stand clearly above it.
-    const double ratio = inOver ? settings_.ownOverNoise : 2 * settings_.ownOverNoise;
-    if (power <= ratio * noise) return false;
+    // Out of silence or noise it must stand clearly above it. (Within an over the squelch's
+    // span says enough: a fade takes the character's own bits down to the noise.)
+    if (!inOver && power <= settings_.freshOverNoise * noise) return false;
     // A fiftieth of the last character's power, where noise is far down: the carrier has gone
     // since.
     if (inOver && power < carrierGone * lastPower_) return false;

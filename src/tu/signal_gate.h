@@ -14,9 +14,9 @@ struct GateSettings {
     double holdRatio = 1.6;
     int bitsBefore = 12;
     int bitsAfter = 3;
-    // A character's own bits must hold this many times the power of noise alone: what follows
-    // a carrier that has dropped is noise, however the squelch's span still holds the signal.
-    double ownOverNoise = 1.5;
+    // An over's first character must hold, in its own bits, this many times the power of noise
+    // alone.
+    double freshOverNoise = 3.0;
     // The pair must stand this far above the band around it in the spectrum (ToneSample::
     // standsAlone) at an over's first character: voice on the frequency opens the squelch, but
     // spreads over that band.
@@ -51,10 +51,15 @@ class SignalGate {
                  bool onDue);
     // A character was delivered from `start`: a later one far weaker comes after the carrier.
     void delivered(const ToneHistory& history, double start, double bitLength);
+    // Between characters: the state shuts once the squelch's span up to `end` holds no signal
+    // (the carrier has dropped), and opens only with a character.
+    void watch(const ToneHistory& history, bool inOver);
     void close() { state_.open = false; }
     const GateState& state() const { return state_; }
 
   private:
+    // The squelch over the span around a start bit's edge, its SNR in the state.
+    bool squelchOpen(const ToneHistory& history, double edge, bool inOver);
     bool standsOut(const ToneHistory& history, double start, double bitLength, bool inOver) const;
     bool keyedLikeFsk(const ToneHistory& history, double start, double bitLength, bool inOver,
                       bool onDue) const;
