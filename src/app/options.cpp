@@ -150,10 +150,12 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     cli.add_option("--macros", options.macros,
                    "Macros FILE: texts on Shift, Ctrl and Alt with F1-F10, lines of KEY [LABEL] = "
                    "TEXT with {MYCALL} {CALL} {NR} {RST} {UTC} {LOG} {CR} {F1}-{F10}")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(notEmpty);
     cli.add_option("--adif", options.adif,
                    "Add each contact logged (Ctrl+] L, or {LOG} in a macro) to this ADIF FILE")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(notEmpty);
     cli.add_option("--rst", options.rst, "The report that {RST} sends")
         ->check(CLI::Validator(rstProblem, "RST"))
         ->capture_default_str();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/text_file.h"
+#include "pc/user_error.h"
 
 namespace app {
 
@@ -59,6 +60,7 @@ SettingsFile findSettingsFile(int argc, char** argv) {
             given = std::string(argument.substr(9));
         }
     }
+    if (given && given->empty()) throw pc::UserError("--config: must not be empty");
     SettingsFile file;
     file.path = given ? *given : defaultSettingsPath();
     // The default file is read if it is there; whatever stands there must be readable.
