@@ -340,17 +340,31 @@ TEST_F(InteractiveTerminal, SigtermWhileTransmittingReleasesRtsAndDtrAndExitsWit
 TEST_F(InteractiveTerminal, AFailedWriteShowsInThePanelAndIsToldAfterTheEnd) {
     write("lines.scn",
           Script().at(0.5, "key F1").received(1, 0.2, {0x03, 0x08, 0x02, 0x03}).text());
-    auto pane = start(80, 26, "--script lines.scn --transcript /dev/full");
-    ASSERT_TRUE(pane->waitForText("TRANSCRIPT WRITE FAILED")) << pane->picture();
-    pane->sendKeys({"F10"});
-    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
-    pane->sendKeys({"F10"});
-    EXPECT_EQ(exitStatus(*pane), 3) << pane->picture();
-    std::string left;
-    for (const auto& row : rowsLeftByRtty(*pane))
-        left += row;
-    EXPECT_NE(left.find("rtty: /dev/full: cannot write the transcript"), std::string::npos) << left;
-    EXPECT_EQ(pane->display(terminalState), stateBefore_);
+    const struct {
+        const char* arguments;
+        const char* shown;
+        const char* told;
+    } cases[] = {
+        {"--transcript /dev/full", "TRANSCRIPT WRITE FAILED",
+         "rtty: /dev/full: cannot write the transcript"},
+        // The contact log's header is its first write, as the run starts.
+        {"--adif /dev/full", "ADIF LOG WRITE FAILED", "rtty: /dev/full: cannot write the ADIF log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        auto pane = start(80, 26, std::string("--script lines.scn ") + c.arguments);
+        ASSERT_TRUE(pane->waitForText(c.shown)) << pane->picture();
+        ASSERT_TRUE(pane->waitForText(functionKeyLine)) << pane->picture();
+        pane->sendKeys({"F10"});
+        ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+        pane->sendKeys({"F10"});
+        EXPECT_EQ(exitStatus(*pane), 3) << pane->picture();
+        std::string left;
+        for (const auto& row : rowsLeftByRtty(*pane))
+            left += row;
+        EXPECT_NE(left.find(c.told), std::string::npos) << left;
+        EXPECT_EQ(pane->display(terminalState), stateBefore_);
+    }
 }
 
 TEST_F(InteractiveTerminal, F10AndAStopSignalGetAheadOfAPasteAndThePanelSaysWhatWasLost) {
