@@ -665,6 +665,56 @@ TEST_F(CommandLine, AudioInDashReadsARecordingFromStandardInputEvenOfUnknownLeng
     }
 }
 
+// The shipped recording (8-bit mono WAV) in the right channel of a stereo file, the left silent.
+std::string inTheRightChannel(const std::string& wav) {
+    const auto data = wav.find("data");
+    const std::string samples = wav.substr(data + 8);
+    std::string stereo = wav.substr(0, data + 8);
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            stereo[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    stereo[22] = 2;       // channels
+    put32(28, 2 * 8000);  // bytes a second
+    stereo[32] = 2;       // bytes a frame
+    put32(4, static_cast<std::uint32_t>(data + 8 + 2 * samples.size() - 8));
+    put32(data + 4, static_cast<std::uint32_t>(2 * samples.size()));
+    for (const char sample : samples) {
+        stereo += static_cast<char>(0x80);  // 8-bit silence
+        stereo += sample;
+    }
+    return stereo;
+}
+
+TEST_F(CommandLine, AStereoRecordingIsHeardOnTheChannelThatCarriesItUnlessOneIsForced) {
+    write("right.wav", inTheRightChannel(testing_support::readFile(fs::path(RTTY_SOURCE_DIR) /
+                                                                   "samples" / "qso_45baud.wav")));
+    write("left.conf", "channel = left\n");
+    struct Case {
+        const char* options;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"--channel right", true},
+        {"--channel mix", true},
+        {"--channel left", false},
+        {"--config left.conf", false},
+        {"--config left.conf --channel auto", true},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run(std::string("--headless --audio-in right.wav --mode 45 "
+                                                "--transcript - ") +
+                                    c.options);
+        ASSERT_EQ(outcome.status, 0) << c.options << outcome.err;
+        EXPECT_EQ(outcome.out.find("DE K1ABC") != std::string::npos, c.heard)
+            << c.options << ": " << outcome.out;
+    }
+    const Outcome wrong = run("--headless --audio-in right.wav --mode 45 --channel centre");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("--channel"), std::string::npos) << wrong.err;
+}
+
 TEST_F(CommandLine, ASoundCardThatCannotBeOpenedPointsToListAudio) {
     const Outcome outcome = run("--headless --audio-in nosuchcard --mode 45");
     EXPECT_EQ(outcome.status, 2);

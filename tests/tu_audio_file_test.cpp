@@ -36,8 +36,10 @@ class TemporaryDirectory {
     std::filesystem::path path_;
 };
 
-// A second of a 1 kHz tone at amplitude 0.5 in the first channel, silence in the others.
-void writeTone(const std::string& path, int format, int rate, int channels, double seconds = 1) {
+// A second of a 1 kHz tone at amplitude 0.5 in the channel given (every one where -1),
+// silence in the others.
+void writeTone(const std::string& path, int format, int rate, int channels, double seconds = 1,
+               int toneChannel = 0) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
@@ -46,9 +48,14 @@ void writeTone(const std::string& path, int format, int rate, int channels, doub
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
     const auto frames = static_cast<std::size_t>(seconds * rate);
     std::vector<float> data(frames * static_cast<std::size_t>(channels), 0.0f);
-    for (std::size_t i = 0; i < frames; ++i)
-        data[i * static_cast<std::size_t>(channels)] = static_cast<float>(
-            0.5 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / rate));
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            if (toneChannel >= 0 && c != toneChannel) continue;
+            data[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+                static_cast<float>(
+                    0.5 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / rate));
+        }
+    }
     sf_writef_float(file, data.data(), static_cast<sf_count_t>(frames));
     sf_close(file);
 }
@@ -62,7 +69,18 @@ std::optional<std::string> openError(const std::string& path) {
     return std::nullopt;
 }
 
-TEST(AudioFileReader, ReadsAnyFormatRateAndChannelsAsTheFirstChannelAtTheModemsRate) {
+// The level of the 1 kHz tone in the first half second of the audio read, and at its start.
+std::pair<float, float> toneLevels(const std::vector<float>& audio) {
+    support::ToneCorrelator tone(1000, 8000, 400), early(1000, 8000, 40);
+    float level = 0, start = 0;
+    for (std::size_t i = 0; i < 4400; ++i)
+        level = tone.push(audio[i]);
+    for (std::size_t i = 0; i < 40; ++i)
+        start = early.push(audio[i]);
+    return {level, start};
+}
+
+TEST(AudioFileReader, ReadsAnyFormatRateAndChannelsAtTheModemsRate) {
     struct Case {
         const char* name;
         int format, rate, channels;
@@ -74,6 +92,9 @@ TEST(AudioFileReader, ReadsAnyFormatRateAndChannelsAsTheFirstChannelAtTheModemsR
         {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2},
         {"stereo.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 2},
         {"low.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 11025, 1},
+        {"88k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 88200, 1},
+        {"96k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 96000, 2},
+        {"192k.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 192000, 1},
     };
     TemporaryDirectory dir;
     for (const Case& c : cases) {
@@ -86,15 +107,45 @@ TEST(AudioFileReader, ReadsAnyFormatRateAndChannelsAsTheFirstChannelAtTheModemsR
         EXPECT_EQ(static_cast<std::int64_t>(got), reader.length()) << c.name;
         EXPECT_EQ(reader.read(audio), 0u) << c.name;
         // The tone, at its level, where it was in time: no delay from the resampler.
-        support::ToneCorrelator tone(1000, 8000, 400), early(1000, 8000, 40);
-        float level = 0, start = 0;
-        for (std::size_t i = 0; i < 4400; ++i)
-            level = tone.push(audio[i]);
-        for (std::size_t i = 0; i < 40; ++i)
-            start = early.push(audio[i]);
+        const auto [level, start] = toneLevels(audio);
         EXPECT_NEAR(level, 0.5, 0.02) << c.name;
         EXPECT_NEAR(start, 0.5, 0.1) << c.name;
     }
+}
+
+TEST(AudioFileReader, HearsTheChannelThatCarriesTheSignalBothWhereBothDoOrTheOneForced) {
+    using tu::InputChannel;
+    struct Case {
+        int toneChannel;  // -1: both
+        InputChannel asked, chosen;
+        double level;
+    };
+    const Case cases[] = {
+        {0, InputChannel::automatic, InputChannel::left, 0.5},
+        {1, InputChannel::automatic, InputChannel::right, 0.5},
+        {-1, InputChannel::automatic, InputChannel::mix, 0.5},
+        {1, InputChannel::left, InputChannel::left, 0},
+        {1, InputChannel::right, InputChannel::right, 0.5},
+        {1, InputChannel::mix, InputChannel::mix, 0.25},
+    };
+    TemporaryDirectory dir;
+    for (const Case& c : cases) {
+        const std::string path = dir / "stereo.wav";
+        writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 1, c.toneChannel);
+        tu::AudioFileReader reader(path, 8000, c.asked);
+        EXPECT_EQ(reader.channel(), c.chosen) << c.toneChannel;
+        std::vector<float> audio(9000);
+        reader.read(audio);
+        // From the first sample on: the choice is made before anything is read.
+        const auto [level, start] = toneLevels(audio);
+        EXPECT_NEAR(level, c.level, 0.02) << c.toneChannel;
+        EXPECT_NEAR(start, c.level, 0.1) << c.toneChannel;
+    }
+    // Silence in both: nothing to choose by yet, both mixed.
+    writeTone(dir / "silent.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 2, 1, 5);
+    EXPECT_EQ(tu::AudioFileReader(dir / "silent.wav").channel(), InputChannel::automatic);
+    EXPECT_EQ(tu::inputChannelNamed("right"), InputChannel::right);
+    EXPECT_EQ(tu::inputChannelNamed("centre"), std::nullopt);
 }
 
 TEST(FirDecimator, GivesTheFilterAtEveryFactorthSampleHoweverTheInputIsSplit) {
@@ -140,7 +191,7 @@ TEST(AudioFileReader, RefusesWhatItCannotUseWithAOneLineMessage) {
         std::ofstream(dir / "header.wav", std::ios::binary) << bytes;
     }
     writeTone(dir / "empty.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0);
-    writeTone(dir / "fast.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 96000, 1, 0.1);
+    writeTone(dir / "fast.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 384000, 1, 0.1);
     writeTone(dir / "slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4000, 1, 0.1);
     struct Case {
         std::string name, message;  // the message after "PATH: ", or its beginning
@@ -151,8 +202,8 @@ TEST(AudioFileReader, RefusesWhatItCannotUseWithAOneLineMessage) {
         {"text.wav", "not an audio file (Format not recognised.)"},
         {"header.wav", "damaged or truncated audio file ("},
         {"empty.wav", "holds no audio"},
-        {"fast.wav", "sample rate 96000 Hz is out of range (8000 to 48000 Hz)"},
-        {"slow.wav", "sample rate 4000 Hz is out of range (8000 to 48000 Hz)"},
+        {"fast.wav", "sample rate 384000 Hz is out of range (8000 to 192000 Hz)"},
+        {"slow.wav", "sample rate 4000 Hz is out of range (8000 to 192000 Hz)"},
     };
     for (const Case& c : cases) {
         const auto error = openError(dir / c.name);

@@ -97,7 +97,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     cli.add_option("--audio-in", options.audioIn,
                    "What the software TU receives: a sound device (an ALSA name such as "
                    "'default' or 'plughw:1,0'), or a recording (WAV or any format libsndfile "
-                   "reads, 8-48 kHz; '-': standard input)")
+                   "reads, 8-192 kHz; '-': standard input)")
         ->check(notEmpty);
     cli.add_option("--audio-out", options.audioOut,
                    "Where the software TU's transmitted audio goes: a sound device, or a WAV file "
@@ -130,6 +130,12 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     CLI::Option* reverse = cli.add_flag(
         "--reverse", options.reverse,
         "Swap mark and space within the pair: mark at --mark + shift, space at --mark");
+    CLI::Option* channel =
+        cli.add_option("--channel", options.channel,
+                       "Which channel of a stereo --audio-in the software TU hears: auto (the one "
+                       "that carries the signal, or both mixed where both do), left, right or mix")
+            ->check(CLI::IsMember({"auto", "left", "right", "mix"}))
+            ->capture_default_str();
     cli.add_option("--mode", options.mode, "Press the menu key of this mode at start: 45, 74, 110")
         ->check(CLI::IsMember({45, 74, 110}));
     CLI::Option* noUsosSafeOption = cli.add_flag(
@@ -199,7 +205,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         "enters the other "
         "station's call.\n"
         "The software TU is chosen by --tu afsk and implied by --audio-in, --audio-out and "
-        "--audio; --mark, --shift, --reverse, --rate, --no-usos, --no-usos-safe, --diddle, --ptt "
+        "--audio; --mark, --shift, --reverse, --channel, --rate, --no-usos, --no-usos-safe, "
+        "--diddle, --ptt "
         "and "
         "--ptt-timeout act on it only.\n"
         "The panel below the PC's screen (a terminal of 26 rows or more) shows the mode and "
@@ -264,7 +271,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     options.shiftGiven = shift->count() > 0;
     // The TU's tones and rate would be silently ignored without it.
     for (const CLI::Option* tuOption :
-         {mark, shift, reverse, rate, usos, diddle, noUsosSafeOption}) {
+         {mark, shift, reverse, channel, rate, usos, diddle, noUsosSafeOption}) {
         if (tuOption->count() > 0 && !options.softwareTu && onCommandLine(tuOption->get_name())) {
             throw pc::UserError(tuOption->get_name() +
                                 " sets the software TU; give --tu afsk, --audio-in or --audio-out");

@@ -34,6 +34,7 @@ struct Options {
     double pttTimeoutSeconds = 600;  // the PTT watchdog
     bool usosSafe = true;            // a FIGS after a space before figures (software TU)
     bool diddle = false;             // the shift code sent while keyed and idle (software TU)
+    std::string channel = "auto";    // of a stereo input: auto, left, right or mix (software TU)
     bool usos = true;  // an LTRS handed on after each space received in figures (software TU)
     std::string transcriptFormat = "plain";  // or "timestamped"
     bool append = false;                     // the transcript added to, not replaced

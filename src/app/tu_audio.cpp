@@ -8,6 +8,7 @@
 #include "tu/alsa_playback.h"
 #include "tu/audio_file_reader.h"
 #include "tu/live_input_lead.h"
+#include "tu/sample_clock.h"
 
 namespace app {
 
@@ -22,7 +23,8 @@ std::unique_ptr<tu::SampleSource> openAudioInput(SoftwareTuLine& line,
         return std::make_unique<tu::AlsaCapture>(card->device, tu::liveInputLead(line.settings),
                                                  std::move(report));
     if (const auto* file = std::get_if<AudioFile>(&line.input))
-        return std::make_unique<tu::AudioFileReader>(file->path);
+        return std::make_unique<tu::AudioFileReader>(file->path, tu::modemRate,
+                                                     line.settings.channel);
     return std::move(std::get<std::unique_ptr<tu::SampleSource>>(line.input));
 }
 

@@ -27,6 +27,7 @@ tu::Settings tuSettingsFor(const Options& options) {
     settings.figsAfterSpace = options.usosSafe;
     settings.ltrsAfterSpace = options.usos;
     settings.diddle = options.diddle;
+    settings.channel = tu::inputChannelNamed(options.channel).value_or(tu::InputChannel::automatic);
     tu::validateSettings(settings);
     return settings;
 }

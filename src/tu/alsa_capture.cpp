@@ -4,8 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include <liquid/liquid.h>
-
 #include "pc/user_error.h"
 #include "tu/audio_devices.h"
 #include "tu/sample_clock.h"
@@ -14,7 +12,6 @@ namespace tu {
 
 namespace {
 
-constexpr float stopBandDb = 70;
 constexpr std::size_t chunkFrames = 1024;  // read from the device at most at once
 
 PcmStream::Request captureRequest() {
@@ -43,25 +40,15 @@ AlsaCapture::AlsaCapture(std::string device, std::int64_t leadSamples,
     if (!problem.empty()) throw pc::UserError(unopenedDeviceMessage(problem, "input"));
 }
 
-AlsaCapture::~AlsaCapture() {
-    if (resampler_) msresamp_rrrf_destroy(resampler_);
-}
+AlsaCapture::~AlsaCapture() = default;
 
 std::string AlsaCapture::open() {
     std::string error;
     pcm_ = opener_(device_, PcmStream::Direction::capture, captureRequest(), error);
     if (!pcm_) return error;
     if (pcm_->rate() != rate_) {
-        if (resampler_) msresamp_rrrf_destroy(resampler_);
-        resampler_ = nullptr;
-        decimator_.reset();
         rate_ = pcm_->rate();
-        // A whole multiple (48, 16 kHz): one low-pass filter at the samples kept, as for a file.
-        if (rate_ != modemRate && rate_ % modemRate == 0)
-            decimator_ = FirDecimator::lowPass(rate_ / modemRate, stopBandDb);
-        else if (rate_ != modemRate)
-            resampler_ = msresamp_rrrf_create(
-                static_cast<float>(modemRate) / static_cast<float>(rate_), stopBandDb);
+        converter_ = std::make_unique<RateConverter>(rate_, modemRate, false);
     }
     lastReadNs_ = clock_();
     LiveAudioStatus& status = report_->status();
@@ -121,22 +108,13 @@ bool AlsaCapture::refill() {
     lastReadNs_ = clock_();
     deviceSamples_.resize(static_cast<std::size_t>(got));
     pendingNext_ = 0;
-    if (decimator_) {
-        pending_.clear();
-        decimator_->push(deviceSamples_, pending_);
-        return !pending_.empty();
-    }
-    if (!resampler_) {
+    if (!converter_->converts()) {
         pending_.swap(deviceSamples_);
         return true;
     }
-    pending_.resize(static_cast<std::size_t>(
-        2 + 2 * std::ceil(static_cast<double>(got) * msresamp_rrrf_get_rate(resampler_))));
-    unsigned produced = 0;
-    msresamp_rrrf_execute(resampler_, deviceSamples_.data(), static_cast<unsigned>(got),
-                          pending_.data(), &produced);
-    pending_.resize(produced);
-    return produced > 0;
+    pending_.clear();
+    converter_->push(deviceSamples_, pending_);
+    return !pending_.empty();
 }
 
 std::size_t AlsaCapture::read(std::span<float> out) {

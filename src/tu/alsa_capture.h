@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "tu/alsa_pcm.h"
-#include "tu/fir_decimator.h"
 #include "tu/live_audio_status.h"
+#include "tu/rate_converter.h"
 #include "tu/sample_source.h"
-
-struct msresamp_rrrf_s;
 
 namespace tu {
 
@@ -50,8 +48,7 @@ class AlsaCapture : public SampleSource {
     MonotonicNs clock_;
     PcmOpener opener_;
     std::unique_ptr<PcmStream> pcm_;
-    msresamp_rrrf_s* resampler_ = nullptr;
-    std::unique_ptr<FirDecimator> decimator_;  // for a whole multiple of the modem's rate
+    std::unique_ptr<RateConverter> converter_;
     int rate_ = 0;
     std::int64_t lead_;
     bool reading_ = false;  // the run has begun to read

@@ -12,17 +12,15 @@
 #include <filesystem>
 #include <string>
 
-#include <liquid/liquid.h>
-
 #include "pc/user_error.h"
-#include "tu/fir_decimator.h"
 
 namespace tu {
 
 namespace {
 
 constexpr std::size_t blockFrames = 16384;
-constexpr float stopBandDb = 70;
+// How much of a stereo file's opening is looked at to choose its channel.
+constexpr int choosingSeconds = 10;
 
 [[noreturn]] void fail(const std::string& path, const std::string& what) {
     throw pc::UserError(path + ": " + what);
@@ -54,14 +52,7 @@ class QuietStandardError {
 
 }  // namespace
 
-// liquid-dsp 1.5 leaks a small search object each time it designs the resampler's half-band
-// filters (qs1dsearch_create in its filter design); nothing of ours to free. Under the leak
-// checker, that one is not reported.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:qs1dsearch_create\n";
-}
-
-AudioFileReader::AudioFileReader(const std::string& path, int rate) {
+AudioFileReader::AudioFileReader(const std::string& path, int rate, InputChannel channel) {
     // "-" is standard input, which libsndfile reads as a stream.
     const bool standardInput = path == "-";
     std::error_code error;
@@ -87,11 +78,11 @@ AudioFileReader::AudioFileReader(const std::string& path, int rate) {
     }
     fileRate_ = info.samplerate;
     channels_ = std::max(1, info.channels);
-    if (fileRate_ < lowestAudioRate || fileRate_ > highestAudioRate) {
+    if (fileRate_ < lowestAudioRate || fileRate_ > highestInputRate) {
         sf_close(file_);
         file_ = nullptr;
         fail(path, "sample rate " + std::to_string(info.samplerate) + " Hz is out of range (" +
-                       std::to_string(lowestAudioRate) + " to " + std::to_string(highestAudioRate) +
+                       std::to_string(lowestAudioRate) + " to " + std::to_string(highestInputRate) +
                        " Hz)");
     }
     if (info.frames <= 0) {
@@ -99,94 +90,83 @@ AudioFileReader::AudioFileReader(const std::string& path, int rate) {
         file_ = nullptr;
         fail(path, "holds no audio");
     }
-    length_ = info.frames;
-    if (fileRate_ != rate && fileRate_ % rate == 0) {
-        // A whole multiple of the modem's rate (48 kHz, 16 kHz): one low-pass filter computed
-        // only at the samples kept, far cheaper than a resampler.
-        factor_ = fileRate_ / rate;
-        decimator_ = FirDecimator::lowPass(factor_, stopBandDb);
-        toSkip_ = FirDecimator::lowPassDelay;
-        length_ = info.frames / factor_;
-    } else if (fileRate_ != rate) {
-        const float ratio = static_cast<float>(rate) / static_cast<float>(fileRate_);
-        resampler_ = msresamp_rrrf_create(ratio, stopBandDb);
-        toSkip_ = std::lround(msresamp_rrrf_get_delay(resampler_));
-        length_ = static_cast<std::int64_t>(
-            std::floor(static_cast<double>(info.frames) * rate / fileRate_));
-    }
+    converter_ = std::make_unique<RateConverter>(fileRate_, rate, true);
+    length_ = converter_->outputLength(info.frames);
     pcm16_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    chooser_ = std::make_unique<ChannelChooser>(channel, channels_, fileRate_);
+    if (!chooser_->decided() && info.seekable) chooseChannel(path);
 }
 
 AudioFileReader::~AudioFileReader() {
-    if (resampler_) msresamp_rrrf_destroy(resampler_);
     if (file_) sf_close(file_);
 }
 
-std::size_t AudioFileReader::readFrames(std::span<float> mono) {
-    // The first channel. 16-bit PCM is read as integers and scaled here, as libsndfile
-    // itself would scale it, in a loop the compiler vectorises.
+void AudioFileReader::chooseChannel(const std::string& path) {
+    // The opening is read ahead, and the file read again from its start on the channel chosen
+    // (or both mixed, where neither shows a signal in it: the choice is then made as it plays).
     const QuietStandardError quiet;
-    const auto wanted = static_cast<sf_count_t>(mono.size());
     const auto channels = static_cast<std::size_t>(channels_);
+    const auto most = static_cast<sf_count_t>(choosingSeconds) * fileRate_;
+    for (sf_count_t read = 0; read < most && !chooser_->decided();) {
+        frames_.resize(blockFrames * channels);
+        const sf_count_t got = sf_readf_float(file_, frames_.data(), blockFrames);
+        if (got <= 0) break;
+        chooser_->look(
+            std::span<const float>(frames_).first(static_cast<std::size_t>(got) * channels));
+        read += got;
+    }
+    chooser_->lookedEnough();
+    if (sf_seek(file_, 0, SEEK_SET) != 0) fail(path, "cannot be read again from its start");
+}
+
+void AudioFileReader::readFrames(std::size_t frames, std::vector<float>& mono) {
+    // 16-bit PCM is read as integers and scaled here, as libsndfile itself would scale it, in
+    // a loop the compiler vectorises.
+    const QuietStandardError quiet;
+    const auto wanted = static_cast<sf_count_t>(frames);
+    const auto channels = static_cast<std::size_t>(channels_);
+    const std::size_t start = mono.size();
     sf_count_t got = 0;
+    float* into = nullptr;
+    if (channels == 1) {
+        mono.resize(start + frames);
+        into = mono.data() + start;
+    } else {
+        frames_.resize(frames * channels);
+        into = frames_.data();
+    }
     if (pcm16_) {
-        shorts_.resize(mono.size() * channels);
+        shorts_.resize(frames * channels);
         got = sf_readf_short(file_, shorts_.data(), wanted);
         constexpr float scale = 1.0f / 32768.0f;
-        const auto frames = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
-        if (channels == 1) {
-            for (std::size_t i = 0; i < frames; ++i)
-                mono[i] = static_cast<float>(shorts_[i]) * scale;
-        } else {
-            for (std::size_t i = 0; i < frames; ++i)
-                mono[i] = static_cast<float>(shorts_[i * channels]) * scale;
-        }
-    } else if (channels == 1) {
-        got = sf_readf_float(file_, mono.data(), wanted);
+        const auto samples = static_cast<std::size_t>(std::max<sf_count_t>(got, 0)) * channels;
+        for (std::size_t i = 0; i < samples; ++i)
+            into[i] = static_cast<float>(shorts_[i]) * scale;
     } else {
-        frames_.resize(mono.size() * channels);
-        got = sf_readf_float(file_, frames_.data(), wanted);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(std::max<sf_count_t>(got, 0)); ++i)
-            mono[i] = frames_[i * channels];
+        got = sf_readf_float(file_, into, wanted);
     }
     if (got < wanted) fileEnded_ = true;
-    return static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+    const auto n = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+    if (channels == 1) {
+        mono.resize(start + n);
+    } else {
+        chooser_->push(std::span<const float>(frames_).first(n * channels), mono);
+    }
 }
 
 bool AudioFileReader::refill() {
     pendingNext_ = 0;
-    if (!decimator_ && !resampler_) {
-        // At the modem's rate the samples are read straight into what is handed out (sized
-        // once: a vector kept at its size is not filled again).
-        pending_.resize(blockFrames);
-        pending_.resize(fileEnded_ ? 0 : readFrames(pending_));
+    pending_.clear();
+    if (!converter_->converts()) {
+        // At the modem's rate the samples are read straight into what is handed out.
+        if (!fileEnded_) readFrames(blockFrames, pending_);
         return !pending_.empty();
     }
-    pending_.clear();
-    input_.resize(blockFrames);
-    input_.resize(fileEnded_ ? 0 : readFrames(input_));
-    if (decimator_) {
-        if (fileEnded_ && input_.empty()) input_.assign(blockFrames, 0.0f);
-        decimator_->push(input_, pending_);
-        const auto skip = static_cast<std::size_t>(
-            std::min<std::int64_t>(toSkip_, static_cast<std::int64_t>(pending_.size())));
-        pendingNext_ = skip;
-        toSkip_ -= static_cast<std::int64_t>(skip);
-        return true;
-    }
-    // Past the end of the file, silence flushes the resampler's delay out.
+    input_.clear();
+    if (!fileEnded_) readFrames(blockFrames, input_);
+    // Past the end of the file, silence flushes the filter's delay out.
     if (fileEnded_ && input_.empty()) input_.assign(blockFrames, 0.0f);
-    pending_.resize(static_cast<std::size_t>(
-        2 +
-        2 * std::ceil(static_cast<double>(input_.size()) * msresamp_rrrf_get_rate(resampler_))));
-    unsigned produced = 0;
-    msresamp_rrrf_execute(resampler_, input_.data(), static_cast<unsigned>(input_.size()),
-                          pending_.data(), &produced);
-    pending_.resize(produced);
-    const auto skip = static_cast<std::size_t>(
-        std::min<std::int64_t>(toSkip_, static_cast<std::int64_t>(pending_.size())));
-    pendingNext_ = skip;
-    toSkip_ -= static_cast<std::int64_t>(skip);
+    converter_->push(input_, pending_);
     return true;
 }
 

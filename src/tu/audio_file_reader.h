@@ -5,26 +5,29 @@
 #include <string>
 #include <vector>
 
+#include "tu/channel_chooser.h"
+#include "tu/rate_converter.h"
 #include "tu/sample_source.h"
 
 struct sf_private_tag;
-struct msresamp_rrrf_s;
 
 namespace tu {
 
-class FirDecimator;
-
-// The lowest and highest sample rates of the audio files the terminal unit reads and writes.
+// The lowest and highest sample rates of the audio the terminal unit writes, and the highest
+// it reads (a recording, a capture device).
 inline constexpr int lowestAudioRate = 8000;
 inline constexpr int highestAudioRate = 48000;
+inline constexpr int highestInputRate = 192000;
 
-// An audio file through libsndfile: WAV or any other format it reads, 8 to 48 kHz, any sample
-// format, its first channel, brought to the modem's rate where it differs: decimated by a
-// low-pass filter from a whole multiple of it, otherwise resampled with liquid-dsp.
+// An audio file through libsndfile: WAV or any other format it reads, 8 to 192 kHz, any sample
+// format; of a stereo file the channel chosen (ChannelChooser: left to choose, the one that
+// carries the signal, judged on the file's opening before anything is read), brought to the
+// modem's rate where it differs (RateConverter).
 // A file that cannot be used throws pc::UserError with a one-line message naming it.
 class AudioFileReader : public SampleSource {
   public:
-    explicit AudioFileReader(const std::string& path, int rate = 8000);
+    explicit AudioFileReader(const std::string& path, int rate = 8000,
+                             InputChannel channel = InputChannel::automatic);
     ~AudioFileReader() override;
     AudioFileReader(const AudioFileReader&) = delete;
     AudioFileReader& operator=(const AudioFileReader&) = delete;
@@ -35,20 +38,21 @@ class AudioFileReader : public SampleSource {
     std::int64_t length() const { return length_; }
     int fileRate() const { return fileRate_; }
     int fileChannels() const { return channels_; }
+    InputChannel channel() const { return chooser_->choice(); }  // as chosen
 
   private:
     bool refill();  // more samples at the modem's rate into pending_; false at the end
-    std::size_t readFrames(std::span<float> mono);  // from the file, at its rate
+    // Appends up to `frames` frames from the file, made mono, at its rate.
+    void readFrames(std::size_t frames, std::vector<float>& mono);
+    void chooseChannel(const std::string& path);
 
     sf_private_tag* file_ = nullptr;
-    msresamp_rrrf_s* resampler_ = nullptr;
-    std::unique_ptr<FirDecimator> decimator_;  // for a whole multiple of the modem's rate
-    int factor_ = 1;
+    std::unique_ptr<ChannelChooser> chooser_;
+    std::unique_ptr<RateConverter> converter_;
     int fileRate_ = 0;
     int channels_ = 1;
     std::int64_t length_ = 0;
     std::int64_t delivered_ = 0;
-    std::int64_t toSkip_ = 0;  // the resampler's delay, dropped from the front
     bool fileEnded_ = false;
     bool ended_ = false;  // every sample delivered, or the file held fewer than it said
     bool pcm16_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "tu/channel_chooser.h"
 #include "tu/tone_plan.h"
 
 namespace tu {
@@ -13,6 +14,7 @@ struct Settings {
     bool autoMark = false;   // find the strongest mark/space pair and follow it
     bool autoShift = false;  // with autoMark: find the shift too, among 170, 425 and 850 Hz
     int sampleRate = 8000;   // of the audio written
+    InputChannel channel = InputChannel::automatic;  // of a stereo input
     // Unshift on space: a FIGS sent after a space before a figures-case code, for receivers that
     // fall back to letters at a space; an LTRS handed on after each space decoded in figures
     // case, for senders that count on it (most stations on the air do).
