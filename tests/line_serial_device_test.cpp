@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -652,25 +653,41 @@ TEST_F(DeviceTest, BinaryPressesTheKeyOfModeAtTheFirstMenu) {
     EXPECT_TRUE(frames[3].ends_with(" device frame 45 8N2")) << frames[3];
 }
 
-// A crash lets go of the line before the program dies of it. Of the release a pseudo-terminal
-// shows only its first step, the output flushed (the master sees it in packet mode); RTS, the
-// break and DTR follow it in the same release, where a real port has them.
-TEST_F(DeviceTest, BinaryThatCrashesReleasesTheLineAndDiesOfItsSignal) {
+// A crash lets go of the line before the program dies of it; at SIGKILL, which nothing in the
+// program can see, its keying guardian does. Of the release a pseudo-terminal shows only its
+// first step, the output flushed (the master sees it in packet mode), and the settings given
+// back; RTS, the break and DTR follow it in the same release, where a real port has them.
+TEST_F(DeviceTest, BinaryThatCrashesOrIsKilledReleasesTheLine) {
     const termios2 before = pty_->slaveSettings();
-    BinaryRun run(directory_,
-                  "0.1 key F1\n"
-                  "0.3 key F5\n"
-                  "0.4 type RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY\n",
-                  linkPath());
-    ASSERT_TRUE(waitFor([&] { return !pty_->received().empty(); })) << run.errors();
-    int packetMode = 1;
-    ASSERT_EQ(ioctl(pty_->master(), TIOCPKT, &packetMode), 0);
-    run.signal(SIGSEGV);
-    EXPECT_EQ(run.wait(), 128 + SIGSEGV);
-    std::uint8_t status = 0;
-    ASSERT_EQ(read(pty_->master(), &status, 1), 1);
-    EXPECT_TRUE(status & TIOCPKT_FLUSHWRITE) << "status " << int(status);
-    expectLeftAsFound(*pty_, before);
+    for (const int signal : {SIGSEGV, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        BinaryRun run(directory_,
+                      "0.1 key F1\n"
+                      "0.3 key F5\n"
+                      "0.4 type RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY\n",
+                      linkPath());
+        ASSERT_TRUE(waitFor([&] { return !pty_->received().empty(); })) << run.errors();
+        int packetMode = 1;
+        ASSERT_EQ(ioctl(pty_->master(), TIOCPKT, &packetMode), 0);
+        run.signal(signal);
+        EXPECT_EQ(run.wait(), 128 + signal);
+        // Packets of data the run sent may come before the one that tells of the flush.
+        bool flushed = false;
+        for (int i = 0; i < 200 && !flushed; ++i) {
+            pollfd ready{pty_->master(), POLLIN | POLLPRI, 0};
+            if (poll(&ready, 1, 10) <= 0) continue;
+            std::uint8_t packet[256];
+            const ssize_t n = read(pty_->master(), packet, sizeof packet);
+            flushed = n > 0 && packet[0] != TIOCPKT_DATA && (packet[0] & TIOCPKT_FLUSHWRITE);
+        }
+        EXPECT_TRUE(flushed) << "the line was not released";
+        packetMode = 0;
+        ioctl(pty_->master(), TIOCPKT, &packetMode);
+        // The guardian gives the settings back once it sees the end: a moment after it.
+        EXPECT_TRUE(waitFor([&] { return pty_->slaveSettings().c_cflag == before.c_cflag; }));
+        expectLeftAsFound(*pty_, before);
+        pty_->received();  // what it sent is not the next run's
+    }
 }
 
 TEST_F(DeviceTest, BinaryRefusesTheTerminalItRunsIn) {

@@ -144,7 +144,7 @@ TEST(Guardian, LetsGoOfASerialPortWhenTheProgramIsKilled) {
     int on = 1;
     ASSERT_EQ(ioctl(master, TIOCPKT, &on), 0);  // the slave's flushes reach the master
     const pid_t pid =
-        program(60'000, safety::GuardianRelease::serialPort(slave), true, beatForever);
+        program(60'000, safety::GuardianRelease::serialPort(slave, nullptr), true, beatForever);
     ::close(slave);  // the program and its guardian hold it now
     killAndWait(pid);
     bool flushed = false;

@@ -159,7 +159,7 @@ std::string SerialDevice::open(pc::Ticks now, bool& busy) {
     fd_ = fd;
     keying_.emplace(
         &SerialDevice::releaseAtCrash, this, [this] { release(); },
-        safety::GuardianRelease::serialPort(fd_));
+        safety::GuardianRelease::serialPort(fd_, before_.get()));
     tellKeyed();
     driver_ = driverOf(resolved);
     probe(now);

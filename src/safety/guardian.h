@@ -2,27 +2,31 @@
 #include <string>
 #include <utility>
 
+struct termios2;  // <asm/termbits.h>, which <termios.h> excludes
+
 namespace safety {
 
 // How the keying guardian, a small process of its own, lets go of a transmitter when this
 // process cannot: a copy of the serial port's descriptor (the port's RTS, break and DTR, or
-// only the modem lines `modemBits`), or the address of the rigctld that keys the rig.
+// only the modem lines `modemBits`; the settings the port had before the program, given back
+// at its end), or the address of the rigctld that keys the rig.
 struct GuardianRelease {
     enum class Kind { none, serialPort, modemLines, rigctld };
-    static GuardianRelease serialPort(int descriptor) {
-        return {Kind::serialPort, descriptor, 0, {}};
+    static GuardianRelease serialPort(int descriptor, const termios2* before) {
+        return {Kind::serialPort, descriptor, 0, {}, before};
     }
     static GuardianRelease modemLines(int descriptor, int bits) {
-        return {Kind::modemLines, descriptor, bits, {}};
+        return {Kind::modemLines, descriptor, bits, {}, nullptr};
     }
     static GuardianRelease rigctld(std::string address) {
-        return {Kind::rigctld, -1, 0, std::move(address)};
+        return {Kind::rigctld, -1, 0, std::move(address), nullptr};
     }
 
     Kind kind = Kind::none;
     int descriptor = -1;
     int modemBits = 0;
     std::string rigctldAddress;
+    const termios2* before = nullptr;  // copied when registered
 };
 
 // Starts the guardian, once, before anything can key: a child process, in a process group of

@@ -36,6 +36,8 @@ struct Guarded {
     int descriptor = -1;
     int modemBits = 0;
     std::string address;
+    bool hasBefore = false;
+    termios2 before{};
     bool keyed = false;
 };
 
@@ -53,7 +55,8 @@ void release(Guarded& guarded, bool processEnded) {
     switch (guarded.kind) {
         case Kind::serialPort:
             if (processEnded) {
-                releaseSerialPort(guarded.descriptor, nullptr);
+                releaseSerialPort(guarded.descriptor,
+                                  guarded.hasBefore ? &guarded.before : nullptr);
             } else {
                 const int rts = TIOCM_RTS;
                 ::ioctl(guarded.descriptor, TIOCMBIC, &rts);
@@ -174,6 +177,8 @@ void runGuardian(int link, int parent, int stallMs) {
                 descriptor = -1;
                 g.modemBits = message.modemBits;
                 g.address.assign(message.address, strnlen(message.address, sizeof message.address));
+                g.hasBefore = message.hasBefore;
+                g.before = message.before;
                 break;
             case Type::drop:
                 forget(g);

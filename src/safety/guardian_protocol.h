@@ -1,4 +1,7 @@
 #pragma once
+// The kernel's termios2; this header and <termios.h> exclude each other.
+#include <asm/termbits.h>
+
 #include <cstdint>
 
 namespace safety::guardian_protocol {
@@ -20,6 +23,8 @@ struct Message {
     std::uint8_t kind = 0;  // GuardianRelease::Kind
     std::int32_t modemBits = 0;
     char address[240] = {};
+    bool hasBefore = false;
+    termios2 before = {};  // a serial port's settings before the program
 };
 
 }  // namespace safety::guardian_protocol

@@ -39,6 +39,10 @@ KeyingRegistration::KeyingRegistration(CrashRelease atCrash, const void* context
     const std::string& address = guardian.rigctldAddress;
     std::copy_n(address.begin(), std::min(address.size(), sizeof message.address - 1),
                 message.address);
+    if (guardian.before) {
+        message.hasBefore = true;
+        message.before = *guardian.before;
+    }
     guardian_protocol::tellGuardian(message, guardian.descriptor);
 }
 
