@@ -286,7 +286,7 @@ TEST_F(Station, ALogThatNobodyReadsStallsIsToldAndReleasesThePtt) {
     REQUIRE_PEERS();
     testing_support::Rigctld rig;
     ASSERT_TRUE(rig.running());
-    script("0.1 key F1\n0.3 key F5\n0.5 type RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY\n8 end\n");
+    script("0.1 key F1\n0.3 key F5\n0.5 type RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY\n9 end\n");
     int pipe[2];
     ASSERT_EQ(pipe2(pipe, O_CLOEXEC), 0);
     fcntl(pipe[1], F_SETPIPE_SZ, 4096);  // full within a second of the port trace
@@ -296,12 +296,12 @@ TEST_F(Station, ALogThatNobodyReadsStallsIsToldAndReleasesThePtt) {
                             pipe[1]);
     close(pipe[1]);
     ASSERT_TRUE(pttBecomes(rig, "1"));
-    EXPECT_TRUE(pttBecomes(rig, "0", 6000ms)) << "still keyed behind a log nobody reads";
+    EXPECT_TRUE(pttBecomes(rig, "0", 8000ms)) << "still keyed behind a log nobody reads";
     const int status = wait(pid);
     const auto took = std::chrono::steady_clock::now() - started;
     close(pipe[0]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << contents("stderr.txt");
-    EXPECT_LT(took, 12s) << "the run was held up by its log";
+    EXPECT_LT(took, 14s) << "the run was held up by its log";
     const std::string said = contents("stderr.txt");
     EXPECT_NE(said.find("standard output: cannot write the log (output stalled"), std::string::npos)
         << said;

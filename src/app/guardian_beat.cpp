@@ -6,12 +6,12 @@
 
 namespace app {
 
-GuardianBeat::GuardianBeat(std::function<void(pc::Ticks)> released)
-    : released_(std::move(released)) {}
+GuardianBeat::GuardianBeat(Beat beat) : beat_(std::move(beat)) {}
 
 void GuardianBeat::runEvent(pc::Machine& machine) {
     next_ = machine.now() + interval;
-    if (safety::heartbeat() && released_) released_(machine.now());
+    const bool released = safety::heartbeat();
+    if (beat_) beat_(machine.now(), released);
 }
 
 }  // namespace app

@@ -7,18 +7,20 @@ namespace app {
 
 // The run's heartbeat to the keying guardian, every tenth of a second of machine time while
 // the run has a transmitter: a run that stops beating while keyed (blocked, stopped,
-// livelocked) is released by the guardian, and `released` is told when the run goes on.
+// livelocked) is released by the guardian. `beat` is told of each beat, and whether the
+// guardian released a transmitter since the last one.
 class GuardianBeat : public pc::EventSource {
   public:
     static constexpr pc::Ticks interval = pc::ticksPerSecond / 10;
 
-    explicit GuardianBeat(std::function<void(pc::Ticks)> released);
+    using Beat = std::function<void(pc::Ticks, bool released)>;
+    explicit GuardianBeat(Beat beat);
 
     pc::Ticks nextEventTime() const override { return next_; }
     void runEvent(pc::Machine& machine) override;
 
   private:
-    std::function<void(pc::Ticks)> released_;
+    Beat beat_;
     pc::Ticks next_ = 0;
 };
 

@@ -127,6 +127,11 @@ void RunOutputs::open() {
     }
 }
 
+void RunOutputs::pump() {
+    for (Output* output : outputs_)
+        if (!output->failed && output->queue) output->writeAll("", 0);
+}
+
 void RunOutputs::finish() {
     for (Output* output : outputs_)
         output->finish();

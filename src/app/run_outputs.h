@@ -26,6 +26,9 @@ class RunOutputs : public std::enable_shared_from_this<RunOutputs> {
 
     // Opens every file added: throws pc::UserError when one cannot be written after all.
     void open();
+    // What waits for a slow reader is written as far as it takes it now, and an output whose
+    // reader took nothing for a while is given up: now and then while the run goes on.
+    void pump();
     // The end of the run: what still waits for a slow reader is given its time to go.
     void finish();
 

@@ -290,8 +290,11 @@ SessionEnd Session::run() {
     // A run with a transmitter beats for the keying guardian, which releases it if the run is
     // held up while keyed.
     if ((device_ || ptt_) && safety::guardianRunning()) {
-        machine_.addEventSource(&guardianBeat_.emplace([this](pc::Ticks now) {
-            if (ptt_) ptt_->releasedElsewhere(now, "the program was held up while keyed");
+        machine_.addEventSource(&guardianBeat_.emplace([this](pc::Ticks now, bool released) {
+            if (released && ptt_)
+                ptt_->releasedElsewhere(now, "the program was held up while keyed");
+            // A reader that stopped is found stalled on time, not only at the next write.
+            if (config_.outputs) config_.outputs->pump();
         }));
     }
 
