@@ -625,13 +625,13 @@ TEST_F(DeviceTest, BinaryRefusesAPortLockedByAnotherProcess) {
     waitpid(holder, nullptr, 0);
 }
 
+// A scenario that keys the transmitter and sends for some seconds.
+constexpr const char* transmitting =
+    "0.1 key F1\n0.3 key F5\n0.4 type RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY\n";
+
 TEST_F(DeviceTest, BinaryStoppedBySignalReleasesTheTransmitterAndTheLock) {
     const termios2 before = pty_->slaveSettings();
-    BinaryRun run(directory_,
-                  "0.1 key F1\n"
-                  "0.3 key F5\n"
-                  "0.4 type RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY\n",
-                  linkPath());
+    BinaryRun run(directory_, transmitting, linkPath());
     ASSERT_TRUE(waitFor([&] { return !pty_->received().empty(); })) << run.errors();
     EXPECT_EQ(lockFiles(), Texts{line::lockFileName(pty_->slave())});
     run.signal(SIGTERM);
@@ -661,11 +661,7 @@ TEST_F(DeviceTest, BinaryThatCrashesOrIsKilledReleasesTheLine) {
     const termios2 before = pty_->slaveSettings();
     for (const int signal : {SIGSEGV, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
-        BinaryRun run(directory_,
-                      "0.1 key F1\n"
-                      "0.3 key F5\n"
-                      "0.4 type RYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRYRY\n",
-                      linkPath());
+        BinaryRun run(directory_, transmitting, linkPath());
         ASSERT_TRUE(waitFor([&] { return !pty_->received().empty(); })) << run.errors();
         int packetMode = 1;
         ASSERT_EQ(ioctl(pty_->master(), TIOCPKT, &packetMode), 0);
