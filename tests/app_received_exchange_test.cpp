@@ -38,6 +38,15 @@ TEST(ReceivedExchange, TakesTheReportAndNumberInTheFormsStationsSendThem) {
         {"W1AW 599 599 017 017 K", "", "599", "017"},
         {"UR RST 599\n0123", "", "599", "0123"},
         {"CQ TEST DE DL/K1ABC/P DL/K1ABC/P", "DL/K1ABC/P", "", ""},
+        {"W1AW 5NN 17 K", "", "599", "17"},
+        {"UR 599 599 NR 17 17 K", "", "599", "17"},
+        {"NR 017 017 K", "", "", "017"},
+        {"599-017 K", "", "599", "017"},
+        {"TU 5NN-017-017", "", "599", "017"},
+        // A word between the report and the number that reads as a number in the other case
+        // ("TU" as 57, "UR" as 74) gives way to the number in figures after it.
+        {"599 TU 017 K", "", "599", "017"},
+        {"5NN UR 017 017", "", "599", "017"},
         // The sender gave no FIGS after a space, and this receiver unshifts on space: the
         // repeats and the number come in letters.
         {"TU 599 PQU PQU", "", "599", "017"},

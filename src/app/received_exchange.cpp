@@ -102,9 +102,14 @@ void ReceivedExchange::characterWritten(pc::Ticks now, std::uint8_t row, std::ui
     word_ += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// A hyphen parts the report from the number ("599-017") as a blank does; no call holds one.
 void ReceivedExchange::endWord() {
-    if (word_.empty()) return;
-    take(word_);
+    std::string_view rest = word_;
+    while (!rest.empty()) {
+        const auto hyphen = std::min(rest.find('-'), rest.size());
+        if (hyphen > 0) take(std::string(rest.substr(0, hyphen)));
+        rest.remove_prefix(std::min(hyphen + 1, rest.size()));
+    }
     word_.clear();
 }
 
@@ -113,19 +118,32 @@ void ReceivedExchange::takeExchange(std::string& field, const std::string& value
     if (!exchangeHeard_) exchangeHeard_ = heard;
 }
 
-// A report stands before the serial number, or after "RST"; a number after "NR" is the serial.
-// A word that repeats the report keeps it waiting for its number; any other word ends the wait.
+void ReceivedExchange::takeSerial(const std::string& value, const std::string& word) {
+    takeExchange(serial_, value, wordTime_);
+    serialInOtherCase_ = !isDigits(word);
+}
+
+// A report stands before the serial number, or after "RST"; a number after "NR" is the serial,
+// and a report before "NR" is the report. A word that repeats the report keeps it waiting for
+// its number; any other word ends the wait.
 void ReceivedExchange::take(const std::string& word) {
     const std::string keyword = keywordOf(word);
     const auto number = numberOf(word);
     const auto report = reportOf(word);
+    const bool serialInOtherCase = serialInOtherCase_;
+    serialInOtherCase_ = false;
     // Another station's call begins its contact where it was heard.
     if (previous_ == "DE" && isCallSign(word) && word != call_) {
         call_ = word;
         callHeard_ = wordTime_;
     }
-    if (previous_ == "NR" && number) {
-        takeExchange(serial_, *number, wordTime_);
+    if (serialInOtherCase && isDigits(word)) {
+        // The word before, read as a number in the other case ("TU" is 57), was a word: a
+        // sender in letters shifts to figures for its number, which is this one.
+        serial_ = word;
+    } else if (previous_ == "NR" && number) {
+        if (pendingRst_) takeExchange(rst_, *pendingRst_, pendingRstTime_);
+        takeSerial(*number, word);
         pendingRst_.reset();
     } else if (previous_ == "RST" && report) {
         takeExchange(rst_, *report, wordTime_);
@@ -135,9 +153,9 @@ void ReceivedExchange::take(const std::string& word) {
         // the report repeated
     } else if (pendingRst_ && number && keyword.empty()) {
         takeExchange(rst_, *pendingRst_, pendingRstTime_);
-        takeExchange(serial_, *number, wordTime_);
+        takeSerial(*number, word);
         pendingRst_.reset();
-    } else {
+    } else if (keyword != "NR") {
         pendingRst_ = report;
         pendingRstTime_ = wordTime_;
     }
@@ -149,6 +167,7 @@ void ReceivedExchange::clear() {
     rst_.clear();
     serial_.clear();
     pendingRst_.reset();
+    serialInOtherCase_ = false;
     callHeard_.reset();
     exchangeHeard_.reset();
 }

@@ -16,8 +16,8 @@ std::string otherCase(std::string_view word);
 // What the other station sent, read from the text received in the window (not what the
 // operator typed, which shows while the transmitter is keyed): the call after the last "DE",
 // and the report and serial number in the forms stations send them: "599 017", "5NN 017",
-// "TU 599 017 017", "RST 599 NR 017", with repeats, and read in the other case where a word
-// came in garbled by unshift-on-space.
+// "TU 599 017 017", "RST 599 NR 017", "599-017", with repeats, and read in the other case where a
+// word came in garbled by unshift-on-space.
 class ReceivedExchange : public pc::MachineObserver, public pc::SerialLine {
   public:
     static constexpr int windowBottomRow = 21;
@@ -40,6 +40,7 @@ class ReceivedExchange : public pc::MachineObserver, public pc::SerialLine {
   private:
     void take(const std::string& word);
     void takeExchange(std::string& field, const std::string& value, pc::Ticks heard);
+    void takeSerial(const std::string& value, const std::string& word);
 
     bool keyed_ = false;
     std::string word_;
@@ -50,6 +51,8 @@ class ReceivedExchange : public pc::MachineObserver, public pc::SerialLine {
     // A report just read, waiting for the serial number that follows it.
     std::optional<std::string> pendingRst_;
     pc::Ticks pendingRstTime_ = 0;
+    // The serial just taken was a word read in the other case, which a number may yet replace.
+    bool serialInOtherCase_ = false;
     std::string call_, rst_, serial_;
     std::optional<pc::Ticks> callHeard_, exchangeHeard_;
 };
