@@ -42,6 +42,7 @@ struct KeyLog {
     std::vector<std::string> calls;
     bool failing = false;
     bool reopenable = true;
+    line::PttKey::Status status;  // what a key whose link works off the loop says
 };
 
 class LoggedKey : public line::PttKey {
@@ -54,6 +55,10 @@ class LoggedKey : public line::PttKey {
         return !log_.failing;
     }
     const std::string& failure() const override { return failure_; }
+    Status status() override {
+        if (log_.status.lost) failure_ = "link gone";
+        return log_.status;
+    }
     bool reopen() override {
         log_.calls.push_back("reopen");
         if (log_.reopenable) log_.failing = false;
@@ -138,6 +143,27 @@ TEST(PttControl, OnTheHostsClockTheWatchdogCountsAStallThatMachineTimeLeftOut) {
     EXPECT_FALSE(c.control.keyed()) << "not released within a look of the stall's end";
     ASSERT_EQ(c.notes.size(), 1u);
     EXPECT_NE(c.notes[0].find("PTT TIMEOUT"), std::string::npos) << c.notes[0];
+}
+
+TEST(PttControl, AKeyOffTheLoopIsLitWhenConfirmedSaidSlowAndReleasedAtOnceWhenLost) {
+    Control c;
+    c.log.status.confirmed = false;
+    c.control.rtsChanged(0, true);
+    EXPECT_TRUE(c.control.keyed());
+    EXPECT_FALSE(c.control.lit()) << "lit before the rig took it";
+    c.log.status.confirmed = true;
+    c.runTo(line::PttControl::statusLook);
+    EXPECT_TRUE(c.control.lit());
+    c.log.status.slow = true;
+    c.runTo(2 * line::PttControl::statusLook);
+    ASSERT_FALSE(c.notes.empty());
+    EXPECT_EQ(c.notes.back(), "PTT SLOW");
+    c.log.status = {.lost = true, .slow = false, .confirmed = std::nullopt, .releasedByRig = false};
+    c.runTo(3 * line::PttControl::statusLook);
+    EXPECT_FALSE(c.control.keyed());
+    EXPECT_FALSE(c.control.lit());
+    EXPECT_EQ(c.notes.back(), "PTT LOST: link gone");
+    EXPECT_EQ(c.silenced, 1) << "the audio goes on behind a lost link";
 }
 
 TEST(PttControl, WithVoxTheWatchdogSilencesTheAudio) {
