@@ -1,9 +1,10 @@
 // The receiver's stages after the tone filters, each on small synthetic filter outputs: the
-// frame fit, the rate estimator, the stream timing loop, the level tracker, the signal gate and
-// the sender's stops.
+// frame fit, the rate estimator, the stream timing loop, the level tracker, the signal gate, the
+// start finder and the sender's stops.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tu/level_tracker.h"
 #include "tu/rate_estimator.h"
 #include "tu/signal_gate.h"
+#include "tu/start_finder.h"
 #include "tu/stop_lengths.h"
 #include "tu/stream_timing_loop.h"
 #include "tu/tone_history.h"
@@ -49,9 +51,10 @@ tu::ToneHistory historyOf(const std::vector<bool>& line, const Channel& c) {
     std::normal_distribution<double> gauss(0, std::sqrt(c.noise / 2));
     tu::ToneHistory history;
     for (std::size_t n = 0; n < line.size(); ++n) {
+        // (the line idled at mark before it begins)
         double markShare = 0;
-        for (std::size_t k = n + 1 >= bit ? n + 1 - bit : 0; k <= n; ++k)
-            markShare += line[k] ? 1.0 / bit : 0;
+        for (int k = static_cast<int>(n) + 1 - bit; k <= static_cast<int>(n); ++k)
+            markShare += k < 0 || line[static_cast<std::size_t>(k)] ? 1.0 / bit : 0;
         const auto envelope = [&](double amplitude) {
             const double re = amplitude + gauss(random), im = gauss(random);
             return static_cast<float>(std::hypot(re, im));
@@ -222,6 +225,46 @@ TEST(SignalGate, OpensOnAKeyedSignalAndNotOnNoiseOrTonesThatRiseTogether) {
         EXPECT_FALSE(gate.carries(history, start, bit, false, false));
         EXPECT_FALSE(gate.state().open);
     }
+}
+
+TEST(StartFinder, HuntsEachStartEdgeAfterTheLastStopAndAfterABreakWaitsForMark) {
+    const std::vector<int> codes{0b10101, 0b00011};
+    const int lead = 300;
+    std::vector<bool> line = keyed(codes, lead, 0);
+    line.insert(line.end(), 10 * bit, false);  // a break
+    line.insert(line.end(), 100, true);
+    const std::size_t breakAt = line.size() - 100 - 10 * bit;
+    const tu::ToneHistory history = historyOf(line, {1, 1, 1e-4});
+    tu::StartFinder starts;
+    starts.restart(0, bit);
+    // The edge half a bit before the window that first holds more space than mark.
+    std::optional<double> edge = starts.nextEdge(history);
+    ASSERT_TRUE(edge);
+    EXPECT_NEAR(*edge, lead, 1.5);
+    EXPECT_TRUE(starts.idleBefore(history, lead));
+    // A start that did not hold: the hunt goes on from half a bit past it.
+    const double rejected = *edge;
+    starts.reject(rejected);
+    EXPECT_GT(starts.huntedTo(), rejected + bit / 2);
+    edge = starts.nextEdge(history);
+    ASSERT_TRUE(edge);
+    EXPECT_GT(*edge, rejected);
+    // After a character, from the middle of its stop bit: the next character's start.
+    starts.afterCharacter(lead, 6, bit, false);
+    edge = starts.nextEdge(history);
+    ASSERT_TRUE(edge);
+    EXPECT_NEAR(*edge, lead + 7.5 * bit, 1.5);
+    EXPECT_FALSE(starts.idleBefore(history, *edge));
+    // After a break, nothing until the line is mark again.
+    starts.afterCharacter(static_cast<double>(breakAt), 6, bit, true);
+    EXPECT_FALSE(starts.nextEdge(history));
+    EXPECT_GT(starts.huntedTo(), static_cast<std::int64_t>(breakAt + 10 * bit));
+    // A steady stream's start no sooner than it allows.
+    starts.restart(0, bit);
+    starts.holdOff(lead + 3 * bit);
+    edge = starts.nextEdge(history);
+    ASSERT_TRUE(edge);
+    EXPECT_GE(*edge, lead + 3 * bit);
 }
 
 TEST(StopLengths, FindsTheUsualStopOfARegularSender) {

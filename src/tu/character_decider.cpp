@@ -66,9 +66,7 @@ void CharacterDecider::setFrame(const Frame& frame, double rate, std::int64_t fr
     toInput_ = toInput;
     active_ = frame.decodable();
     bit_ = frame.samplesPerBit(rate);
-    huntFrom_ = from;
-    earliestStart_ = static_cast<double>(from);
-    waitForMark_ = false;
+    starts_.restart(from, bit_);
     fit_ = FrameFit(frame);
     rates_.setFrame(frame);
     levels_.setFrame(frame);
@@ -77,13 +75,11 @@ void CharacterDecider::setFrame(const Frame& frame, double rate, std::int64_t fr
 }
 
 std::int64_t CharacterDecider::undecidedFrom() const {
-    return static_cast<std::int64_t>(std::ceil(earliestStart_));
+    return static_cast<std::int64_t>(std::ceil(starts_.earliest()));
 }
 
 void CharacterDecider::restartAt(std::int64_t from) {
-    huntFrom_ = from;
-    earliestStart_ = std::max(earliestStart_, static_cast<double>(from));
-    waitForMark_ = false;
+    starts_.restart(from, bit_, true);
     troubleRun_ = 0;
     forgetOver();
 }
@@ -104,9 +100,10 @@ std::int64_t CharacterDecider::lookahead() const {
 }
 
 std::int64_t CharacterDecider::oldestNeeded() const {
-    return huntFrom_ - static_cast<std::int64_t>((frame_.bitsBeforeStop() + 2 + settings_.atcBits +
-                                                  settings_.gate.bitsBefore) *
-                                                 bit_ * 1.1);
+    return starts_.huntedTo() -
+           static_cast<std::int64_t>(
+               (frame_.bitsBeforeStop() + 2 + settings_.atcBits + settings_.gate.bitsBefore) *
+               bit_ * 1.1);
 }
 
 float CharacterDecider::metricAt(const ToneHistory& history, double position,
@@ -127,7 +124,7 @@ bool CharacterDecider::corrects(const ToneLevels& levels) const {
 
 Fit CharacterDecider::bestFit(const ToneHistory& history, double around, double reach,
                               double bitLength, const ToneLevels& levels) const {
-    return fit_.best(history, around, std::max(around - reach, earliestStart_), around + reach,
+    return fit_.best(history, around, std::max(around - reach, starts_.earliest()), around + reach,
                      bitLength, levels, corrects(levels));
 }
 
@@ -135,10 +132,6 @@ double CharacterDecider::dueStart() const {
     const std::optional<double>& period = loop_.period();
     return lastStart_ +
            (period ? *period : (frame_.bitsBeforeStop() + *stops_.regular()) * lastBitLength_);
-}
-
-void CharacterDecider::rejectStart(double edge) {
-    huntFrom_ = std::max<std::int64_t>(huntFrom_, std::llround(edge + bit_ / 2) + 1);
 }
 
 CharacterDecider::Placement CharacterDecider::place(const ToneHistory& history, double edge,
@@ -251,7 +244,7 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
     const bool lostStartPossible = steady_ && stops_.regular() && edge > dueStart() + bit_ / 2 &&
                                    edge < lastStart_ + 2 * (stopBit + 2) * lastBitLength_;
     if (!gate_.admits(history, edge, inOver_)) {
-        rejectStart(edge);
+        starts_.reject(edge);
         steady_ = false;
         return true;
     }
@@ -260,23 +253,23 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
     const std::vector<bool> bits = readBits(history, edge, p, levels);
     if (bits[0]) {
         // The start bit did not hold: noise, or a glitch. Hunt from here on.
-        rejectStart(edge);
+        starts_.reject(edge);
         return true;
     }
     if (!gate_.carries(history, p.start, p.bitLength, inOver_, p.onDue)) {
         // The carrier has gone: what the filters hold is noise.
-        rejectStart(edge);
+        starts_.reject(edge);
         steady_ = false;
         return true;
     }
-    if (!inOver_ && !idleBefore(history, p.start)) {
+    if (!inOver_ && !starts_.idleBefore(history, p.start)) {
         // Joined in the middle of a stream: a space data bit would pass for a start bit, and
         // each character after it be read a few bits off. The start is taken only if the next
         // characters follow it, each with its start and stop bit where they belong.
         const std::optional<bool> framed = followedInFrame(history, p.start, p.bitLength, levels);
         if (!framed) return false;
         if (!*framed || !bits.back()) {
-            rejectStart(edge);
+            starts_.reject(edge);
             return true;
         }
     }
@@ -308,9 +301,7 @@ void CharacterDecider::learn(const Placement& p, const ToneLevels& levels,
     steady_ = troubleRun_ < (p.onDue ? 3 : 2);
     if (steady_ && stops_.any()) {
         const double due = p.start + (frame_.bitsBeforeStop() + stops_.shortest()) * p.bitLength;
-        earliestStart_ = std::max(earliestStart_, due - dueSlack * bit_);
-        huntFrom_ = std::max<std::int64_t>(
-            huntFrom_, static_cast<std::int64_t>(std::ceil(earliestStart_ + bit_ / 2)));
+        starts_.holdOff(due - dueSlack * bit_);
     }
     // Only clean characters teach the sender's rate: a misread one would mislead it.
     if (troubleRun_ == 0) rates_.learn();
@@ -324,19 +315,6 @@ std::vector<bool> CharacterDecider::bitsAt(const ToneHistory& history, double st
     for (int bit = 0; bit <= frame_.bitsBeforeStop(); ++bit)
         bits.push_back(metricAt(history, windowEnd(start, bit, bitLength), levels) > 0);
     return bits;
-}
-
-bool CharacterDecider::idleBefore(const ToneHistory& history, double start) const {
-    // Mark for longer than a character's own marks can last (five data bits and two stop bits):
-    // the line idled, and what follows is a start.
-    constexpr double idleBits = 8;
-    const double first = start - idleBits * bit_;
-    if (first < static_cast<double>(history.begin())) return false;
-    for (double at = start - 1; at >= first + bit_ - 1; at -= bit_ / 2) {
-        const Tones t = history.tonesAt(at);
-        if (t.mark - t.space <= 0) return false;
-    }
-    return true;
 }
 
 std::optional<bool> CharacterDecider::followedInFrame(const ToneHistory& history, double start,
@@ -383,40 +361,17 @@ void CharacterDecider::deliver(double start, double bitLength, const std::vector
         // A whole frame of space: a break. The line must return to mark before the next start.
         c.byte = 0;
         c.errors = pc::lsr::framingError | pc::lsr::breakInterrupt;
-        waitForMark_ = true;
     }
     c.sample =
         std::llround((start + (stopBit + 0.5) * bitLength) * toInput_.scale + toInput_.offset);
     out.push_back(c);
-    // As the UART: one stop bit sampled, then the hunt for the next start edge. A stop shorter
-    // than a bit (a sloppy sender) still leaves the next start after the stop bit's middle.
-    huntFrom_ = static_cast<std::int64_t>(std::ceil(windowEnd(start, stopBit, bitLength)));
-    earliestStart_ = start + (stopBit + 0.5) * bitLength;
+    starts_.afterCharacter(start, stopBit, bitLength, (c.errors & pc::lsr::breakInterrupt) != 0);
 }
 
 void CharacterDecider::decide(const ToneHistory& history, std::vector<DecodedCharacter>& out) {
     if (!active_) return;
-    huntFrom_ = std::max(huntFrom_, history.begin());
-    while (huntFrom_ < history.end()) {
-        if (waitForMark_) {
-            const Tones t = history.tonesAt(static_cast<double>(huntFrom_));
-            if (t.mark - t.space > 0) waitForMark_ = false;
-            ++huntFrom_;
-            continue;
-        }
-        // The first window that holds more space than mark ends about half a bit after the
-        // start bit's edge. Plainly more: one tone faded still shows the edge, and levels
-        // gone wrong must not hide every edge after them.
-        std::int64_t i = huntFrom_;
-        while (i < history.end()) {
-            const Tones t = history.tonesAt(i, 0.0f);
-            if (t.mark - t.space < 0) break;
-            ++i;
-        }
-        huntFrom_ = i;
-        if (i == history.end()) break;
-        if (!decideAt(history, static_cast<double>(i) + 1 - bit_ / 2, out)) break;
-    }
+    while (const std::optional<double> edge = starts_.nextEdge(history))
+        if (!decideAt(history, *edge, out)) break;
     gate_.watch(history, inOver_);
 }
 

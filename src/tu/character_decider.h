@@ -8,6 +8,7 @@
 #include "tu/level_tracker.h"
 #include "tu/rate_estimator.h"
 #include "tu/signal_gate.h"
+#include "tu/start_finder.h"
 #include "tu/stop_lengths.h"
 #include "tu/stream_timing_loop.h"
 #include "tu/threshold_corrector.h"
@@ -40,9 +41,9 @@ struct SampleMapping {
 };
 
 // Decides characters from the matched filters' output, knowing the frame in force, as a UART's
-// receiver does: each character found from its own start, at the timing near the start bit's
-// edge under which the whole character is clearest (FrameFit), at the rate the sender is found
-// to use (RateEstimator); each bit read at the end of its window with the tones' levels
+// receiver does: each character found from its own start (StartFinder), at the timing near the
+// start bit's edge under which the whole character is clearest (FrameFit), at the rate the sender
+// is found to use (RateEstimator); each bit read at the end of its window with the tones' levels
 // (LevelTracker, the threshold corrector), where the signal gate finds a keyed signal. A
 // regular sender's stream only tells where a start lost in noise would have been
 // (StreamTimingLoop); people pause between keys, and senders use any stop length.
@@ -58,7 +59,7 @@ class CharacterDecider {
     // The first sample at which a character not yet delivered may start, and the first that
     // the hunt for one has not yet passed.
     std::int64_t undecidedFrom() const;
-    std::int64_t huntedTo() const { return huntFrom_; }
+    std::int64_t huntedTo() const { return starts_.huntedTo(); }
     // The history from sample `from` on is given anew (heard again on another pair): the hunt
     // goes back there, and what the over taught (its levels, rate and timing) is let go.
     void restartAt(std::int64_t from);
@@ -99,8 +100,6 @@ class CharacterDecider {
                                ToneLevels& levels) const;
     std::vector<bool> bitsAt(const ToneHistory& history, double start, double bitLength,
                              const ToneLevels& levels) const;
-    // Whether the line held mark for longer than any character before `start`.
-    bool idleBefore(const ToneHistory& history, double start) const;
     // Whether the characters after the one at `start` come in frame (start bit space, stop bit
     // mark, each from the edge after the last one's stop); nothing while the history is short.
     std::optional<bool> followedInFrame(const ToneHistory& history, double start, double bitLength,
@@ -111,7 +110,6 @@ class CharacterDecider {
                  std::vector<DecodedCharacter>& out);
     // What the decider has learnt of an over (its rate, stops, timing), for a new one.
     void forgetOver();
-    void rejectStart(double edge);
     double dueStart() const;
 
     DeciderSettings settings_;
@@ -125,11 +123,7 @@ class CharacterDecider {
     SignalGate gate_;
     StreamTimingLoop loop_;
     StopLengths stops_;
-    // The hunt for the next start: from where, no earlier than where, and whether the line
-    // must return to mark first (after a break).
-    std::int64_t huntFrom_ = 0;
-    double earliestStart_ = 0;
-    bool waitForMark_ = false;
+    StartFinder starts_;
     // The over: whether one is under way, whether its last characters came clean, how many in
     // a row came with errors, and the last character's start and bit length.
     bool inOver_ = false;
