@@ -508,6 +508,14 @@ TEST_F(CommandLine, TheSettingsFileIsReadFromXdgConfigHomeAndTheCommandLineOverr
     } refusals[] = {
         {"an unknown setting", [&] { write("rtty/config", "# mine\ncal = W1AW\n"); },
          "rtty/config:2: unknown setting 'cal'; did you mean 'call'?\n"},
+        {"a line without its '='", [&] { write("rtty/config", "call = W1AW\nmark 2125\n"); },
+         "rtty/config:2: 'mark 2125' is not OPTION = VALUE (a long option without its dashes, "
+         "as call = \"W1AW\")\n"},
+        {"a section", [&] { write("rtty/config", "[station]\ncall = W1AW\n"); },
+         "rtty/config:1: '[station]' is not OPTION = VALUE (a long option without its dashes, "
+         "as call = \"W1AW\")\n"},
+        {"a value without its name", [&] { write("rtty/config", "usos\n= W1AW\n"); },
+         "rtty/config:2: no option before the '='\n"},
         {"a folder",
          [&] {
              remove("rtty/config");

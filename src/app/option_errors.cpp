@@ -45,11 +45,23 @@ std::string parseErrorMessage(const CLI::App& cli, const CLI::ParseError& error,
     const auto where = [&](int line) { return settings.path + ":" + std::to_string(line) + ": "; };
     // "INI was not able to parse NAME": a setting that no option has.
     if (dynamic_cast<const CLI::ConfigError*>(&error)) {
-        const std::string name = message.substr(message.rfind(' ') + 1);
+        constexpr std::string_view unparsed = "INI was not able to parse ";
+        const std::string name = message.starts_with(unparsed)
+                                     ? message.substr(unparsed.size())
+                                     : message.substr(message.rfind(' ') + 1);
         for (const auto& setting : settings.settings()) {
+            if (setting.name.empty()) return where(setting.line) + "no option before the '='";
             if (setting.name == name) {
                 return where(setting.line) + "unknown setting '" + name + "'" +
                        suggestion(cli, name, false);
+            }
+        }
+        // A line that is not OPTION = VALUE (a lone flag's name is one CLI11 takes).
+        for (const auto& line : settings.otherLines()) {
+            if (!cli.get_option_no_throw("--" + line.name)) {
+                return where(line.line) + "'" + line.name +
+                       "' is not OPTION = VALUE (a long option without its dashes, as call = "
+                       "\"W1AW\")";
             }
         }
         return settings.path + ": " + message;

@@ -29,6 +29,14 @@ std::string homeDirectory() {
 }  // namespace
 
 std::vector<SettingsFile::Setting> SettingsFile::settings() const {
+    return lines(true);
+}
+
+std::vector<SettingsFile::Setting> SettingsFile::otherLines() const {
+    return lines(false);
+}
+
+std::vector<SettingsFile::Setting> SettingsFile::lines(bool withValue) const {
     std::vector<Setting> found;
     int number = 0;
     for (std::size_t start = 0; start < text.size();) {
@@ -37,9 +45,11 @@ std::vector<SettingsFile::Setting> SettingsFile::settings() const {
         start = end + 1;
         ++number;
         const auto equals = line.find('=');
-        if (line.empty() || line[0] == '#' || line[0] == ';' || equals == std::string_view::npos)
-            continue;
-        found.push_back({std::string(trimmed(line.substr(0, equals))), number});
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (!withValue && equals == std::string_view::npos)
+            found.push_back({std::string(line), number});
+        if (withValue && equals != std::string_view::npos)
+            found.push_back({std::string(trimmed(line.substr(0, equals))), number});
     }
     return found;
 }

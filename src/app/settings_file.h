@@ -19,6 +19,12 @@ struct SettingsFile {
         int line = 0;
     };
     std::vector<Setting> settings() const;
+    // The lines that are neither blank, a comment nor OPTION = VALUE ("mark 2125", "[rig]"),
+    // each whole with its line.
+    std::vector<Setting> otherLines() const;
+
+  private:
+    std::vector<Setting> lines(bool withValue) const;
 };
 
 // Where the settings file is looked for: $XDG_CONFIG_HOME/rtty/config, else
