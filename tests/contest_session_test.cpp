@@ -133,6 +133,26 @@ TEST(ContestSession, GivesAnAdifLogWithTheRightSerialsBandFrequencyAndTimes) {
         EXPECT_NEAR(durations[i], expected[i], 1.5) << "contact " << i + 1;
 }
 
+TEST(ContestSession, ARunStartedAgainMidContestGoesOnFromTheLogsLastSerial) {
+    testing_support::TestDirectory directory;
+    // The log of the contest's first hour: the highest number sent was 41.
+    const std::string fields =
+        "<QSO_DATE:8>20270102 <TIME_ON:6>120000 <BAND:3>20m <FREQ:6>14.085 <MODE:4>RTTY ";
+    directory.write("log.adi", "log\n<ADIF_VER:5>3.1.4 <EOH>\n<CALL:5>G4XYZ " + fields +
+                                   "<STX:2>41 <EOR>\n<CALL:5>K1ABC " + fields +
+                                   "<STX:3>007 <EOR>\n<CALL:4>W1AW " + fields + "<EOR>\n");
+    directory.write("exch.txt", "shift-F3 EXCH = {F5}{CR}{CALL} NR {NR}{CR}{LOG}{F10}\n");
+    directory.write("again.scn",
+                    "0.5 key F3\n1 type \\x1Dcdl1abc\\r\n2 key shift-F3\n6 key F10\n6.5 "
+                    "key F10\n");
+    const std::string records = loggedRecords(
+        directory, "--script again.scn --macros exch.txt --freq 14.085 --log run.log");
+    // The record the reader gives, its date and times aside.
+    EXPECT_NE(records.find("BAND=20m CALL=DL1ABC FREQ=14.085 MODE=RTTY"), std::string::npos)
+        << records;
+    EXPECT_NE(records.find(" RST_SENT=599 STX=42 SUBMODE=ASCI"), std::string::npos) << records;
+}
+
 TEST(ContestSession, AsciiAt110BaudIsLoggedAsRttyWithTheSubmodeAsci) {
     testing_support::TestDirectory directory;
     directory.write("ascii.scn",

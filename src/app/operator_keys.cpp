@@ -29,7 +29,8 @@ OperatorKeys::OperatorKeys(Station station, std::optional<host::MacroBank> macro
       adif_(adif),
       heard_(heard),
       utc_(std::move(utc)),
-      worked_(std::move(worked)) {}
+      worked_(std::move(worked)),
+      nr_(worked_.lastSerialSent() + 1) {}
 
 std::string OperatorKeys::otherCall() const {
     if (!enteredCall_.empty()) return enteredCall_;

@@ -1,5 +1,8 @@
 #include "app/worked_calls.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace app {
 
 namespace {
@@ -27,6 +30,11 @@ void WorkedCalls::addRecords(const std::vector<line::AdifRecord>& records) {
     for (const line::AdifRecord& record : records) {
         add(fieldOf(record, "CALL"), fieldOf(record, "BAND"), fieldOf(record, "MODE"),
             fieldOf(record, "SUBMODE"));
+        const std::string_view sent = fieldOf(record, "STX");
+        int serial = 0;
+        const auto [end, error] = std::from_chars(sent.data(), sent.data() + sent.size(), serial);
+        if (error == std::errc() && end == sent.data() + sent.size() && serial < 1000000)
+            lastSerialSent_ = std::max(lastSerialSent_, serial);
     }
 }
 
