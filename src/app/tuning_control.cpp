@@ -6,6 +6,7 @@
 
 #include "pc/user_error.h"
 #include "tu/tone_pair.h"
+#include "tu/tone_plan.h"
 
 namespace app {
 
@@ -71,9 +72,9 @@ std::string TuningControl::command(pc::Ticks now, char which) {
             settings.markHz += which == '+' ? stepHz : -stepHz;
             return retune(now, settings, tonesText(settings));
         case 's': {
-            constexpr double shifts[] = {170, 425, 850};
-            const double* next = std::ranges::upper_bound(shifts, settings.shiftHz + 0.5);
-            settings.shiftHz = next == std::end(shifts) ? shifts[0] : *next;
+            const auto& shifts = tu::standardShiftsHz;
+            const auto next = std::ranges::upper_bound(shifts, settings.shiftHz + 0.5);
+            settings.shiftHz = next == shifts.end() ? shifts.front() : *next;
             // A search goes on at the shift given; it no longer looks for one.
             settings.autoShift = false;
             return retune(now, settings,

@@ -36,7 +36,7 @@ std::optional<BandScan::Pair> BandScan::heard() const {
     const double noise = spectrum.medianBand(lowestMarkHz, topHz, 2 * halfWidthHz);
     std::optional<Pair> best;
     double bestScore = 0;
-    for (const double shift : shiftsHz) {
+    for (const double shift : standardShiftsHz) {
         PairSearch search;
         search.lowestHz = lowestMarkHz;
         search.highestHz = std::min(highestMarkHz, topHz - shift - halfWidthHz);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tu/input_monitor.h"
+#include "tu/tone_plan.h"
 
 namespace tu {
 
@@ -15,7 +16,6 @@ class BandScan {
   public:
     static constexpr double binHz = 10;
     static constexpr double topHz = 3700;  // above the highest tone of a pair
-    static constexpr std::array<double, 3> shiftsHz = {170, 425, 850};
     // How far out of the noise each tone must stand: its band's power over the median band's.
     static constexpr double toneOverNoise = 6;
 
