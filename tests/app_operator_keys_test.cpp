@@ -145,6 +145,16 @@ TEST(OperatorKeys, ThePanelShowsThePrefixWaitingTheCallBeingEnteredAndWhatALogDi
     EXPECT_EQ(keys.panelText(0), "no log: --adif FILE");
     EXPECT_EQ(keys.panelText(10 * pc::ticksPerSecond), "");
     EXPECT_EQ(keys.contactShown().call, "G4XYZ");
+    // A call longer than a call can be: the prompt says why the 13th key is not taken.
+    typed(
+        "\x1D"
+        "cve3/k1abc/qr");
+    EXPECT_EQ(keys.panelText(0), "CALL? VE3/K1ABC/QR_  (Enter, Esc)");
+    typed("p");
+    EXPECT_EQ(keys.panelText(0), "CALL? VE3/K1ABC/QR_  12 characters at most (Enter, Esc)");
+    typed("\b");
+    EXPECT_EQ(keys.panelText(0), "CALL? VE3/K1ABC/Q_  (Enter, Esc)");
+    typed("\x1B");
     EXPECT_FALSE(machine.keyboard().hasKey()) << "none of it reached the PC";
 }
 

@@ -69,7 +69,10 @@ std::string OperatorKeys::panelText(pc::Ticks now) const {
         return tuning_ ? "Ctrl+] 1-9 0: F1-F10, L: log, C: call, R: reverse, A: find, +/-: "
                          "tones, S: shift, W: band"
                        : "Ctrl+] 1-9 0: F1-F10, L: log, C: call";
-    if (callEntry_) return "CALL? " + *callEntry_ + "_  (Enter, Esc)";
+    if (callEntry_)
+        return "CALL? " + *callEntry_ + "_  " +
+               (callEntryFull_ ? std::to_string(longestCall) + " characters at most " : "") +
+               "(Enter, Esc)";
     if (!message_.empty() && now - messageTime_ < 10 * pc::ticksPerSecond) return message_;
     return {};
 }
@@ -205,6 +208,7 @@ void OperatorKeys::tune(pc::Machine& machine, char which) {
 
 void OperatorKeys::enterCall(pc::Key key) {
     const std::uint8_t c = key.character;
+    callEntryFull_ = false;
     if (c == enter) {
         enteredCall_ = *callEntry_;
         callEntry_.reset();
@@ -213,7 +217,7 @@ void OperatorKeys::enterCall(pc::Key key) {
     } else if (c == backspace) {
         if (!callEntry_->empty()) callEntry_->pop_back();
     } else if (callEntry_->size() >= longestCall) {
-        return;
+        callEntryFull_ = true;
     } else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '/') {
         *callEntry_ += static_cast<char>(c);
     } else if (c >= 'a' && c <= 'z') {

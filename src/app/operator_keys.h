@@ -95,6 +95,7 @@ class OperatorKeys : public pc::SerialLine {
     WorkedCalls worked_;
     host::FunctionKeyPrefix prefix_;
     std::optional<std::string> callEntry_;  // while the operator types a call
+    bool callEntryFull_ = false;            // the last key typed found the entry full
     std::string enteredCall_;
     bool ascii_ = false;  // the line is set for ASCII, not the Murray code
 
