@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "app/session.h"
@@ -53,8 +54,15 @@ TEST(TimestampedTranscript, ALineCutAtTheWindowsRightEdgeGoesOnInALineOfItsOwn) 
         scenario += event;
     }
     const std::string text = transcriptOf(scenario + "20 key F10\n20.5 key F10\n");
-    EXPECT_EQ(text, "2026-12-24T07:51:00Z rx " + std::string(80, 'A') + "\n" +
-                        "2026-12-24T07:51:16Z rx AAAAA\n");
+    // The row's 80 characters in parts of two seconds (ten characters), as they came; the
+    // five after the edge a line of their own.
+    std::string expected;
+    for (int part = 0; part < 8; ++part) {
+        std::snprintf(event, sizeof event, "2026-12-24T07:51:%02dZ rx%s ", 2 * part,
+                      part ? "+" : "");
+        expected += event + std::string(10, 'A') + "\n";
+    }
+    EXPECT_EQ(text, expected + "2026-12-24T07:51:16Z rx AAAAA\n");
 }
 
 TEST(TimestampedTranscript, ALineNotEndedIsWrittenWithinTwoSecondsAndContinuedWhenMoreComes) {
@@ -80,6 +88,38 @@ TEST(TimestampedTranscript, ALineNotEndedIsWrittenWithinTwoSecondsAndContinuedWh
               "2026-12-24T07:51:05Z rx+ W1\n"
               "2026-12-24T07:51:09Z rx+ AW\n")
         << text;
+}
+
+TEST(TimestampedTranscript, AnOverWithoutPausesComesOutWithinTwoSecondsInWholeWords) {
+    // Five characters a second from 1 s on with no pause, the line's end at 7.2 s: it is not
+    // held to its end but written in parts, each within two seconds of its first character
+    // and each of whole words.
+    std::string scenario = "0.5 key F1\n";
+    char event[32];
+    double at = 1;
+    // CQ CQ CQ DE K1ABC K1ABC K in letters, the figure 1 shifted to and from.
+    for (const char* code : {"0E", "17", "04", "0E", "17", "04", "0E", "17", "04", "09", "01",
+                             "04", "0F", "1B", "17", "1F", "03", "19", "0E", "04", "0F", "1B",
+                             "17", "1F", "03", "19", "0E", "04", "0F", "08", "02"}) {
+        std::snprintf(event, sizeof event, "%.2f rx %s\n", at, code);
+        scenario += event;
+        at += 0.2;
+    }
+    scenario += "12 key F10\n12.5 key F10\n";
+    const std::string text = transcriptOf(scenario);
+    std::istringstream lines(text);
+    std::string words;
+    int parts = 0, lastSecond = 0;
+    for (std::string line; std::getline(lines, line); ++parts) {
+        ASSERT_GE(line.size(), 24u) << text;
+        EXPECT_EQ(line.substr(21, line.find(' ', 21) - 21), parts ? "rx+" : "rx") << text;
+        const int second = std::stoi(line.substr(17, 2));
+        EXPECT_LE(second - lastSecond, 2) << text;
+        lastSecond = second;
+        words += (words.empty() ? "" : " ") + line.substr(line.find(' ', 21) + 1);
+    }
+    EXPECT_EQ(words, "CQ CQ CQ DE K1ABC K1ABC K") << text;
+    EXPECT_GE(parts, 3) << text;
 }
 
 }  // namespace

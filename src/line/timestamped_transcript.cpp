@@ -20,8 +20,11 @@ void TimestampedTranscript::characterWritten(pc::Ticks now, std::uint8_t row, st
         lineSent_ = keyed_;
     }
     if (text_.size() == written_ && written_ > 0) lineTime_ = now;
+    if (!text_.empty() && text_.back() == ' ' && character != ' ') {
+        wordStart_ = text_.size();
+        wordTime_ = now;
+    }
     text_ += pc::cp437Glyph(character);
-    lastTime_ = now;
     lastRow_ = row;
     lastColumn_ = column;
     scrolledSince_ = false;
@@ -34,33 +37,41 @@ void TimestampedTranscript::stringPrinted(pc::Ticks now, std::uint8_t row, std::
     if (text.find_first_not_of(' ') != std::string_view::npos) writeLine(now, "--", text);
 }
 
-// What came of the line since it was last written, without the blanks that end it; a part
-// after the first is marked as the line's continuation.
-void TimestampedTranscript::writeSoFar() {
-    const std::string_view part = std::string_view(text_).substr(written_);
+// What came of the line since it was last written, up to `end` and without the blanks that end
+// it; a part after the first is marked as the line's continuation.
+void TimestampedTranscript::writeUpTo(std::size_t end) {
+    const std::string_view part = std::string_view(text_).substr(written_, end - written_);
     const auto last = part.find_last_not_of(' ');
-    if (last == std::string_view::npos) return;
-    const char* kind = lineSent_ ? (written_ ? "tx+" : "tx") : (written_ ? "rx+" : "rx");
-    writeLine(lineTime_, kind, part.substr(0, last + 1));
-    written_ = text_.size();
+    if (last != std::string_view::npos) {
+        const char* kind = lineSent_ ? (written_ ? "tx+" : "tx") : (written_ ? "rx+" : "rx");
+        writeLine(lineTime_, kind, part.substr(0, last + 1));
+    }
+    // A blank that was left out is still the line's: the next part starts after it.
+    written_ = end;
 }
 
 void TimestampedTranscript::endLine() {
     if (!lineOpen_) return;
     lineOpen_ = false;
-    writeSoFar();
+    writeUpTo(text_.size());
     text_.clear();
     written_ = 0;
+    wordStart_ = 0;
 }
 
 pc::Ticks TimestampedTranscript::nextEventTime() const {
-    return lineOpen_ && text_.size() > written_ ? lastTime_ + openLineWait : pc::never;
+    return lineOpen_ && text_.size() > written_ ? lineTime_ + openLineWait : pc::never;
 }
 
+// Two seconds after the first character not yet written: the words that came whole go out, and
+// a word still coming waits for its end, up to two seconds from its own first character.
 void TimestampedTranscript::runEvent(pc::Machine&) {
-    writeSoFar();
-    // A blank that was left out is still the line's: the next part starts after it.
-    written_ = text_.size();
+    if (text_.back() != ' ' && wordStart_ > written_) {
+        writeUpTo(wordStart_);
+        lineTime_ = wordTime_;
+    } else {
+        writeUpTo(text_.size());
+    }
 }
 
 void TimestampedTranscript::writeLine(pc::Ticks time, std::string_view kind,

@@ -17,9 +17,9 @@ namespace line {
 // Lines with no text are left out. The time of a line is the UTC of the machine time at which
 // its first character came, as `utcOf` gives it: in a headless run the start's time plus the
 // machine time, so that it gives the same transcript each time; live, the host's. A
-// line still open two seconds after its last character is written as far as it came, so that
-// a live log shows an over as it comes; what follows on it is written as a continuation, its
-// kind marked "+":
+// line still open is written as far as it came within two seconds of its first character not
+// yet written (a word under way waits for its end within that), so that a live log shows an
+// over as it comes; what follows on it is written as a continuation, its kind marked "+":
 //   2026-12-22T08:30:01Z rx CQ CQ DE W1AW
 //   2026-12-22T08:30:05Z rx W1AW DE K1
 //   2026-12-22T08:30:09Z rx+ ABC K
@@ -41,23 +41,24 @@ class TimestampedTranscript : public pc::MachineObserver,
     void rtsChanged(pc::Ticks, bool on) override { keyed_ = on; }
     void finish();  // writes an unfinished last line
 
-    // The open line written as far as it came, two seconds after its last character; a live
-    // run wakes for it even when nothing else is due.
+    // The open line written as far as it came, two seconds after its first character not yet
+    // written; a live run wakes for it even when nothing else is due.
     pc::Ticks nextEventTime() const override;
     void runEvent(pc::Machine& machine) override;
 
   private:
     void writeLine(pc::Ticks time, std::string_view kind, std::string_view text);
     void endLine();
-    void writeSoFar();
+    void writeUpTo(std::size_t end);
 
     std::FILE* out_;
     UtcOf utcOf_;
     bool keyed_ = false;
-    std::string text_;         // of the line being written
-    std::size_t written_ = 0;  // how much of it is written already
-    pc::Ticks lineTime_ = 0;   // when its first character (not yet written) came
-    pc::Ticks lastTime_ = 0;   // when its last character came
+    std::string text_;           // of the line being written
+    std::size_t written_ = 0;    // how much of it is written already
+    pc::Ticks lineTime_ = 0;     // when its first character (not yet written) came
+    std::size_t wordStart_ = 0;  // where its last word after a blank starts
+    pc::Ticks wordTime_ = 0;     // and when that word's first character came
     bool lineSent_ = false;
     bool lineOpen_ = false;
     bool scrolledSince_ = false;
