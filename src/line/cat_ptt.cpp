@@ -158,7 +158,11 @@ CatPtt::CatPtt(int model, std::string device, std::optional<int> baud)
     }
     shared_->confirmed = false;
     safety::GuardianRelease guardian;
-    if (model_ == networkRigModel) guardian = safety::GuardianRelease::rigctld(device_);
+    if (model_ == networkRigModel) {
+        guardian = safety::GuardianRelease::rigctld(device_);
+    } else {
+        guardian = safety::GuardianRelease::hamlibRig(model_, device_, baud.value_or(0));
+    }
     keying_.emplace(
         &CatPtt::releaseAtCrash, this, [this] { set(false); }, guardian);
     shared_->keying = &*keying_;

@@ -9,9 +9,11 @@ namespace safety {
 // How the keying guardian, a small process of its own, lets go of a transmitter when this
 // process cannot: a copy of the serial port's descriptor (the port's RTS, break and DTR, or
 // only the modem lines `modemBits`; the settings the port had before the program, given back
-// at its end), or the address of the rigctld that keys the rig.
+// at its end), the address of the rigctld that keys the rig, or a rig that Hamlib speaks to on
+// its own port (`model` as rigctl -l numbers it, its device in `address`, at `baud` or, when
+// 0, the model's default), which the guardian opens itself to release it.
 struct GuardianRelease {
-    enum class Kind { none, serialPort, modemLines, rigctld };
+    enum class Kind { none, serialPort, modemLines, rigctld, hamlibRig };
     static GuardianRelease serialPort(int descriptor, const termios2* before) {
         return {Kind::serialPort, descriptor, 0, {}, before};
     }
@@ -21,12 +23,17 @@ struct GuardianRelease {
     static GuardianRelease rigctld(std::string address) {
         return {Kind::rigctld, -1, 0, std::move(address), nullptr};
     }
+    static GuardianRelease hamlibRig(int model, std::string device, int baud) {
+        return {Kind::hamlibRig, -1, 0, std::move(device), nullptr, model, baud};
+    }
 
     Kind kind = Kind::none;
     int descriptor = -1;
     int modemBits = 0;
-    std::string rigctldAddress;
+    std::string address;
     const termios2* before = nullptr;  // copied when registered
+    int model = 0;
+    int baud = 0;
 };
 
 // Starts the guardian, once, before anything can key: a child process, in a process group of

@@ -16,6 +16,7 @@
 
 #include "safety/guardian.h"
 #include "safety/guardian_protocol.h"
+#include "safety/hamlib_release.h"
 #include "safety/rigctld_client.h"
 #include "safety/serial_port_release.h"
 
@@ -36,6 +37,8 @@ struct Guarded {
     int descriptor = -1;
     int modemBits = 0;
     std::string address;
+    int model = 0;
+    int baud = 0;
     bool hasBefore = false;
     termios2 before{};
     bool keyed = false;
@@ -72,10 +75,31 @@ void release(Guarded& guarded, bool processEnded) {
             // program may be sending on it.
             if (guarded.keyed) releaseRigctld(guarded.address);
             break;
+        case Kind::hamlibRig:
+            // The rig's port is the program's alone while it runs, so its own release is enough
+            // unless it keyed the rig; a program held up keeps the port open, and the guardian
+            // speaks to the rig beside it.
+            if (guarded.keyed) releaseHamlibRig(guarded.model, guarded.address, guarded.baud);
+            break;
         case Kind::none:
             break;
     }
     guarded.keyed = false;
+}
+
+// The lines of a serial port are let go at once; a rig's CAT exchange takes a while.
+bool releasedAtOnce(Kind kind) {
+    return kind == Kind::serialPort || kind == Kind::modemLines;
+}
+
+template <typename Slots>
+void releaseAll(Slots& guarded, bool keyedOnly, bool processEnded) {
+    for (const bool first : {true, false}) {
+        for (auto& g : guarded) {
+            if (g.used && (g.keyed || !keyedOnly) && releasedAtOnce(g.kind) == first)
+                release(g, processEnded);
+        }
+    }
 }
 
 void forget(Guarded& guarded) {
@@ -148,8 +172,7 @@ void runGuardian(int link, int parent, int stallMs) {
         const int ready = parentGone ? 1 : ::poll(&watched, 1, timeoutMs);
         if (ready == 0) {
             // Keyed, and not heard from: whatever holds it up, the transmitter is let go.
-            for (Guarded& g : guarded)
-                if (g.used && g.keyed) release(g, false);
+            releaseAll(guarded, true, false);
             const Message told{.type = Type::stallRelease};
             ::send(link, &told, sizeof told, MSG_DONTWAIT | MSG_NOSIGNAL);
             continue;
@@ -161,8 +184,7 @@ void runGuardian(int link, int parent, int stallMs) {
         if (n != static_cast<int>(sizeof message)) {
             if (descriptor >= 0) ::close(descriptor);
             if (n > 0) continue;  // not one of ours
-            for (Guarded& g : guarded)
-                if (g.used) release(g, true);
+            releaseAll(guarded, false, true);
             return;
         }
         lastHeard = now();
@@ -177,6 +199,9 @@ void runGuardian(int link, int parent, int stallMs) {
                 descriptor = -1;
                 g.modemBits = message.modemBits;
                 g.address.assign(message.address, strnlen(message.address, sizeof message.address));
+                g.model = message.model;
+                g.baud = message.baud;
+                if (g.kind == Kind::hamlibRig) loadHamlibForRelease();
                 g.hasBefore = message.hasBefore;
                 g.before = message.before;
                 break;

@@ -22,7 +22,9 @@ struct Message {
     std::uint8_t slot = 0;
     std::uint8_t kind = 0;  // GuardianRelease::Kind
     std::int32_t modemBits = 0;
-    char address[240] = {};
+    std::int32_t model = 0;  // a Hamlib rig's model and baud rate
+    std::int32_t baud = 0;
+    char address[240] = {};  // rigctld's host:port, or a Hamlib rig's device
     bool hasBefore = false;
     termios2 before = {};  // a serial port's settings before the program
 };

@@ -35,8 +35,10 @@ KeyingRegistration::KeyingRegistration(CrashRelease atCrash, const void* context
     guardian_protocol::Message message{.type = guardian_protocol::Type::add,
                                        .slot = static_cast<std::uint8_t>(slot_),
                                        .kind = static_cast<std::uint8_t>(guardian.kind),
-                                       .modemBits = guardian.modemBits};
-    const std::string& address = guardian.rigctldAddress;
+                                       .modemBits = guardian.modemBits,
+                                       .model = guardian.model,
+                                       .baud = guardian.baud};
+    const std::string& address = guardian.address;
     std::copy_n(address.begin(), std::min(address.size(), sizeof message.address - 1),
                 message.address);
     if (guardian.before) {
