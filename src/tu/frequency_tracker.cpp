@@ -206,19 +206,8 @@ void FrequencyTracker::judge(const Survey& s) {
     }
     // A keyed pair once followed is kept while it is there and has shown both tones lately (a
     // tone may fade for a while): a stronger signal or a carrier beside it cannot pull the
-    // tracker away. Unless a pair elsewhere in range keys far more plainly, update after
-    // update: before ours keyed, the tracker took a neighbour's tone and an edge of ours for a
-    // pair.
-    bool kept = s.atHere.score > s.present && sinceBothTones_ < keptWithoutBothFor;
-    if (kept) {
-        const PairFound keyed = findStrongestPair(s.spectrum, s.keyed);
-        const bool plainer = std::abs(keyed.lowHz - lowHz_) > 2 * settings_.halfWidthHz &&
-                             keyed.score > s.present &&
-                             keyed.score > 2 * pairScore(s.spectrum, s.atHere.lowHz, s.keyed) &&
-                             keyed.score >= keyedAgainstStrongest * s.strongest;
-        plainerInARow_ = plainer ? plainerInARow_ + 1 : 0;
-        if (plainerInARow_ >= jumpAfterUpdates) kept = false;
-    }
+    // tracker away.
+    const bool kept = s.atHere.score > s.present && sinceBothTones_ < keptWithoutBothFor;
     state_ = kept ? State::locked : State::moving;
     sinceLocked_ = kept ? 0 : sinceLocked_ + 1;
 }

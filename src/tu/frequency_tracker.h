@@ -36,7 +36,7 @@ struct TrackerSettings {
 //   one elsewhere;
 // - locked: a keyed pair is followed while it is there, by small steps as far as both of its
 //   tones agree, so that a neighbour's tone or a carrier beside one of them cannot pull it;
-// - moving: the keyed pair followed has gone, or another keys far more plainly: the tracker
+// - moving: the keyed pair followed has gone (or shown one tone alone for 3 s): the tracker
 //   moves to the strongest keyed pair in range (anywhere, in a whole search).
 // While no pair stands clearly above the noise it holds the last estimate.
 class FrequencyTracker {
@@ -112,10 +112,8 @@ class FrequencyTracker {
     double noisePerBand_ = 0;  // measured on every fourth update
     // Settling: updates in a row that showed a keyed pair in range.
     int keyedInARow_ = 0;
-    // Locked: updates since the pair followed last showed both tones, and updates in a row that
-    // a plainer keyed pair stood in range.
+    // Locked: updates since the pair followed last showed both tones.
     int sinceBothTones_ = 1000;
-    int plainerInARow_ = 0;
     // Moving (and before the first lock): updates since the pair followed was last locked.
     int sinceLocked_ = 0;
     // A whole search: updates in a row that found a much stronger pair elsewhere.
