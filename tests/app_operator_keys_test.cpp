@@ -210,6 +210,8 @@ TEST(OperatorKeys, ACallWorkedBeforeOnTheBandAndModeIsADupeAndIsLoggedOnlyWhenAs
     EXPECT_EQ(keys.contactShown().frequencyHz, 14'085'000);
     typed("\x1Dl");
     EXPECT_EQ(keys.panelText(0), "DUPE K1ABC on 20m: Ctrl+] L again logs it");
+    // Where the panel has no room for it in full, what to do still shows.
+    EXPECT_EQ(keys.panelBrief(0), "DUPE: Ctrl+] L again logs it");
     EXPECT_EQ(logged(), 0u);
     typed("\x1Dl");
     EXPECT_EQ(keys.panelText(0), "logged K1ABC");

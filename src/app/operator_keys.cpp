@@ -85,13 +85,17 @@ OperatorKeys::ContactShown OperatorKeys::contactShown() const {
     return shown;
 }
 
-std::string OperatorKeys::panelBrief(pc::Ticks) const {
-    return prefix_.waiting() && tuning_ ? "Ctrl+] 1-0 F1-F10 L log C call R A + - S W tune"
-                                        : std::string();
+std::string OperatorKeys::panelBrief(pc::Ticks now) const {
+    if (prefix_.waiting())
+        return tuning_ ? "Ctrl+] 1-0 F1-F10 L log C call R A + - S W tune" : std::string();
+    if (callEntry_) return {};
+    return !message_.empty() && now - messageTime_ < 10 * pc::ticksPerSecond ? messageBrief_
+                                                                             : std::string();
 }
 
-void OperatorKeys::say(pc::Ticks now, std::string message) {
+void OperatorKeys::say(pc::Ticks now, std::string message, std::string brief) {
     message_ = std::move(message);
+    messageBrief_ = std::move(brief);
     messageTime_ = now;
 }
 
@@ -243,8 +247,11 @@ void OperatorKeys::logContact(pc::Machine& machine) {
     if (worked_.worked(record.call, onBand, record.mode, record.submode) &&
         dupeConfirming_ != record.call) {
         dupeConfirming_ = record.call;
-        say(machine.now(), "DUPE " + record.call + (onBand.empty() ? "" : " on " + onBand) +
-                               ": Ctrl+] L again logs it");
+        // Short, for a panel that shows the call and DUPE beside it already.
+        say(machine.now(),
+            "DUPE " + record.call + (onBand.empty() ? "" : " on " + onBand) +
+                ": Ctrl+] L again logs it",
+            "DUPE: Ctrl+] L again logs it");
         return;
     }
     // It began with its first exchange, sent or received.

@@ -85,7 +85,7 @@ class OperatorKeys : public pc::SerialLine {
     std::string band() const;
     std::string callShown() const;
     static std::string serialText(int nr);
-    void say(pc::Ticks now, std::string message);
+    void say(pc::Ticks now, std::string message, std::string brief = {});
 
     Station station_;
     std::optional<host::MacroBank> macros_;
@@ -106,6 +106,7 @@ class OperatorKeys : public pc::SerialLine {
     std::string dupeConfirming_;  // a dupe whose logging waits for a second command
 
     std::string message_;
+    std::string messageBrief_;  // its short form for a narrow panel; empty: none
     pc::Ticks messageTime_ = 0;
 
     TuningControl* tuning_ = nullptr;
