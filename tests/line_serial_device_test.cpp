@@ -167,6 +167,7 @@ class ReportRecorder : public line::DeviceReport {
     }
     void warning(Ticks, const std::string&) override { lines.push_back("warning"); }
     void lost(Ticks, const std::string& reason) override { lines.push_back("lost " + reason); }
+    void released(Ticks, const std::string& text) override { lines.push_back("released " + text); }
     void overrun(Ticks at, long lost, const std::string&) override {
         lines.push_back("overrun " + std::to_string(lost));
         overrunAt.push_back(at);
@@ -425,6 +426,36 @@ TEST_F(DeviceTest, VanishedDeviceLeavesCom1WithoutModemLinesUntilItComesBack) {
     EXPECT_EQ(lockFiles(), Texts{});
 }
 
+TEST_F(DeviceTest, ATransmitterReleasedFromOutsideIsSaidAndStaysReleasedUntilKeyedAgain) {
+    ReportRecorder reports;
+    pc::Machine machine;
+    line::SerialDevice device(linkPath(), directory(), {&reports});
+    device.attachTo(machine);
+    machine.run([&](pc::Machine& m) {
+        programMurray45(m);
+        device.releasedElsewhere(m.now(), "the log stalled");
+        m.out(mcr, pc::mcr::dtr | pc::mcr::rts);
+        reports.take();
+        EXPECT_EQ(reports.take(), Texts{}) << "nothing said while it was not keyed";
+
+        device.releasedElsewhere(m.now(), "the log stalled");
+        EXPECT_EQ(reports.take(),
+                  Texts{"released PTT RELEASED: the log stalled; key again to send"});
+        EXPECT_FALSE(device.rtsOn());
+        device.releasedElsewhere(m.now(), "the log stalled");
+        m.out(mcr, pc::mcr::dtr | pc::mcr::rts);  // the program's RTS as it was: not keyed again
+        spinFor(m, frame45);
+        EXPECT_EQ(reports.take(), Texts{}) << "said once";
+        EXPECT_FALSE(device.rtsOn());
+
+        m.out(mcr, pc::mcr::dtr);
+        m.out(mcr, pc::mcr::dtr | pc::mcr::rts);  // keyed again
+        EXPECT_TRUE(device.rtsOn());
+        EXPECT_EQ(reports.take(), Texts{"released "});
+        m.out(mcr, pc::mcr::dtr);
+    });
+}
+
 TEST_F(DeviceTest, DeviceThatCannotBeOpenedIsRefusedWithWhy) {
     ReportRecorder reports;
     const std::string missing = directory() + "/missing";
@@ -601,6 +632,19 @@ TEST(DevicePanel, ShowsTheCharactersLostBesideTheDevicesNote) {
     EXPECT_EQ(panel.modeText(), "- (84 overrun)") << "the count kept across an open";
 }
 
+TEST(DevicePanel, ShowsAReleaseFromOutsideFirstUntilKeyedAgain) {
+    host::LinePanel panel;
+    app::DevicePanel device(panel);
+    device.opened(0, "/dev/ttyS0", false);
+    device.frameApplied(0, "45 5N2", {"8N2 asked"});
+    device.released(0, "PTT RELEASED: the program was held up while keyed; key again to send");
+    EXPECT_EQ(panel.modeText(),
+              "- (PTT RELEASED: the program was held up while keyed; key again to send, device 8N2 "
+              "asked)");
+    device.released(0, "");
+    EXPECT_EQ(panel.modeText(), "- (device 8N2 asked)");
+}
+
 TEST_F(DeviceTest, BinaryRefusesAPortLockedByAnotherProcess) {
     const pid_t holder = fork();
     if (holder == 0) {
@@ -657,6 +701,21 @@ TEST_F(DeviceTest, BinaryPressesTheKeyOfModeAtTheFirstMenu) {
 // program can see, its keying guardian does. Of the release a pseudo-terminal shows only its
 // first step, the output flushed (the master sees it in packet mode), and the settings given
 // back; RTS, the break and DTR follow it in the same release, where a real port has them.
+TEST_F(DeviceTest, BinaryHeldUpWhileKeyedIsReleasedByTheGuardianAndSaysSo) {
+    BinaryRun run(directory_, transmitting, linkPath());
+    ASSERT_TRUE(waitFor([&] { return !pty_->received().empty(); })) << run.errors();
+    run.signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // the guardian's 2 s and more
+    run.signal(SIGCONT);
+    EXPECT_TRUE(waitFor([&] {
+        return run.errors().find(
+                   "rtty: PTT RELEASED: the program was held up while keyed; key "
+                   "again to send") != std::string::npos;
+    })) << run.errors();
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(), 128 + SIGTERM);
+}
+
 TEST_F(DeviceTest, BinaryThatCrashesOrIsKilledReleasesTheLine) {
     const termios2 before = pty_->slaveSettings();
     for (const int signal : {SIGSEGV, SIGKILL}) {

@@ -18,6 +18,10 @@ void DeviceMessages::lost(pc::Ticks, const std::string& reason) {
     lost_ = true;
 }
 
+void DeviceMessages::released(pc::Ticks, const std::string& text) {
+    if (!text.empty()) std::fprintf(out_, "rtty: %s\n", text.c_str());
+}
+
 void DevicePanel::opened(pc::Ticks, const std::string&, bool dataOnly) {
     dataOnly_ = dataOnly;
     panel_.setLineLost(false);
@@ -38,9 +42,15 @@ void DevicePanel::overrun(pc::Ticks, long lost, const std::string&) {
     showNote();
 }
 
+void DevicePanel::released(pc::Ticks, const std::string& text) {
+    released_ = text;
+    showNote();
+}
+
 void DevicePanel::showNote() {
     std::string note = note_;
     if (overruns_ > 0) note += (note.empty() ? "" : ", ") + std::to_string(overruns_) + " overrun";
+    if (!released_.empty()) note = note.empty() ? released_ : released_ + ", " + note;
     panel_.setDeviceNote(note);
 }
 

@@ -15,6 +15,7 @@ class DeviceMessages : public line::DeviceReport {
     void opened(pc::Ticks, const std::string& path, bool) override;
     void warning(pc::Ticks, const std::string& text) override;
     void lost(pc::Ticks, const std::string& reason) override;
+    void released(pc::Ticks, const std::string& text) override;
 
   private:
     std::FILE* out_;
@@ -32,6 +33,8 @@ class DevicePanel : public line::DeviceReport {
                       const std::vector<std::string>& differences) override;
     void lost(pc::Ticks, const std::string&) override { panel_.setLineLost(true); }
     void overrun(pc::Ticks, long lost, const std::string&) override;
+    // Shown before the device's note until the program keys again.
+    void released(pc::Ticks, const std::string& text) override;
 
   private:
     void showNote();
@@ -39,6 +42,7 @@ class DevicePanel : public line::DeviceReport {
     host::LinePanel& panel_;
     bool dataOnly_ = false;
     std::string note_;
+    std::string released_;
     long overruns_ = 0;
 };
 

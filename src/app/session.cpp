@@ -110,6 +110,8 @@ void Session::bind(DeviceLine& line) {
     }
     device_ = std::make_unique<line::SerialDevice>(line.path, line.lockDirectory, reports);
     device_->attachTo(machine_);
+    // PTT lit by RTS as the device has it, which a release from outside takes down.
+    panel_.showPttFrom([this] { return device_->rtsOn(); });
 }
 
 void Session::bind(SoftwareTuLine& line) {
@@ -215,6 +217,7 @@ SessionEnd Session::run() {
         // A reader that stopped reading must not leave the transmitter keyed behind it.
         config_.outputs->setStallHandler([this](const std::string& what) {
             if (ptt_) ptt_->releasedElsewhere(machine_.now(), "the " + what + " stalled");
+            if (device_) device_->releasedElsewhere(machine_.now(), "the " + what + " stalled");
         });
     }
     if (adif_) adif_->open();
@@ -291,8 +294,9 @@ SessionEnd Session::run() {
     // held up while keyed.
     if ((device_ || ptt_) && safety::guardianRunning()) {
         machine_.addEventSource(&guardianBeat_.emplace([this](pc::Ticks now, bool released) {
-            if (released && ptt_)
-                ptt_->releasedElsewhere(now, "the program was held up while keyed");
+            const std::string heldUp = "the program was held up while keyed";
+            if (released && ptt_) ptt_->releasedElsewhere(now, heldUp);
+            if (released && device_) device_->releasedElsewhere(now, heldUp);
             // A reader that stopped is found stalled on time, not only at the next write.
             if (config_.outputs) config_.outputs->pump();
         }));

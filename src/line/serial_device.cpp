@@ -296,9 +296,33 @@ void SerialDevice::transmitStarted(pc::Ticks now, std::uint8_t character,
     }
 }
 
+void SerialDevice::releasedElsewhere(pc::Ticks now, const std::string& why) {
+    if (!keyed()) return;
+    rts_ = false;
+    break_ = false;
+    if (fd_ >= 0) {
+        if (modemLines_) {
+            const int rts = TIOCM_RTS;
+            ioctl(fd_, TIOCMBIC, &rts);
+        }
+        ioctl(fd_, TIOCCBRK);
+    }
+    tellKeyed();
+    releasedFromOutside_ = true;
+    const std::string text = "PTT RELEASED: " + why + "; key again to send";
+    report([&](DeviceReport& r) { r.released(now, text); });
+}
+
+void SerialDevice::keyedAgain(pc::Ticks now) {
+    if (!releasedFromOutside_ || !keyed()) return;
+    releasedFromOutside_ = false;
+    report([&](DeviceReport& r) { r.released(now, ""); });
+}
+
 void SerialDevice::breakChanged(pc::Ticks now, bool on) {
     const bool wasKeyed = keyed();
     break_ = on;
+    keyedAgain(now);
     if (!wasKeyed) tellKeyed();  // before the line is keyed
     if (on && !breakWarned_) {
         breakWarned_ = true;
@@ -319,6 +343,7 @@ void SerialDevice::dtrChanged(pc::Ticks now, bool on) {
 void SerialDevice::rtsChanged(pc::Ticks now, bool on) {
     const bool wasKeyed = keyed();
     rts_ = on;
+    keyedAgain(now);
     if (!wasKeyed) tellKeyed();
     if (fd_ >= 0 && modemLines_) {
         const int rts = TIOCM_RTS;

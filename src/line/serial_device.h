@@ -29,6 +29,11 @@ class DeviceReport {
                               const std::vector<std::string>& /*differences*/) {}
     virtual void warning(pc::Ticks, const std::string& /*text*/) {}
     virtual void lost(pc::Ticks, const std::string& /*reason*/) {}
+    // The transmitter was released from outside the program's own keying ("PTT RELEASED: ...");
+    // empty once the program keys it again.
+    virtual void released(pc::Ticks at, const std::string& text) {
+        if (!text.empty()) warning(at, text);
+    }
     // A character given to the UART, with its LSR error bits.
     virtual void received(pc::Ticks, std::uint8_t /*character*/, std::uint8_t /*errorBits*/) {}
     // Characters that came faster than the line carries them, lost as in an overrun: `lost`
@@ -77,6 +82,13 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
     void inputReady(pc::Ticks now);
 
     bool isLost() const { return fd_ < 0; }
+    // RTS as the device has it: the program's, unless it was released from outside since.
+    bool rtsOn() const { return rts_; }
+
+    // The run was held up while keyed, or an output stalled (`why`): RTS and break released
+    // (the keying guardian may have done so already) and said, and the transmitter kept released
+    // until the program keys it again. Nothing when it is not keyed.
+    void releasedElsewhere(pc::Ticks now, const std::string& why);
 
     // The end of the run: nothing more sent, RTS, break and DTR off, the device's own settings
     // given back and its exclusive mode cleared, then the device closed and unlocked.
@@ -127,6 +139,7 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
     void report(Call call);
     bool keyed() const { return rts_ || break_; }  // what keys a terminal unit's transmitter
     void tellKeyed() const;                        // to the guardian
+    void keyedAgain(pc::Ticks now);                // after a release from outside: said no longer
     void release() const noexcept;  // releaseSerialPort, with the settings found at the open
     static void releaseAtCrash(const void* device) noexcept;
 
@@ -138,6 +151,7 @@ class SerialDevice : public pc::SerialLine, public pc::EventSource {
     std::unique_ptr<termios2> before_;  // the device's settings as the open found them
     std::optional<safety::KeyingRegistration> keying_;  // while fd_ is open
     pc::Uart* uart_ = nullptr;
+    bool releasedFromOutside_ = false;  // said, until the program keys it again
 
     // What the device can do, found at each open.
     bool pseudoTerminal_ = false;
