@@ -67,6 +67,15 @@ TEST(SendText, WhatCannotBeSentIsRefusedBeforeTheRun) {
         EXPECT_EQ(outcome.err, c.message) << c.arguments;
         EXPECT_FALSE(directory.exists("cq.wav")) << c.arguments;
     }
+    // Standard input piped in is not the keyboard of the interactive terminal.
+    for (const char* option : {"--send", "--audio-in"}) {
+        const Outcome piped = run(directory, "echo CQ | '" RTTY_BINARY "' --mode 45 " +
+                                                 std::string(option) + " - --audio-out cq.wav");
+        EXPECT_EQ(piped.status, 2);
+        EXPECT_EQ(piped.err, "rtty: " + std::string(option) +
+                                 " - reads standard input, where the interactive terminal takes "
+                                 "its keys: add --headless\n");
+    }
 }
 
 }  // namespace

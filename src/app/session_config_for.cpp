@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <utility>
 
 #include "app/line_options.h"
 #include "app/option_errors.h"
@@ -26,7 +27,17 @@ int terminalColumns() {
     return 80;
 }
 
-void refuseUnusableTerminal() {
+void refuseUnusableTerminal(const Options& options) {
+    // Standard input given to a recording or a text is not the keyboard the terminal reads.
+    if (!isatty(STDIN_FILENO)) {
+        for (const auto& [option, value] :
+             {std::pair{"--audio-in", options.audioIn}, std::pair{"--send", options.send}}) {
+            if (value == "-")
+                throw pc::UserError(std::string(option) +
+                                    " - reads standard input, where the interactive terminal "
+                                    "takes its keys: add --headless");
+        }
+    }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw pc::UserError("the interactive terminal needs a terminal; use --headless");
     if (const auto refusal = host::terminalRefusal()) throw pc::UserError(*refusal);
@@ -34,7 +45,7 @@ void refuseUnusableTerminal() {
 
 SessionConfig configFor(const Options& options) {
     const bool interactive = !options.headless;
-    if (interactive) refuseUnusableTerminal();
+    if (interactive) refuseUnusableTerminal(options);
     refuseBadOutputs(options);
 
     SessionConfig config;
