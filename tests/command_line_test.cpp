@@ -161,6 +161,7 @@ TEST_F(CommandLine, BadInputExitsWithStatusTwoAndOneLineAndRunsNothing) {
         {"frequency in kHz", "0.5 key F10\n", "--freq 14085",
          "--freq 14085: not in an amateur band (the frequency is in MHz, as 14.085)"},
         {"frequency not a number", "0.5 key F10\n", "--freq 14,085", "--freq"},
+        {"frequency empty", "0.5 key F10\n", "--freq ''", "--freq: must not be empty"},
         {"rig and CAT PTT on one port", "0.5 key F10\n",
          "--rig 1:/dev/null --tu afsk --audio-out out.wav --ptt cat:1:/dev/null",
          "--rig 1:/dev/null and --ptt cat:1:/dev/null both open /dev/null; run rigctld"},

@@ -179,7 +179,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     cli.add_option("--freq", options.frequencyMhz,
                    "The frequency the station is on, in MHz (14.085), for the log's BAND and FREQ "
                    "and the panel, where no rig tells it")
-        ->type_name("MHZ");
+        ->type_name("MHZ")
+        ->check(notEmpty);
     // A station is set up once in the configuration file; the command line overrides it.
     cli.config_formatter(std::make_shared<CheckedSettings>(settings.text));
     cli.set_config("--config", settings.path.empty() ? defaultSettingsPath() : settings.path,
