@@ -203,15 +203,18 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         "the PC, not a way out.\n"
         "Where the terminal does not send F1-F10, or keeps some: Ctrl+] then 1-9 or 0 is F1-F10 "
         "(Ctrl+] twice types Ctrl+]). Ctrl+] L logs the contact (twice for a dupe), Ctrl+] C "
-        "enters the other "
-        "station's call.\n"
+        "enters the other station's call; with the software TU, Ctrl+] R reverses, A finds the "
+        "signal, + and - move the tones 10 Hz, S steps the shift (170, 425, 850), W shows the "
+        "whole band in the strip.\n"
         "The software TU is chosen by --tu afsk and implied by --audio-in, --audio-out and "
         "--audio; --mark, --shift, --reverse, --channel, --rate, --no-usos, --no-usos-safe, "
         "--diddle, --ptt "
         "and "
         "--ptt-timeout act on it only.\n"
-        "The panel below the PC's screen (a terminal of 26 rows or more) shows the mode and "
-        "frame and the lights DTR, PTT (RTS), BRK, DSR, RX and TX; the macro bank below it.\n"
+        "The panel below the PC's screen (26 rows or more; at 24 and 25 rows on the blank row "
+        "above the function-key line) shows the mode and frame, the lights DTR, PTT (RTS), "
+        "BRK, DSR, RX and TX, the TU's levels and tones, the call and the notices; the macro "
+        "bank below it.\n"
         "Scenario files, the settings file and the macro file: see rtty(1).");
     const auto onCommandLine = [&](const std::string& name) {
         for (int i = 1; i < argc; ++i) {
