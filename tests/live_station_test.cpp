@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "peer_command.h"
+#include "support/kenwood_rig.h"
 #include "support/rigctld.h"
 #include "support/test_directory.h"
 #include "tu/audio_file_reader.h"
@@ -237,6 +238,29 @@ TEST_F(Station, EveryEndingReleasesThePtt) {
                 std::this_thread::sleep_for(10ms);
         }
     }
+}
+
+// A rig on its own serial port (a pseudo-terminal, as a bridge to a rig elsewhere gives): keyed by
+// its CAT command, and released by the guardian's own Hamlib once the program is killed.
+TEST_F(Station, ARigOnItsOwnPortKilledWhileKeyedIsReleasedByTheGuardian) {
+    testing_support::KenwoodRig rig;
+    script("0.1 key F1\n0.3 key F5\n30 end\n");
+    const pid_t pid =
+        start({"--headless", "--script", "keys.scn", "--audio-out", "radio_out", "--ptt",
+               "cat:" + std::to_string(testing_support::KenwoodRig::model) + ":" + rig.device()});
+    ASSERT_TRUE(rig.timeUntil("TX;", 5000ms)) << contents("stderr.txt");
+    const std::size_t keyedAt = rig.commands().size();
+    kill(pid, SIGKILL);
+    wait(pid);
+    const auto start = std::chrono::steady_clock::now();
+    bool released = false;
+    while (!released && std::chrono::steady_clock::now() - start < 2500ms) {
+        const std::vector<std::string> commands = rig.commands();
+        for (std::size_t i = keyedAt; i < commands.size(); ++i)
+            released |= commands[i] == "RX;";
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(released) << "still keyed after SIGKILL";
 }
 
 TEST_F(Station, AProgramHeldUpWhileKeyedIsReleasedByTheGuardianAndSaysSo) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/user_error.h"
+#include "safety/modem_lines.h"
 
 namespace line {
 
@@ -48,6 +49,19 @@ std::optional<HamlibLibrary> load(std::string& problem) {
 }
 
 }  // namespace
+
+int openRig(const HamlibLibrary& library, s_rig* rig) {
+    const int result = library.open(rig);
+    auto& rts = rig->state.rigport.parm.serial.rts_state;
+    if (result != -RIG_EIO || rts != RIG_SIGNAL_OFF ||
+        !safety::lacksModemLines(rig->state.rigport.pathname))
+        return result;
+    rts = RIG_SIGNAL_UNSET;
+    const int again = library.open(rig);
+    if (again == RIG_OK) return again;
+    rts = RIG_SIGNAL_OFF;
+    return result;
+}
 
 const HamlibLibrary& hamlib() {
     static std::once_flag once;

@@ -18,6 +18,11 @@ struct HamlibLibrary {
     decltype(&rigerror2) error;
 };
 
+// Opens a rig that pointRigAt set up. A port without modem lines (a pseudo-terminal that bridges
+// to a rig elsewhere) refuses RTS held down; it has no RTS to key anything, so it alone is opened
+// again with RTS left alone. Hamlib's result.
+int openRig(const HamlibLibrary& library, s_rig* rig);
+
 // Loads the library once (its debug output off: it would write over the terminal); throws
 // pc::UserError naming what is missing.
 const HamlibLibrary& hamlib();

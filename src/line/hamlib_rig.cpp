@@ -30,7 +30,7 @@ std::string HamlibRig::open() {
     // A model whose PTT Hamlib does not know how to key is keyed by its CAT command: that is
     // what was asked for (the dummy rig is such a one).
     if (rig_->state.pttport.type.ptt == RIG_PTT_NONE) rig_->state.pttport.type.ptt = RIG_PTT_RIG;
-    const int result = library_->open(rig_);
+    const int result = openRig(*library_, rig_);
     if (result != RIG_OK) {
         fail(result);
         return error_;

@@ -21,7 +21,7 @@ RigFrequency::RigFrequency(int model, std::string device, std::optional<int> bau
     // the twenty of Hamlib's own timeout and retries.
     rig_->state.rigport.timeout = 1000;
     rig_->state.rigport.retry = 0;
-    const int result = library_->open(rig_);
+    const int result = openRig(*library_, rig_);
     const auto problem = [&](const std::string& what, int code) {
         return withAdvice(option + ": " + what + library_->error(code),
                           catOpenAdvice(model, device, code));

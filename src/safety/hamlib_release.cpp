@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "safety/modem_lines.h"
+
 namespace safety {
 
 namespace {
@@ -71,9 +73,8 @@ RIG* openRig(int model, const std::string& device, int baud, bool rtsDown) {
 
 bool releaseHamlibRig(int model, const std::string& device, int baud) {
     if (!loadHamlibForRelease()) return false;
-    // A port whose modem lines cannot be set (a pseudo-terminal) still takes the CAT command.
-    RIG* rig = openRig(model, device, baud, true);
-    if (rig == nullptr) rig = openRig(model, device, baud, false);
+    // A port without modem lines (a pseudo-terminal) refuses RTS held down, and has no RTS.
+    RIG* rig = openRig(model, device, baud, !lacksModemLines(device));
     if (rig == nullptr) return false;
     bool released = calls.setPtt(rig, RIG_VFO_CURR, RIG_PTT_OFF) == RIG_OK;
     if (!released) released = calls.setPtt(rig, RIG_VFO_CURR, RIG_PTT_OFF) == RIG_OK;
