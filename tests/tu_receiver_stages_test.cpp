@@ -227,6 +227,23 @@ TEST(SignalGate, OpensOnAKeyedSignalAndNotOnNoiseOrTonesThatRiseTogether) {
     }
 }
 
+TEST(SignalGate, WithinAnOverHoldsOpenOnAFadesSlopeAndShutsOnNoiseAlone) {
+    const std::vector<int> codes{0b10101, 0b00011, 0b11110, 0b01001, 0b10010, 0b00111};
+    const double start = 300 + 2 * 7.5 * bit;
+    const struct {
+        float amplitude;  // the tones' level: 0 dB (half the pair's power) over noise alone
+        bool inOver, open;
+    } cases[] = {{0.01f, true, true}, {0.01f, false, false}, {0, true, false}};
+    for (const auto& c : cases) {
+        const tu::ToneHistory history =
+            historyOf(keyed(codes, 300), {c.amplitude, c.amplitude, 1e-4});
+        tu::SignalGate gate(tu::GateSettings{});
+        gate.setFrame(murray, bit);
+        EXPECT_EQ(gate.admits(history, start, c.inOver), c.open)
+            << c.amplitude << (c.inOver ? " in an over" : " out of silence");
+    }
+}
+
 TEST(StartFinder, HuntsEachStartEdgeAfterTheLastStopAndAfterABreakWaitsForMark) {
     const std::vector<int> codes{0b10101, 0b00011};
     const int lead = 300;

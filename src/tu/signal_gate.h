@@ -9,9 +9,10 @@ struct GateSettings {
     bool squelch = true;
     // Open while the pair's filters hold this many times the power that noise alone gives them,
     // over the character and bitsBefore bits before it; within an over, a lower ratio keeps it
-    // open.
+    // open, barely above noise alone: a deep fade's slopes still carry copy, and the carrier
+    // dropped is caught by the character's own power (carrierGone).
     double openRatio = 2.2;
-    double holdRatio = 1.6;
+    double holdRatio = 1.1;
     int bitsBefore = 12;
     int bitsAfter = 3;
     // An over's first character must hold, in its own bits, this many times the power of noise
