@@ -71,6 +71,21 @@ TEST(FrequencyTracker, FollowsAnOffsetAndLocksOnTheKeyedPair) {
     }
 }
 
+TEST(FrequencyTracker, NeverFollowsBeyondItsRangeOfTheSetPair) {
+    // A station beyond the range, or noise alone: step by step, the pair followed must not
+    // wander past the set tones ± rangeHz, as it did to 137 and 149 Hz off on nothing.
+    for (const double offset : {140.0, -140.0, 250.0}) {
+        channel::Scene scene = stationAt(2125);
+        scene.channel.offsetHz = offset;
+        const Course c = track(channel::renderScene(scene).audio, {});
+        for (const double lowHz : c.lowHz)
+            ASSERT_LE(std::abs(lowHz - 2125), 110 + 1e-9) << offset;
+    }
+    const Course noise = track(channel::whiteNoise(40 * rate, 0.01, 3), {});
+    for (const double lowHz : noise.lowHz)
+        ASSERT_LE(std::abs(lowHz - 2125), 110 + 1e-9);
+}
+
 TEST(FrequencyTracker, ANeighboursToneBesideOneOfOursDoesNotPullTheLockedPair) {
     // 200 Hz below, the neighbour's space lies 30 Hz under our mark; 200 Hz above, its mark 30
     // Hz over our space. Placed as one pair, the two tones drew it 10-15 Hz towards the

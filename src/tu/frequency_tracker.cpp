@@ -176,6 +176,10 @@ void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
     const PairFound near = nearest(s);
     if (settings_.searchAll && moveElsewhere(s, near)) return;
     stepTo(s, near);
+    // Small steps add up: the pair followed stays within the range of the set pair.
+    if (!settings_.searchAll)
+        lowHz_ = std::clamp(lowHz_, settings_.lowHz - settings_.rangeHz,
+                            settings_.lowHz + settings_.rangeHz);
 }
 
 void FrequencyTracker::search(const Survey& s) {
