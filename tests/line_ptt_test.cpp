@@ -328,13 +328,30 @@ TEST_F(SerialPttTest, ACrashReleasesTheKeyedLine) {
 
 // ---------------------------------------------------------------- CAT through Hamlib
 
+// Waits up to `limit` for the key's status to say `what`.
+template <typename Test>
+bool statusBecomes(line::CatPtt& ptt, Test what, std::chrono::milliseconds limit) {
+    for (auto start = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - start < limit;) {
+        if (what(ptt.status())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Whether the rig comes to confirm the PTT `keyed` within a few seconds, as the worker asks it.
+bool confirmedAs(line::CatPtt& ptt, bool keyed) {
+    return statusBecomes(
+        ptt, [keyed](const auto& s) { return s.confirmed == keyed; }, std::chrono::seconds(3));
+}
+
 TEST(CatPtt, TheDummyRigIsKeyedAndReleased) {
     line::CatPtt ptt(1, "", std::nullopt);
-    EXPECT_EQ(ptt.reported(), false);
+    EXPECT_TRUE(confirmedAs(ptt, false));
     ASSERT_TRUE(ptt.set(true));
-    EXPECT_EQ(ptt.reported(), true);
+    EXPECT_TRUE(confirmedAs(ptt, true));
     safety::releaseAll();
-    EXPECT_EQ(ptt.reported(), false);
+    EXPECT_TRUE(confirmedAs(ptt, false));
 }
 
 TEST(CatPtt, AnUnknownModelOrAnAbsentRigIsAUserError) {
@@ -361,10 +378,10 @@ TEST(CatPtt, TheNetworkRigIsKeyedThroughRigctldAndReleasedAtEveryEnding) {
             line::CatPtt ptt(line::CatPtt::networkRigModel, rigctld.address(), std::nullopt);
             EXPECT_EQ(rigctld.ptt(), "0");
             ASSERT_TRUE(ptt.set(true));
-            EXPECT_EQ(ptt.reported(), true);
+            EXPECT_TRUE(confirmedAs(ptt, true));
             EXPECT_EQ(rigctld.ptt(), "1");
             safety::releaseAll();
-            EXPECT_EQ(ptt.reported(), false);
+            EXPECT_TRUE(confirmedAs(ptt, false));
             EXPECT_EQ(rigctld.ptt(), "0");
         }
         // The crash release, written to the link's socket from the signal handler.
@@ -372,23 +389,12 @@ TEST(CatPtt, TheNetworkRigIsKeyedThroughRigctldAndReleasedAtEveryEnding) {
             {
                 line::CatPtt ptt(line::CatPtt::networkRigModel, rigctld.address(), std::nullopt);
                 ptt.set(true);
-                ptt.reported();
+                confirmedAs(ptt, true);
                 raise(SIGSEGV);
             },
             testing::KilledBySignal(SIGSEGV), "");
         EXPECT_EQ(rigctld.ptt(), "0");
     }
-}
-
-// Waits up to `limit` for the key's status to say `what`.
-template <typename Test>
-bool statusBecomes(line::CatPtt& ptt, Test what, std::chrono::milliseconds limit) {
-    for (auto start = std::chrono::steady_clock::now();
-         std::chrono::steady_clock::now() - start < limit;) {
-        if (what(ptt.status())) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 TEST(CatPtt, ALinkLostWhileKeyedIsFoundAtOnceOpenedAgainAndKeysForRealOnceBack) {
@@ -399,7 +405,7 @@ TEST(CatPtt, ALinkLostWhileKeyedIsFoundAtOnceOpenedAgainAndKeysForRealOnceBack) 
     const int port = rigctld->port();
     line::CatPtt ptt(line::CatPtt::networkRigModel, rigctld->address(), std::nullopt);
     ASSERT_TRUE(ptt.set(true));
-    ASSERT_EQ(ptt.reported(), true);
+    ASSERT_TRUE(confirmedAs(ptt, true));
     rigctld->stop();  // killed mid-over
     EXPECT_TRUE(statusBecomes(
         ptt, [](const auto& s) { return s.lost; }, 1000ms))
@@ -413,10 +419,10 @@ TEST(CatPtt, ALinkLostWhileKeyedIsFoundAtOnceOpenedAgainAndKeysForRealOnceBack) 
         ptt, [](const auto& s) { return !s.lost; }, 3000ms));
     EXPECT_TRUE(ptt.reopen());
     ASSERT_TRUE(ptt.set(true));
-    EXPECT_EQ(ptt.reported(), true);
+    EXPECT_TRUE(confirmedAs(ptt, true));
     EXPECT_EQ(rigctld->ptt(), "1") << "said keyed, the rig is not";
     ptt.set(false);
-    EXPECT_EQ(ptt.reported(), false);
+    EXPECT_TRUE(confirmedAs(ptt, false));
 }
 
 TEST(CatPtt, AStoppedRigctldNeverHoldsUpTheCallerAndIsSlowThenLost) {

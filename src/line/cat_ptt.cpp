@@ -215,14 +215,6 @@ PttKey::Status CatPtt::status() {
             .releasedByRig = shared_->releasedByRig};
 }
 
-std::optional<bool> CatPtt::reported() {
-    std::unique_lock lock(shared_->mutex);
-    shared_->changed.wait_for(lock, std::chrono::seconds(3),
-                              [&] { return shared_->done == shared_->asked && !shared_->busy; });
-    if (!shared_->open) return std::nullopt;
-    return shared_->confirmed;
-}
-
 void CatPtt::releaseAtCrash(const void* ptt) noexcept {
     static_cast<const CatPtt*>(ptt)->shared_->link->releaseAtCrash();
 }

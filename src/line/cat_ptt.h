@@ -43,10 +43,6 @@ class CatPtt : public PttKey {
     Status status() override;
     std::string linkKind() const override { return "CAT"; }
 
-    // The PTT as the rig reports it once the last request is carried out (waiting for it at
-    // most a few seconds); nothing while the link is down or the rig cannot say.
-    std::optional<bool> reported();
-
     struct Shared;  // between the loop and the worker
 
   private:
