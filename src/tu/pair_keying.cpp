@@ -1,5 +1,6 @@
 #include "tu/pair_keying.h"
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -17,7 +18,7 @@ constexpr double keyingCorrelation = -0.2;
 constexpr double plainKeyingCorrelation = -0.4;
 constexpr double steadySpread = 0.5;
 constexpr double loneOtherShare = 0.1;
-constexpr std::int64_t frameSamples = 128;  // shorter than a bit at 45 baud
+constexpr std::size_t frameSamples = 128;  // shorter than a bit at 45 baud
 constexpr std::int64_t fewestFrames = 8;
 
 double mean(const std::vector<double>& v) {
@@ -32,25 +33,35 @@ bool pairKeys(const InputRing& input, std::int64_t from, std::int64_t to, const 
               bool loneMark) {
     from = std::max(from, input.begin());
     to = std::min(to, input.end());
-    const std::int64_t frames = std::max<std::int64_t>(0, to - from) / frameSamples;
+    const std::int64_t frames =
+        std::max<std::int64_t>(0, to - from) / static_cast<std::int64_t>(frameSamples);
     // The span in one run, so that the sums below read it straight.
     const auto [older, newer] = input.runs(from, to);
     std::vector<float> samples(older.begin(), older.end());
     samples.insert(samples.end(), newer.begin(), newer.end());
     std::vector<double> low(static_cast<std::size_t>(frames)), high(low.size());
+    // Each frame's power does not depend on the phase it starts at: every frame is turned by
+    // the same tables, built once.
     const double w = 2 * std::numbers::pi / pair.rate;
-    const std::complex<double> lowStep = std::polar(1.0, -w * pair.lowHz);
-    const std::complex<double> highStep = std::polar(1.0, -w * (pair.lowHz + pair.shiftHz));
+    const auto turns = [](double step) {
+        std::array<std::complex<double>, frameSamples> t;
+        const std::complex<double> by = std::polar(1.0, step);
+        std::complex<double> turn{1, 0};
+        for (auto& each : t) {
+            each = turn;
+            turn *= by;
+        }
+        return t;
+    };
+    const auto lowTurns = turns(-w * pair.lowHz);
+    const auto highTurns = turns(-w * (pair.lowHz + pair.shiftHz));
     for (std::size_t f = 0; f < low.size(); ++f) {
-        // Each frame's power does not depend on the phase it starts at.
-        std::complex<double> a, b, lowTurn{1, 0}, highTurn{1, 0};
+        std::complex<double> a, b;
         const float* const frame = samples.data() + f * frameSamples;
-        for (std::int64_t i = 0; i < frameSamples; ++i) {
+        for (std::size_t i = 0; i < frameSamples; ++i) {
             const double x = frame[i];
-            a += x * lowTurn;
-            b += x * highTurn;
-            lowTurn *= lowStep;
-            highTurn *= highStep;
+            a += x * lowTurns[i];
+            b += x * highTurns[i];
         }
         low[f] = std::norm(a);
         high[f] = std::norm(b);
