@@ -47,6 +47,8 @@ TEST(ReceivedExchange, TakesTheReportAndNumberInTheFormsStationsSendThem) {
         // ("TU" as 57, "UR" as 74) gives way to the number in figures after it.
         {"599 TU 017 K", "", "599", "017"},
         {"5NN UR 017 017", "", "599", "017"},
+        // A run of digits after it too long for a serial leaves the serial as it was read.
+        {"599 TU 88888888 K", "", "599", "57"},
         // The sender gave no FIGS after a space, and this receiver unshifts on space: the
         // repeats and the number come in letters.
         {"TU 599 PQU PQU", "", "599", "017"},

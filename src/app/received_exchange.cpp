@@ -137,10 +137,11 @@ void ReceivedExchange::take(const std::string& word) {
         call_ = word;
         callHeard_ = wordTime_;
     }
-    if (serialInOtherCase && isDigits(word)) {
+    if (serialInOtherCase && number && isDigits(word)) {
         // The word before, read as a number in the other case ("TU" is 57), was a word: a
-        // sender in letters shifts to figures for its number, which is this one.
-        serial_ = word;
+        // sender in letters shifts to figures for its number, which is this one (a serial's
+        // length, as any other).
+        serial_ = *number;
     } else if (previous_ == "NR" && number) {
         if (pendingRst_) takeExchange(rst_, *pendingRst_, pendingRstTime_);
         takeSerial(*number, word);
