@@ -200,6 +200,46 @@ TEST(PairKeying, KeyedTonesOrAnIdlingMarkKeyButNotTonesThatComeAndGoTogether) {
     EXPECT_FALSE(tu::pairKeys(ring, ring.end() - 900, ring.end(), {}, true));
 }
 
+TEST(PairKeying, AskedAgainAsTheInputGoesOnAnswersAsAFreshTestDoes) {
+    // Keyed, then an idling mark, then the tones together, then keyed again, through a ring
+    // that wraps; asked at every update, about the pair and about pairs beside it, as the
+    // tracker asks. What is kept from one question to the next must never show.
+    using Frames = std::vector<std::pair<bool, bool>>;
+    Frames frames;
+    for (int i = 0; i < 4 * 46; ++i) {
+        const bool on = (i * 7 % 5) < 2;
+        switch (i / 46) {
+            case 1:
+                frames.emplace_back(true, false);
+                break;
+            case 2:
+                frames.emplace_back(on, on);
+                break;
+            default:
+                frames.emplace_back(on, !on);
+        }
+    }
+    const std::vector<float> audio = tones(frames, 176);
+    tu::InputRing ring(static_cast<std::size_t>(1.5 * rate));
+    tu::PairKeying keying(ring);
+    int asked = 0, keyed = 0;
+    const double pairs[] = {2125, 2125, 2125, 2135, 2135, 2125, 2000};
+    for (std::size_t at = 0; at + tu::FrequencyTracker::updateEvery <= audio.size();
+         at += tu::FrequencyTracker::updateEvery) {
+        ring.push(std::span<const float>(audio).subspan(at, tu::FrequencyTracker::updateEvery));
+        for (const bool loneMark : {true, false}) {
+            const tu::KeyedPair pair{pairs[asked % std::size(pairs)], 170, true, rate};
+            const bool fresh = tu::pairKeys(ring, ring.end() - rate, ring.end(), pair, loneMark);
+            EXPECT_EQ(keying.keys(ring.end() - rate, ring.end(), pair, loneMark), fresh)
+                << "at " << ring.end() << " Hz " << pair.lowHz;
+            ++asked;
+            keyed += fresh;
+        }
+    }
+    EXPECT_GT(keyed, 0);
+    EXPECT_LT(keyed, asked);
+}
+
 TEST(InputRing, HoldsTheNewestSamplesByNumberAndGivesASpanInTwoRuns) {
     tu::InputRing ring(8);
     std::vector<float> samples(11);

@@ -49,6 +49,7 @@ struct FrequencyTracker::Survey {
 FrequencyTracker::FrequencyTracker(const TrackerSettings& settings, const InputRing& input)
     : settings_(settings),
       input_(input),
+      keying_(input),
       transform_(blockSize),
       window_(blockSize),
       taken_(input.end()),
@@ -126,9 +127,9 @@ double FrequencyTracker::standsAloneAt(std::int64_t sample) {
     return measures_.front().second;
 }
 
-bool FrequencyTracker::keysAt(double lowHz, bool loneMark) const {
-    return pairKeys(input_, taken_ - settings_.rate, taken_,
-                    {lowHz, shiftHz_, settings_.markIsLow, settings_.rate}, loneMark);
+bool FrequencyTracker::keysAt(double lowHz, bool loneMark) {
+    return keying_.keys(taken_ - settings_.rate, taken_,
+                        {lowHz, shiftHz_, settings_.markIsLow, settings_.rate}, loneMark);
 }
 
 FrequencyTracker::Survey FrequencyTracker::survey(const PowerSpectrum& spectrum) {
@@ -285,7 +286,7 @@ void FrequencyTracker::stepTo(const Survey& s, const PairFound& near) {
     }
 }
 
-double FrequencyTracker::smallStep(const Survey& s, const PairFound& near) const {
+double FrequencyTracker::smallStep(const Survey& s, const PairFound& near) {
     // A pair keying as FSK does (or a mark idling) moves only as far as both of its tones
     // agree; anything else, such as voice's harmonics gliding, is placed as any pair is.
     return keysAt(lowHz_) ? agreedStep(s) : near.lowHz - lowHz_;

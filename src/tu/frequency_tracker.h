@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tu/input_ring.h"
+#include "tu/pair_keying.h"
 #include "tu/power_transform.h"
 #include "tu/tone_finder.h"
 #include "tu/tone_plan.h"
@@ -88,15 +89,16 @@ class FrequencyTracker {
     bool moveElsewhere(const Survey& s, const PairFound& near);
     void stepTo(const Survey& s, const PairFound& near);
     // A small step of the pair followed, towards `near` as placed.
-    double smallStep(const Survey& s, const PairFound& near) const;
+    double smallStep(const Survey& s, const PairFound& near);
     // The same for a pair that keys: as far as both of its tones agree.
     double agreedStep(const Survey& s) const;
-    bool keysAt(double lowHz, bool loneMark = true) const;
+    bool keysAt(double lowHz, bool loneMark = true);
     void moveTo(double lowHz);
     void lockWithShift(const Survey& s);
 
     TrackerSettings settings_;
     const InputRing& input_;
+    PairKeying keying_;  // the keying test over the ring
     PowerTransform transform_;
     std::vector<float> window_;
     std::int64_t taken_;          // input samples taken from the ring

@@ -6,9 +6,6 @@
 namespace tu {
 
 namespace {
-// The floor never falls below this: silence in the input must not make every later sample an
-// impulse.
-constexpr double lowestFloor = 1e-20;
 // A run whose power varies less than this (its standard deviation over its mean) is a
 // carrier; a crash's noise varies about as much as its mean.
 constexpr double steadySpread = 0.3;
@@ -36,8 +33,7 @@ void ImpulseBlanker::setRate(double samplesPerSecond) {
     passing_ = false;
 }
 
-std::complex<float> ImpulseBlanker::pass(std::complex<float> sample) {
-    const double power = std::norm(sample);
+std::complex<float> ImpulseBlanker::passInRun(std::complex<float> sample, double power) {
     if (floor_ == 0) floor_ = std::max(power, lowestFloor);
     if (passing_ && floor_ >= risenTo_) passing_ = false;
     if (power > above_ * floor_ && !passing_) hang_ = hangSamples_ + 1;

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <complex>
 
 namespace tu {
@@ -33,12 +34,26 @@ class ImpulseBlanker {
 
     // The rate of the samples to come; the floor is found afresh.
     void setRate(double samplesPerSecond);
-    // The sample, or silence where it belongs to an impulse.
-    std::complex<float> pass(std::complex<float> sample);
+    // The sample, or silence where it belongs to an impulse. Most samples are neither in nor
+    // at the start of a run: they only move the floor, here, where the filters can run
+    // alongside.
+    std::complex<float> pass(std::complex<float> sample) {
+        const double power = std::norm(sample);
+        if (floor_ == 0 || passing_ || hang_ != 0 || power > above_ * floor_)
+            return passInRun(sample, power);
+        floor_ = std::max(lowestFloor, power > floor_ ? floor_ * rise_ : floor_ / fall_);
+        return sample;
+    }
 
     double floorPower() const { return floor_; }
 
   private:
+    // The floor never falls below this: silence in the input must not make every later sample
+    // an impulse.
+    static constexpr double lowestFloor = 1e-20;
+
+    std::complex<float> passInRun(std::complex<float> sample, double power);
+
     BlankerSettings settings_;
     double above_ = 10;           // the threshold, as a ratio of powers
     double rise_ = 1, fall_ = 1;  // the floor's steps per sample, as ratios

@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "tu/input_ring.h"
 
@@ -20,5 +22,27 @@ struct KeyedPair {
 // hold a whole second and show the keying plainly.
 bool pairKeys(const InputRing& input, std::int64_t from, std::int64_t to, const KeyedPair& pair,
               bool loneMark);
+
+// The same test over one ring, asked again and again as the input goes on: the tracker asks
+// about the pair it follows at every update, over a second that mostly overlaps the last. The
+// frames' powers of the last pair asked about are kept, and only the frames not yet measured
+// are measured; a sample of the ring never changes once pushed, so the answers are those of
+// pairKeys.
+class PairKeying {
+  public:
+    explicit PairKeying(const InputRing& input) : input_(input) {}
+
+    bool keys(std::int64_t from, std::int64_t to, const KeyedPair& pair, bool loneMark);
+
+  private:
+    const InputRing& input_;
+    // The pair of the frames kept, and the first sample of each.
+    double lowHz_ = -1, shiftHz_ = -1;
+    int rate_ = 0;
+    std::int64_t firstFrame_ = 0;
+    std::vector<double> low_, high_;
+    std::vector<double> lowFresh_, highFresh_;
+    std::vector<std::int64_t> missing_;
+};
 
 }  // namespace tu
