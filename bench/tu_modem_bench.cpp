@@ -574,35 +574,53 @@ void decisionDelay(const std::string& what, const Recording& r) {
 // after a space in figures case), sending contest exchanges through white noise: our receiver
 // with its default settings and with --usos.
 void minimodemSender(std::size_t n) {
-    const std::string name = "contest exchanges from minimodem's transmitter, +10 dB";
+    const std::string name = "contest exchanges from minimodem's transmitter, ";
     if (!haveMinimodem) {
-        row(name, "", "—", "", "—");
+        row(name + "+10 dB", "", "—", "", "—");
         return;
     }
     const std::string text = channel::contestExchanges(n / 2, 90);
     const std::string textPath = (work / "exchanges.txt").string();
     const std::string sentPath = (work / "exchanges.wav").string();
-    std::ofstream(textPath) << text;
+    // Each line ended with CR LF, as a station's typed text goes out: minimodem sends a '\n'
+    // as a line feed alone, which a teleprinter (and our terminal) prints a row down in the same
+    // column.
+    std::string typed;
+    for (const char c : text)
+        typed += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::ofstream(textPath) << typed;
     if (std::system(("minimodem --tx -q -R 8000 -f " + sentPath +
                      " --baudot 45.45 -M 2125 -S 2295 < " + textPath + " 2>/dev/null")
                         .c_str()) != 0) {
-        row(name, "", "—", "", "minimodem --tx failed");
+        row(name + "+10 dB", "", "—", "", "minimodem --tx failed");
         return;
     }
     tu::AudioFileReader reader(sentPath);
-    std::vector<float> audio(static_cast<std::size_t>(reader.length()));
-    reader.read(audio);
-    channel::ChannelSettings noise;
-    noise.snrDb = 10;
-    noise.seed = 91;
-    const Recording r =
-        recordAudio("exchanges_heard.wav", channel::passThroughChannel(audio, tu::modemRate, noise),
-                    tu::modemRate, text);
-    tu::Settings usos;
-    usos.ltrsAfterSpace = true;
-    const Score theirs = minimodemBest(r, mode45);
-    row(name + ", default", "≤ 0.5 %", percent(ours(r, mode45)), "", percent(theirs));
-    row("  the same, --usos", "", percent(ours(r, mode45, usos)), "", percent(theirs));
+    // The carrier keys up 2 s in, once the program is in its mode; minimodem starts its first
+    // start bit after two bits of mark.
+    const auto quiet = static_cast<std::size_t>(2 * tu::modemRate);
+    std::vector<float> audio(quiet + static_cast<std::size_t>(reader.length()));
+    reader.read(std::span(audio).subspan(quiet));
+    for (const double snr : {10.0, 0.0, -5.0}) {
+        channel::ChannelSettings noise;
+        noise.snrDb = snr;
+        noise.seed = 91;
+        const Recording r = recordAudio("exchanges_heard.wav",
+                                        channel::passThroughChannel(audio, tu::modemRate, noise),
+                                        tu::modemRate, text);
+        const Score theirs = minimodemBest(r, mode45);
+        char at[32];
+        std::snprintf(at, sizeof at, "%+.0f dB", snr);
+        if (snr == 10) {
+            tu::Settings usos;
+            usos.ltrsAfterSpace = true;
+            row(name + at + ", default", "≤ 0.5 %", percent(ours(r, mode45)), "", percent(theirs));
+            row("  the same, --usos", "", percent(ours(r, mode45, usos)), "", percent(theirs));
+        } else {
+            row(std::string("  the same, ") + at, "", percent(ours(r, mode45)), "",
+                percent(theirs));
+        }
+    }
 }
 
 }  // namespace
