@@ -262,10 +262,12 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         steady_ = false;
         return true;
     }
-    if (!inOver_ && !starts_.idleBefore(history, p.start)) {
-        // Joined in the middle of a stream: a space data bit would pass for a start bit, and
-        // each character after it be read a few bits off. The start is taken only if the next
-        // characters follow it, each with its start and stop bit where they belong.
+    // Joined in the middle of a stream, or back in one whose last characters came with errors
+    // (out of a deep fade or a burst of noise), a space data bit would pass for a start bit, and
+    // each character after it be read a few bits off. The start is taken only if the next
+    // characters follow it, each with its start and stop bit where they belong.
+    const bool framingInDoubt = !inOver_ || !steady_ || troubleRun_ > 0;
+    if (framingInDoubt && !starts_.idleBefore(history, p.start)) {
         const std::optional<bool> framed = followedInFrame(history, p.start, p.bitLength, levels);
         if (!framed) return false;
         if (!*framed || !bits.back()) {
