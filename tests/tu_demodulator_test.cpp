@@ -13,8 +13,10 @@
 #include "support/tone_correlator.h"
 #include "tu/afsk_demodulator.h"
 #include "tu/frame.h"
+#include "tu/input_ring.h"
 #include "tu/threshold_corrector.h"
 #include "tu/tone_finder.h"
+#include "tu/tone_front_end.h"
 #include "voice_like.h"
 
 namespace {
@@ -275,6 +277,80 @@ TEST(Demodulator, FindsTheShiftAmongTheCommonOnesWithTheMark) {
         for (auto c = out.end() - 40; c != out.end(); ++c)
             got.push_back(c->byte);
         EXPECT_EQ(got, tail) << shift;
+    }
+}
+
+// The filters' output does not depend on where the ring wraps: a block of the decimator that
+// the ring's end and start split is summed as any other.
+TEST(ToneFrontEnd, GivesTheSameOutputWhereverTheRingWraps) {
+    channel::ChannelSettings noisy;
+    noisy.snrDb = 5;
+    const std::vector<float> audio = channel::passThroughChannel(
+        channel::afskSignal(channel::murrayCodesOf(channel::stationText(20, 6)), {}), rate, noisy);
+    const auto filtered = [&](std::size_t start) {
+        tu::InputRing ring(tu::ToneFrontEnd::heldSeconds * rate);
+        ring.push(std::vector<float>(start, 0.0f));
+        tu::ToneFrontEnd frontEnd({}, ring, ring.end());
+        std::vector<tu::ToneSample> out;
+        for (std::size_t at = 0; at < audio.size(); at += 160) {
+            ring.push(std::span<const float>(audio).subspan(
+                at, std::min<std::size_t>(160, audio.size() - at)));
+            frontEnd.take(ring.end(), out);
+        }
+        std::vector<float> values;
+        for (const tu::ToneSample& s : out)
+            values.insert(values.end(), {s.mark, s.space, s.noiseBelow, s.noiseAbove});
+        return values;
+    };
+    const std::vector<float> unwrapped = filtered(0);
+    ASSERT_FALSE(unwrapped.empty());
+    for (const std::size_t start : {std::size_t{3}, std::size_t{5}, std::size_t{7}})
+        EXPECT_EQ(filtered(tu::ToneFrontEnd::heldSeconds * rate - start), unwrapped) << start;
+}
+
+// On the receiver's ring, started at any of its samples (and so with the ring wrapping
+// anywhere within a block, or within the second its keying test looks back over), a
+// demodulator decides as one on a ring of its own does; what the ring held before it began (a
+// strong signal elsewhere in the band) is not read. Its pair is found late (--mark auto), so
+// that what it heard first is heard again from the ring.
+TEST(Demodulator, OnTheReceiversRingDecidesAsOnItsOwnFromWhereverItStarts) {
+    channel::SignalSettings signal;
+    signal.markHz = 1500;
+    signal.leadSeconds = 0.3;
+    const std::vector<std::uint8_t> codes = channel::murrayCodesOf(channel::stationText(80, 4));
+    channel::ChannelSettings noisy;
+    noisy.snrDb = 10;
+    const std::vector<float> audio =
+        channel::passThroughChannel(channel::afskSignal(codes, signal), rate, noisy);
+    channel::SignalSettings before;
+    before.markHz = 915;
+    const std::vector<float> earlier =
+        channel::afskSignal(channel::murrayCodesOf(channel::stationText(40, 5)), before);
+    tu::DemodulatorSettings settings;
+    settings.tones.autoMark = true;
+    const auto decoded = [&](tu::AfskDemodulator& demodulator) {
+        demodulator.setFrame(tu::Frame::from(murray45));
+        std::vector<tu::DecodedCharacter> out;
+        for (std::size_t at = 0; at < audio.size(); at += 160)
+            demodulator.push(std::span<const float>(audio).subspan(
+                                 at, std::min<std::size_t>(160, audio.size() - at)),
+                             out);
+        demodulator.finish(out);
+        return out;
+    };
+    tu::AfskDemodulator alone(settings);
+    const std::vector<tu::DecodedCharacter> expected = decoded(alone);
+    ASSERT_GE(expected.size(), codes.size() - 10);
+    const std::size_t held = tu::ToneFrontEnd::heldSeconds * rate;
+    for (const std::size_t start : {std::size_t{1}, std::size_t{3}, held - 4, held - 5000}) {
+        tu::InputRing ring(held);
+        for (std::size_t pushed = 0; pushed < start;) {
+            const std::size_t n = std::min(start - pushed, earlier.size());
+            ring.push(std::span<const float>(earlier).first(n));
+            pushed += n;
+        }
+        tu::AfskDemodulator shared(settings, ring, ring.end());
+        EXPECT_EQ(decoded(shared), expected) << "from sample " << start;
     }
 }
 

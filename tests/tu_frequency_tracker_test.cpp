@@ -250,11 +250,14 @@ TEST(InputRing, HoldsTheNewestSamplesByNumberAndGivesASpanInTwoRuns) {
     EXPECT_EQ(ring.begin(), 3);
     EXPECT_EQ(ring.end(), 11);
     EXPECT_EQ(ring.at(9), 9.0f);
-    const auto asVector = [&](std::int64_t from, std::int64_t to) {
-        const auto [older, newer] = ring.runs(from, to);
+    const auto asVectorOf = [](const tu::InputRing& r, std::int64_t from, std::int64_t to) {
+        const auto [older, newer] = r.runs(from, to);
         std::vector<float> v(older.begin(), older.end());
         v.insert(v.end(), newer.begin(), newer.end());
         return v;
+    };
+    const auto asVector = [&](std::int64_t from, std::int64_t to) {
+        return asVectorOf(ring, from, to);
     };
     EXPECT_EQ(asVector(4, 10), (std::vector<float>{4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(asVector(0, 20), (std::vector<float>{3, 4, 5, 6, 7, 8, 9, 10}));  // clamped
@@ -267,6 +270,10 @@ TEST(InputRing, HoldsTheNewestSamplesByNumberAndGivesASpanInTwoRuns) {
     const auto [older, newer] = small.runs(0, 11);
     EXPECT_EQ(older.size() + newer.size(), 4u);
     EXPECT_EQ(small.at(10), 10.0f);
+    // What is no audio is held as silence.
+    const float bad[] = {std::nanf(""), INFINITY, -100.0f, 0.5f, -64.0f};
+    small.push(bad);
+    EXPECT_EQ(asVectorOf(small, 12, 16), (std::vector<float>{0, 0, 0.5f, -64.0f}));
 }
 
 }  // namespace

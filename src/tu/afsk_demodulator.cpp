@@ -5,8 +5,32 @@
 
 namespace tu {
 
+namespace {
+// The ring of a demodulator on its own: what the front end needs held, at the input's rate.
+std::unique_ptr<InputRing> ringFor(const DemodulatorSettings& settings) {
+    return std::make_unique<InputRing>(
+        static_cast<std::size_t>(ToneFrontEnd::heldSeconds * settings.tones.rate));
+}
+// A push is taken into the ring in pieces no longer than this, each decided before the next is
+// pushed: a second, well within what the ring holds.
+constexpr int pushPieceSeconds = 1;
+}  // namespace
+
 AfskDemodulator::AfskDemodulator(const DemodulatorSettings& settings)
-    : settings_(settings), frontEnd_(settings.tones), decider_(settings.decisions) {}
+    : settings_(settings),
+      ownInput_(ringFor(settings)),
+      input_(*ownInput_),
+      origin_(0),
+      frontEnd_(settings.tones, input_, origin_),
+      decider_(settings.decisions) {}
+
+AfskDemodulator::AfskDemodulator(const DemodulatorSettings& settings, InputRing& input,
+                                 std::int64_t from)
+    : settings_(settings),
+      input_(input),
+      origin_(from),
+      frontEnd_(settings.tones, input_, origin_),
+      decider_(settings.decisions) {}
 
 void AfskDemodulator::setFrame(const Frame& frame) {
     // The filters start empty, their output counted from 0 again: what they gave before the
@@ -24,9 +48,26 @@ std::int64_t AfskDemodulator::latency() const {
 }
 
 void AfskDemodulator::push(std::span<const float> samples, std::vector<DecodedCharacter>& out) {
+    // The whole push is decided at once, as it would be were the ring as long as the push.
     fresh_.clear();
-    frontEnd_.push(samples, fresh_);
-    pushed_ += static_cast<std::int64_t>(samples.size());
+    const auto piece = static_cast<std::size_t>(pushPieceSeconds * settings_.tones.rate);
+    while (!samples.empty()) {
+        const std::span<const float> now = samples.first(std::min(piece, samples.size()));
+        samples = samples.subspan(now.size());
+        input_.push(now);
+        frontEnd_.take(input_.end(), fresh_);
+    }
+    decideFresh(out);
+}
+
+void AfskDemodulator::decideTo(std::int64_t end, std::vector<DecodedCharacter>& out) {
+    fresh_.clear();
+    frontEnd_.take(end, fresh_);
+    decideFresh(out);
+}
+
+void AfskDemodulator::decideFresh(std::vector<DecodedCharacter>& out) {
+    pushed_ = frontEnd_.taken();
     if (frontEnd_.pairMoves() != pairMoves_ || frontEnd_.settled() != settled_) {
         // The tracker has moved to another pair, or settled on its first: what was not yet
         // decided is heard again on that pair, as far back as the input is held, so that the

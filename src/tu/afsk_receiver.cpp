@@ -14,13 +14,13 @@ constexpr std::int64_t inputBlock = modemRate / 50;  // 20 ms
 // A stream that has nothing yet is asked again this much later: well within the block's
 // margin, so that a character found late is still handed over on time.
 constexpr pc::Ticks retryTicks = pc::ticksPerSecond / 200;
-// Enough of the stream to restart the demodulator at a new frame from the moment it came.
-constexpr std::size_t keptSeconds = 4;
 
 }  // namespace
 
 AfskReceiver::AfskReceiver(const Settings& settings, std::unique_ptr<SampleSource> input)
-    : settings_(settings), input_(std::move(input)) {
+    : settings_(settings),
+      source_(std::move(input)),
+      input_(static_cast<std::size_t>(ToneFrontEnd::heldSeconds * modemRate)) {
     block_.resize(inputBlock);
 }
 
@@ -40,7 +40,7 @@ DemodulatorSettings demodulatorSettingsFor(const Settings& settings) {
 
 pc::Ticks AfskReceiver::streamEnd() const {
     if (inputEnded_) return endTime_(read_, modemRate);
-    if (const auto length = input_->knownLength()) return endTime_(*length, modemRate);
+    if (const auto length = source_->knownLength()) return endTime_(*length, modemRate);
     return pc::never;
 }
 
@@ -73,17 +73,17 @@ void AfskReceiver::restart(pc::Ticks now) {
     // it has already been given since then.
     std::erase_if(deliveries_, [now](const LineCharacter& c) { return c.time >= now; });
     lastQueued_ = deliveries_.empty() ? 0 : deliveries_.back().time;
-    demodulator_ = std::make_unique<AfskDemodulator>(demodulatorSettingsFor(settings_));
+    const std::int64_t from =
+        std::clamp<std::int64_t>(sampleAtOrAfter(now, modemRate), input_.begin(), read_);
+    demodulator_ =
+        std::make_unique<AfskDemodulator>(demodulatorSettingsFor(settings_), input_, from);
     demodulator_->setFrame(*frame_);
     // Each block goes in early enough that what it reveals is due no sooner than now.
     latency_ = demodulator_->latency() + inputBlock;
-    const std::int64_t from = std::clamp<std::int64_t>(
-        sampleAtOrAfter(now, modemRate), read_ - static_cast<std::int64_t>(recent_.size()), read_);
     demodulatorOrigin_ = from;
     decoded_.clear();
-    const auto offset = static_cast<std::ptrdiff_t>(recent_.size()) - (read_ - from);
-    demodulator_->push(std::span<const float>(recent_).subspan(static_cast<std::size_t>(offset)),
-                       decoded_);
+    // (not the silence that a demodulator before it may have been given after the end)
+    demodulator_->decideTo(read_, decoded_);
     queue(decoded_);
 }
 
@@ -115,7 +115,7 @@ void AfskReceiver::readInput(pc::Ticks now) {
     // The block is gathered from as many reads as the stream needs, the demodulator always
     // given whole blocks, so that what it finds does not depend on how the samples came.
     while (filled_ < block_.size()) {
-        silence_ += input_->takeLost();
+        silence_ += source_->takeLost();
         if (silence_ > 0) {
             const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
                 silence_, static_cast<std::int64_t>(block_.size() - filled_)));
@@ -124,7 +124,7 @@ void AfskReceiver::readInput(pc::Ticks now) {
             silence_ -= static_cast<std::int64_t>(n);
             continue;
         }
-        const std::size_t got = input_->read(std::span<float>(block_).subspan(filled_));
+        const std::size_t got = source_->read(std::span<float>(block_).subspan(filled_));
         if (got == 0) break;
         filled_ += got;
     }
@@ -132,7 +132,7 @@ void AfskReceiver::readInput(pc::Ticks now) {
         push(block_);
         return;
     }
-    if (!input_->ended()) {
+    if (!source_->ended()) {
         retryAt_ = now + retryTicks;  // nothing more has come yet
         return;
     }
@@ -149,10 +149,10 @@ void AfskReceiver::push(std::span<const float> fresh) {
     filled_ = 0;
     if (fresh.empty()) return;
     read_ += static_cast<std::int64_t>(fresh.size());
-    recent_.insert(recent_.end(), fresh.begin(), fresh.end());
-    if (recent_.size() > 2 * keptSeconds * modemRate)
-        recent_.erase(recent_.begin(), recent_.end() - keptSeconds * modemRate);
-    if (!demodulator_) return;
+    if (!demodulator_) {
+        input_.push(fresh);
+        return;
+    }
     decoded_.clear();
     demodulator_->push(fresh, decoded_);
     queue(decoded_);

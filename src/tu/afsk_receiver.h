@@ -8,6 +8,7 @@
 #include "pc/clock.h"
 #include "tu/afsk_demodulator.h"
 #include "tu/frame.h"
+#include "tu/input_ring.h"
 #include "tu/sample_clock.h"
 #include "tu/sample_source.h"
 #include "tu/tu_settings.h"
@@ -67,7 +68,7 @@ class AfskReceiver {
     void queue(const std::vector<DecodedCharacter>& characters);
 
     Settings settings_;
-    std::unique_ptr<SampleSource> input_;
+    std::unique_ptr<SampleSource> source_;
     std::unique_ptr<AfskDemodulator> demodulator_;
     std::optional<Frame> frame_;
     std::int64_t demodulatorOrigin_ = 0;  // the stream's sample that is the demodulator's 0
@@ -76,11 +77,12 @@ class AfskReceiver {
     pc::Ticks blockDue() const;  // when the block read last was due
     std::int64_t latency_ = 0;   // how far ahead of the machine the stream is read
     bool inputEnded_ = false;
-    std::vector<float> block_;   // the block being gathered from the stream
-    std::size_t filled_ = 0;     // how much of it has come
-    std::int64_t silence_ = 0;   // lost samples still to be put in as silence
-    pc::Ticks retryAt_ = 0;      // when to ask a stream that had nothing again
-    std::vector<float> recent_;  // the stream's latest samples, to restart on a new frame
+    std::vector<float> block_;  // the block being gathered from the stream
+    std::size_t filled_ = 0;    // how much of it has come
+    std::int64_t silence_ = 0;  // lost samples still to be put in as silence
+    pc::Ticks retryAt_ = 0;     // when to ask a stream that had nothing again
+    // The stream's latest samples, which the demodulator reads, and a new one restarts on.
+    InputRing input_;
     std::vector<DecodedCharacter> decoded_;
     std::deque<LineCharacter> deliveries_;
     pc::Ticks lastQueued_ = 0;

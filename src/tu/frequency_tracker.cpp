@@ -47,12 +47,16 @@ struct FrequencyTracker::Survey {
 };
 
 FrequencyTracker::FrequencyTracker(const TrackerSettings& settings, const InputRing& input)
+    : FrequencyTracker(settings, input, input.end()) {}
+
+FrequencyTracker::FrequencyTracker(const TrackerSettings& settings, const InputRing& input,
+                                   std::int64_t origin)
     : settings_(settings),
       input_(input),
+      origin_(origin),
       keying_(input),
       transform_(blockSize),
       window_(blockSize),
-      taken_(input.end()),
       fresh_(blockSize / 2),
       average_(blockSize / 2),
       state_(settings.searchAll ? State::searching : State::settling),
@@ -64,8 +68,8 @@ FrequencyTracker::FrequencyTracker(const TrackerSettings& settings, const InputR
             0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / blockSize));
 }
 
-void FrequencyTracker::catchUp() {
-    const std::int64_t end = input_.end();
+void FrequencyTracker::catchUp(std::int64_t ringEnd) {
+    const std::int64_t end = std::min(ringEnd, input_.end()) - origin_;
     while (taken_ < end) {
         const std::int64_t inUpdate = taken_ % updateEvery;
         const std::int64_t to =
@@ -82,7 +86,7 @@ void FrequencyTracker::takeBlock(std::int64_t end) {
     const auto at = static_cast<std::size_t>(taken_ % updateEvery);
     float* block = transform_.input().data() + at;
     const float* window = window_.data() + at;
-    const auto [older, newer] = input_.runs(taken_, end);
+    const auto [older, newer] = input_.runs(origin_ + taken_, origin_ + end);
     for (const std::span<const float> run : {older, newer}) {
         for (const float x : run)
             *block++ = x * *window++;
@@ -128,8 +132,9 @@ double FrequencyTracker::standsAloneAt(std::int64_t sample) {
 }
 
 bool FrequencyTracker::keysAt(double lowHz, bool loneMark) {
-    return keying_.keys(taken_ - settings_.rate, taken_,
-                        {lowHz, shiftHz_, settings_.markIsLow, settings_.rate}, loneMark);
+    return keying_.keys(origin_ + std::max<std::int64_t>(0, taken_ - settings_.rate),
+                        origin_ + taken_, {lowHz, shiftHz_, settings_.markIsLow, settings_.rate},
+                        loneMark);
 }
 
 FrequencyTracker::Survey FrequencyTracker::survey(const PowerSpectrum& spectrum) {

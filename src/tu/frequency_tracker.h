@@ -44,12 +44,16 @@ class FrequencyTracker {
   public:
     enum class State { searching, settling, locked, moving };
 
-    // `input` is the receiver's ring: the tracker reads it up to its end at each catchUp(),
-    // and looks back into it (a second) to see a pair keying.
+    // `input` is the receiver's ring: the tracker reads it from `origin` on (the ring's end
+    // unless given), and looks back into it (a second, not before `origin`) to see a pair
+    // keying. The tracker's own sample numbers count from `origin`.
     FrequencyTracker(const TrackerSettings& settings, const InputRing& input);
+    FrequencyTracker(const TrackerSettings& settings, const InputRing& input, std::int64_t origin);
 
-    // Takes the samples pushed into the ring since the last call.
-    void catchUp();
+    // Takes the samples of the ring up to `end` (a sample number of the ring), or up to its
+    // end, that it has not taken yet.
+    void catchUp(std::int64_t end);
+    void catchUp() { catchUp(input_.end()); }
     State state() const { return state_; }
     double lowHz() const { return lowHz_; }
     double shiftHz() const { return shiftHz_; }                 // as set, or as found
@@ -98,10 +102,11 @@ class FrequencyTracker {
 
     TrackerSettings settings_;
     const InputRing& input_;
-    PairKeying keying_;  // the keying test over the ring
+    std::int64_t origin_;  // the ring's sample that is the tracker's 0
+    PairKeying keying_;    // the keying test over the ring
     PowerTransform transform_;
     std::vector<float> window_;
-    std::int64_t taken_;          // input samples taken from the ring
+    std::int64_t taken_ = 0;      // input samples taken from the ring
     std::vector<float> fresh_;    // the power spectrum of this update's block
     std::vector<float> average_;  // the positive half, averaged over updates
     bool averaged_ = false;

@@ -1,9 +1,13 @@
 #include "tu/input_ring.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 
 namespace tu {
+
+namespace {
+constexpr float absurdSample = 64.0f;  // a sample beyond this is no audio
+}  // namespace
 
 InputRing::InputRing(std::size_t capacity) : data_(std::max<std::size_t>(capacity, 1)) {}
 
@@ -16,7 +20,10 @@ void InputRing::push(std::span<const float> samples) {
     while (!samples.empty()) {
         const auto at = static_cast<std::size_t>(pushed_ % static_cast<std::int64_t>(data_.size()));
         const std::size_t n = std::min(samples.size(), data_.size() - at);
-        std::memcpy(data_.data() + at, samples.data(), n * sizeof(float));
+        std::transform(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(n),
+                       data_.begin() + static_cast<std::ptrdiff_t>(at), [](float sample) {
+                           return std::abs(sample) <= absurdSample ? sample : 0.0f;  // NaN too
+                       });
         pushed_ += static_cast<std::int64_t>(n);
         samples = samples.subspan(n);
     }

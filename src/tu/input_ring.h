@@ -8,13 +8,16 @@
 
 namespace tu {
 
-// The receiver's input of the last few seconds, held once for every stage that looks back at
-// it (the tracker's keying test, the filters heard again on a pair found late), by sample
-// number from the first pushed.
+// The receiver's input of the last few seconds, held once for every stage that reads it (the
+// filters, the tracker and its keying test, the filters heard again on a pair found late, a
+// demodulator restarted on a new frame), by sample number from the first pushed.
 class InputRing {
   public:
     explicit InputRing(std::size_t capacity);
 
+    // Samples that are no audio (not finite, or far beyond full scale: a recording's fault)
+    // are held as silence, so that they cost at most the bits around them instead of the
+    // filters' sums for good.
     void push(std::span<const float> samples);
     std::int64_t end() const { return pushed_; }  // one past the newest
     std::int64_t begin() const {                  // the oldest still held

@@ -13,15 +13,9 @@ namespace tu {
 namespace {
 
 constexpr int maxDecimation = 8;
-// The input held for replay(): long enough to reach back to before the first characters of a
-// signal whose pair (or shift) is found only once it keys.
-constexpr int heldSeconds = 8;
-// The input is taken in pieces no longer than this, so that the tracker's look back over the
-// last second stays within what the ring holds.
+// The input is taken in pieces no longer than this: the tracker catches up a piece at a time,
+// and the filters follow its pair as of the piece's end.
 constexpr int pieceSeconds = 1;
-// A sample beyond this is no audio (a recording's fault): it is taken as silence, so that it
-// costs at most the bits around it instead of the filters' sums for good.
-constexpr float absurdSample = 64.0f;
 
 // Four floats in one vector register (a GCC and Clang extension), for the decimator's sums.
 using Float4 = float __attribute__((vector_size(16)));
@@ -58,10 +52,12 @@ TrackerSettings trackerSettings(const FrontEndSettings& s) {
 
 }  // namespace
 
-ToneFrontEnd::ToneFrontEnd(const FrontEndSettings& settings)
+ToneFrontEnd::ToneFrontEnd(const FrontEndSettings& settings, const InputRing& input,
+                           std::int64_t origin)
     : settings_(settings),
-      input_(static_cast<std::size_t>(heldSeconds * settings.rate)),
-      tracker_(trackerSettings(settings), input_) {
+      input_(input),
+      origin_(origin),
+      tracker_(trackerSettings(settings), input, origin) {
     setBaud(45.0);
 }
 
@@ -131,26 +127,22 @@ void ToneFrontEnd::retune() {
     tunedLowHz_ = lowHz;
 }
 
-void ToneFrontEnd::push(std::span<const float> samples, std::vector<ToneSample>& out) {
-    const auto piece = static_cast<std::size_t>(pieceSeconds * settings_.rate);
-    while (!samples.empty()) {
-        const std::span<const float> now = samples.first(std::min(piece, samples.size()));
-        samples = samples.subspan(now.size());
-        clean_.resize(now.size());
-        std::transform(now.begin(), now.end(), clean_.begin(), [](float sample) {
-            return std::abs(sample) <= absurdSample ? sample : 0.0f;  // NaN fails this too
-        });
-        input_.push(clean_);
+void ToneFrontEnd::take(std::int64_t end, std::vector<ToneSample>& out) {
+    const auto piece = static_cast<std::int64_t>(pieceSeconds * settings_.rate);
+    end = std::min(end, input_.end()) - origin_;
+    while (pushed_ < end) {
+        const std::int64_t to = std::min(end, pushed_ + piece);
         // Without AFC the tracker only measures the pair (for the squelch); it does not move it.
-        tracker_.catchUp();
-        pushed_ += static_cast<std::int64_t>(now.size());
-        filter(clean_, out);
+        tracker_.catchUp(origin_ + to);
+        const std::int64_t from = pushed_;
+        pushed_ = to;
+        filterHeld(from, to, out);
     }
 }
 
 std::int64_t ToneFrontEnd::earliestReplay() const {
     // Output sample k is given at the end of the block that begins at input offset + 1 + k·d.
-    const std::int64_t first = input_.begin() - (offset_ + 1);
+    const std::int64_t first = input_.begin() - origin_ - (offset_ + 1);
     return first <= 0 ? 0 : (first + decimation_ - 1) / decimation_;
 }
 
@@ -165,9 +157,26 @@ void ToneFrontEnd::replay(std::int64_t from, std::vector<ToneSample>& out) {
     tunedLowHz_ = -1;
     retune();
     tracker_.restateFrom(input);
-    const auto [older, newer] = input_.runs(input, pushed_);
-    filter(older, out);
-    filter(newer, out);
+    filterHeld(input, pushed_, out);
+}
+
+void ToneFrontEnd::filterHeld(std::int64_t from, std::int64_t to, std::vector<ToneSample>& out) {
+    const auto [older, newer] = input_.runs(origin_ + from, origin_ + to);
+    // The filters sum whole blocks otherwise than a block taken in parts: the block that the
+    // ring's wrap splits is taken whole, so that where the ring wraps makes no difference.
+    const auto d = static_cast<std::size_t>(decimation_);
+    const std::size_t tail = (static_cast<std::size_t>(inBlock_) + older.size()) % d;
+    if (newer.empty() || tail == 0 || tail > older.size()) {
+        filter(older, out);
+        filter(newer, out);
+        return;
+    }
+    filter(older.first(older.size() - tail), out);
+    const std::span<const float> rest = newer.first(std::min(newer.size(), d - tail));
+    straddling_.assign(older.end() - static_cast<std::ptrdiff_t>(tail), older.end());
+    straddling_.insert(straddling_.end(), rest.begin(), rest.end());
+    filter(straddling_, out);
+    filter(newer.subspan(rest.size()), out);
 }
 
 void ToneFrontEnd::filter(std::span<const float> samples, std::vector<ToneSample>& out) {

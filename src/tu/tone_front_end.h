@@ -38,20 +38,27 @@ struct FrontEndSettings {
 };
 
 // The demodulator's filters, on the tones the frequency tracker follows. Each sample goes to the
-// filters as it arrives, so that decisions wait for nothing but the bits themselves; samples
-// that are no audio (not finite, or far beyond full scale) go in as silence. Before the
+// filters as it arrives, so that decisions wait for nothing but the bits themselves. Before the
 // filters the signal is mixed down to the middle of the pair and decimated, so that they run
 // at an eighth of the rate or less: the output comes at outputRate().
 class ToneFrontEnd {
   public:
-    explicit ToneFrontEnd(const FrontEndSettings& settings);
+    // The input the front end needs held in the ring: long enough to reach back to before the
+    // first characters of a signal whose pair (or shift) is found only once it keys.
+    static constexpr int heldSeconds = 8;
+
+    // Reads the receiver's ring `input` (held for heldSeconds at least) from its sample
+    // `origin` on: the front end's input sample 0.
+    ToneFrontEnd(const FrontEndSettings& settings, const InputRing& input, std::int64_t origin);
 
     // The rate of the bits: chooses the decimation (at least 16 output samples a bit) and
     // rebuilds the filters, empty. The output samples are counted again from 0.
     void setBaud(double baud);
-    // Takes input samples; appends an output sample for every decimation() of them.
-    void push(std::span<const float> samples, std::vector<ToneSample>& out);
+    // Takes the ring's samples it has not taken yet, up to `end` (a sample number of the
+    // ring); appends an output sample for every decimation() of them.
+    void take(std::int64_t end, std::vector<ToneSample>& out);
 
+    std::int64_t taken() const { return pushed_; }  // input samples
     int decimation() const { return decimation_; }
     int outputRate() const { return settings_.rate / decimation_; }
     // The input sample at which output sample k's window ends: k·decimation() + offset().
@@ -80,10 +87,13 @@ class ToneFrontEnd {
   private:
     void retune();
     void buildFilters(double shiftHz);
+    // The input [from, to) as the ring holds it, in its own numbers, through the filters.
+    void filterHeld(std::int64_t from, std::int64_t to, std::vector<ToneSample>& out);
     void filter(std::span<const float> samples, std::vector<ToneSample>& out);
 
     FrontEndSettings settings_;
-    InputRing input_;  // the clean input of the last few seconds, for the tracker and replay()
+    const InputRing& input_;  // the clean input of the last seconds, for the tracker and replay()
+    std::int64_t origin_;     // the ring's sample that is input sample 0
     FrequencyTracker tracker_;
     int decimation_ = 1;
     std::int64_t offset_ = 0;
@@ -92,7 +102,7 @@ class ToneFrontEnd {
     // every multiple of the output rate), from each block's plain and ramped sums.
     std::complex<float> blockSum_, blockRamp_, lastRamp_;
     int inBlock_ = 0;
-    std::vector<float> clean_;  // the input with samples that are no audio silenced
+    std::vector<float> straddling_;  // a block that the ring's end and start split, whole
     // The mixer's phase at the start of each block, and its turns within a block, plain and
     // ramped, their real and imaginary parts apart (whole blocks are summed four at a time).
     std::complex<float> mixer_{1, 0}, mixerBlockStep_{1, 0};
