@@ -6,8 +6,13 @@
 // frames, in milliseconds, by the host_* tests. The machine's clock is the host's here, so
 // these tests take seconds; their waits poll the pane with generous limits and never assert
 // on wall time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -549,6 +555,178 @@ TEST_F(InteractiveTerminal, ADumbTerminalIsRefusedWithItsReason) {
     auto pane = start(80, 26, "", "TERM=dumb");
     EXPECT_EQ(exitStatus(*pane), 2) << pane->picture();
     EXPECT_TRUE(pane->showsText("cannot place the cursor")) << pane->picture();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// rtty on a pseudo-terminal of the test's own, whose output the test reads or stops reading:
+// a terminal that stops reading, as a stopped client or a dead link does. Keys and resizes go
+// in through the master; the terminal's modes are read on a descriptor of the slave kept open.
+class UnreadTerminal : public testing::Test {
+  protected:
+    void SetUp() override {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 26;
+        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            if (chdir(directory_.path().c_str()) != 0) _exit(126);
+            dup2(slave_, STDIN_FILENO);
+            dup2(slave_, STDOUT_FILENO);
+            std::freopen("stderr.txt", "w", stderr);
+            setenv("TERM", "xterm", 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            execl(RTTY_BINARY, RTTY_BINARY, "--no-sound", "--log", "log", nullptr);
+            _exit(127);
+        }
+    }
+    void TearDown() override {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(master_);
+        close(slave_);
+    }
+
+    // Reads what rtty wrote since the last call.
+    std::string read() {
+        std::string text;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        shown_ += text;
+        return text;
+    }
+    // Types `keys` as far as the terminal takes them now.
+    void type(const std::string& keys) const {
+        [[maybe_unused]] const auto n = ::write(master_, keys.data(), keys.size());
+    }
+    void resize(int columns, int rows) const {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
+    std::vector<std::string> logged(std::initializer_list<std::string_view> names) const {
+        return ScenarioRun{directory_.contents("log"), {}}.eventsNamed(names);
+    }
+    // Waits for `done`, reading the terminal meanwhile or not, and doing `meanwhile` each 20 ms.
+    bool waitFor(
+        const std::function<bool()>& done, bool reading, std::chrono::seconds limit,
+        const std::function<void()>& meanwhile = [] {}) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            if (reading) read();
+            meanwhile();
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+    std::optional<int> exitStatus(std::chrono::seconds limit, bool reading) {
+        int status = 0;
+        if (!waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, reading, limit))
+            return std::nullopt;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // Keys typed and the window resized, over and over: what the stopped terminal is given.
+    std::function<void()> flood(bool keys) {
+        return [this, keys] {
+            if (keys) type("RYRYRYRYRYRYRYRYRYRY");
+            big_ = !big_;
+            resize(big_ ? 100 : 80, big_ ? 30 : 26);
+        };
+    }
+
+    testing_support::TestDirectory directory_;
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    termios before_{};
+    std::string shown_;
+    bool big_ = false;
+};
+
+constexpr const char* f1 = "\033OP";
+constexpr const char* f5 = "\033[15~";
+constexpr const char* f10 = "\033[21~";
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag;
+}
+
+// Keyed, with a terminal that takes nothing and is flooded with keys and resizes: the loop goes
+// on, the stall is told in the log, F10 unkeys as fast as ever; once the terminal reads again
+// the screen is drawn whole. A run that ends while the terminal still takes nothing ends
+// anyway, the terminal's modes given back. (With ncurses on the terminal itself, the loop sat
+// in a write from the first full buffer on, and F10 did nothing until the terminal read.)
+TEST_F(UnreadTerminal, F10UnkeysTheRunGoesOnAndTheScreenIsRedrawnWhenItReadsAgain) {
+    ASSERT_TRUE(
+        waitFor([&] { return shown_.find("F10: END Program") != std::string::npos; }, true, 10s))
+        << shown_;
+    type(f1);
+    ASSERT_TRUE(waitFor([&] { return !logged({"line"}).empty(); }, true, 10s));
+    type(f5);
+    ASSERT_TRUE(waitFor([&] { return !logged({"rts"}).empty(); }, true, 10s));
+
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return !logged({"terminal"}).empty(); }, false, 15s, flood(true)))
+        << "no stall told";
+    const auto stalled = std::chrono::steady_clock::now();
+    type(f10);
+    ASSERT_TRUE(waitFor([&] { return logged({"rts"}).size() == 2; }, false, 5s, flood(false)))
+        << "F10 did not unkey while the terminal took nothing";
+    const auto unkeyed = std::chrono::steady_clock::now();
+    // As fast as with a terminal that reads: within a second of F10, which was pressed a
+    // quarter second before the keys it dropped were logged.
+    const auto events = logged({"rts", "keys"});
+    ASSERT_TRUE(events.back().ends_with(" rts off")) << events.back();
+    const auto dropped = std::find_if(events.begin(), events.end(), [](const std::string& e) {
+        return e.find(" keys dropped ") != std::string::npos;
+    });
+    ASSERT_NE(dropped, events.end());
+    EXPECT_LT(testing_support::timeOf(events.back()) - (testing_support::timeOf(*dropped) - 0.25),
+              1.0);
+    std::printf("stall told %.2f s after the terminal stopped reading; F10 unkeyed in %.2f s\n",
+                std::chrono::duration<double>(stalled - stopped).count(),
+                std::chrono::duration<double>(unkeyed - stalled).count());
+
+    // Read again: the screen is drawn whole, attributes reset first, and the stall said.
+    resize(80, 26);
+    ASSERT_TRUE(waitFor([&] { return logged({"terminal"}).size() == 2; }, true, 5s));
+    EXPECT_TRUE(logged({"terminal"})[0].ends_with(" terminal output stalled"));
+    EXPECT_TRUE(logged({"terminal"})[1].ends_with(" terminal output resumed"));
+    shown_.clear();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return shown_.find("Receiving...") != std::string::npos &&
+                   shown_.find("output stalled: redrawn") != std::string::npos;
+        },
+        true, 5s))
+        << shown_;
+
+    // Ends while it takes nothing again: the end waits a bounded time for it.
+    ASSERT_TRUE(
+        waitFor([&] { return logged({"terminal"}).size() == 3; }, false, 15s, flood(false)));
+    type(f10);
+    std::this_thread::sleep_for(300ms);
+    type(f10);
+    EXPECT_EQ(exitStatus(10s, false), 0) << directory_.contents("stderr.txt");
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    EXPECT_TRUE(sameModes(after, before_)) << "the terminal's modes were not given back";
+    EXPECT_NE(logged({"exit"}).size(), 0u);
 }
 
 }  // namespace

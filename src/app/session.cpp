@@ -19,6 +19,14 @@
 
 namespace app {
 
+namespace {
+
+std::string_view current(const std::optional<host::PanelNotice>& notice) {
+    return notice ? notice->current() : std::string_view();
+}
+
+}  // namespace
+
 int exitStatus(const SessionEnd& end) {
     if (end.run == pc::Machine::RunEnd::fault) return 1;
     if (end.outputFailed) return 3;
@@ -198,6 +206,30 @@ std::time_t Session::utcOf(pc::Ticks time) const {
     return static_cast<std::time_t>(ns / 1'000'000'000);
 }
 
+// A reader that stopped reading must not leave the transmitter keyed behind it.
+void Session::releaseAfterStall(const std::string& what) {
+    if (ptt_) ptt_->releasedElsewhere(machine_.now(), "the " + what + " stalled");
+    if (device_) device_->releasedElsewhere(machine_.now(), "the " + what + " stalled");
+}
+
+// Unlike the log, the terminal is not given up when it stalls: the run goes on, and the screen
+// is drawn whole once the terminal reads again, with a notice of what happened.
+void Session::followTerminal() {
+    if (!terminal_) return;
+    const host::TerminalRelay::Changes changes = terminal_->takeChanges();
+    if (changes.stalled) {
+        if (log_) log_->terminalStalled(machine_.now());
+        releaseAfterStall("terminal");
+        terminalStalledNotice_.emplace("output stalled: redrawn");
+    }
+    if (!changes.redraw) return;
+    if (view_) view_->resized();
+    if (terminalStalledNotice_ && !terminalStalledNotice_->shown()) {
+        terminalStalledNotice_->show();
+        if (log_) log_->terminalResumed(machine_.now());
+    }
+}
+
 std::string Session::typeAheadNotice() {
     pc::TypeAhead& typed = machine_.typeAhead();
     constexpr std::size_t shown = 12;  // room enough beside the panel in 80 columns
@@ -214,11 +246,8 @@ SessionEnd Session::run() {
     if (config_.outputs) {
         config_.outputs->open();
         reportOutputFailures(config_.interactive);
-        // A reader that stopped reading must not leave the transmitter keyed behind it.
-        config_.outputs->setStallHandler([this](const std::string& what) {
-            if (ptt_) ptt_->releasedElsewhere(machine_.now(), "the " + what + " stalled");
-            if (device_) device_->releasedElsewhere(machine_.now(), "the " + what + " stalled");
-        });
+        config_.outputs->setStallHandler(
+            [this](const std::string& what) { releaseAfterStall(what); });
     }
     if (adif_) adif_->open();
     if (config_.watchStopSignals && config_.time == TimeBase::hostClock)
@@ -240,7 +269,8 @@ SessionEnd Session::run() {
         // contact (its call, DUPE, the frequency) and the standing notices, then the macro bank
         // below.
         view_->addLayer([this](host::CellGrid&, host::GridLayout& layout) {
-            host::addPanelNotices(layout, {typedKeysNotice_.text(), typeAheadNotice()});
+            host::addPanelNotices(layout, {current(terminalStalledNotice_), typedKeysNotice_.text(),
+                                           typeAheadNotice()});
             if (layout.panelRow < 0) return;
             layout.panel.addNotice(operatorKeys_->panelText(machine_.now()),
                                    operatorKeys_->panelBrief(machine_.now()));
@@ -258,9 +288,6 @@ SessionEnd Session::run() {
             host::addContactItems(
                 layout.panel, contact.call, contact.dupe,
                 contact.frequencyHz ? line::formatMegahertz(*contact.frequencyHz) : "");
-            const auto current = [](const std::optional<host::PanelNotice>& notice) {
-                return notice ? notice->current() : std::string_view();
-            };
             host::addPanelNotices(layout,
                                   {current(asciiGlyphsNotice_), current(placeholderCallNotice_)});
         });
@@ -272,9 +299,10 @@ SessionEnd Session::run() {
     if (config_.time == TimeBase::hostClock) {
         input_.emplace(
             [this] {
+                if (terminal_) terminal_->followSize();
                 if (view_) view_->resized();
             },
-            config_.interactive);
+            terminal_ ? terminal_->keyDescriptor() : -1);
         input_->setKeyHandler([this](pc::Machine& machine, std::span<const pc::Key> keys) {
             operatorKeys_->keysTyped(machine, keys);
         });
@@ -284,6 +312,7 @@ SessionEnd Session::run() {
         }
         machine_.addEventSource(&*input_);
         clock_.emplace(*input_, [this] {
+            followTerminal();
             if (view_) view_->update();
         });
         machine_.setTimeSource(&*clock_);
@@ -312,11 +341,14 @@ SessionEnd Session::run() {
     if (terminalUnit_) terminalUnit_->finish(machine_.now());
     dumpScreen();
     view_.reset();
-    terminal_.reset();  // the user's terminal given back
+    // The user's terminal given back; one that does not read gets nothing more, which would
+    // hold up the end.
+    const bool terminalReads = !terminal_ || terminal_->end();
+    terminal_.reset();
     if (transcript_) transcript_->finish();
     if (timestampedTranscript_) timestampedTranscript_->finish();
     if (config_.transcript) std::fflush(config_.transcript.get());
-    if (config_.interactive) printLastScreen(machine_.video());
+    if (config_.interactive && terminalReads) printLastScreen(machine_.video());
     if (config_.log) std::fflush(config_.log.get());
     if (config_.outputs) {
         config_.outputs->finish();

@@ -84,6 +84,11 @@ class Session {
     // What waits to be sent, for the panel: empty when nothing does.
     std::string typeAheadNotice();
     void reportOutputFailures(bool inThePanel);
+    // An output (the log, the transcript, the user's terminal) stalled: a keyed transmitter
+    // is released.
+    void releaseAfterStall(const std::string& what);
+    // What the user's terminal's relay saw since the last look: a stall, a redraw wanted.
+    void followTerminal();
 
     SessionConfig config_;
     pc::Machine machine_;
@@ -91,6 +96,7 @@ class Session {
     host::TypedKeysNotice typedKeysNotice_;  // beside the panel
     std::optional<host::PanelNotice> placeholderCallNotice_;
     std::optional<host::PanelNotice> asciiGlyphsNotice_;
+    std::optional<host::PanelNotice> terminalStalledNotice_;  // once the terminal reads again
     ReceivedExchange heard_;
     std::unique_ptr<line::AdifLog> adif_;
     std::optional<OperatorKeys> operatorKeys_;

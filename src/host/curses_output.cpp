@@ -25,12 +25,14 @@ void drawCell(int row, int column, const GridCell& cell) {
 void CursesOutput::show(const CellGrid& grid) {
     if (shown_ && *shown_ == grid) return;  // the usual case while the machine idles
     bool changed = false;
+    bool whole = false;
     if (!shown_ || shown_->columns() != grid.columns() || shown_->rows() != grid.rows()) {
         // A whole redraw: the terminal is cleared, and the grid's blanks are already there.
         clearok(curscr, TRUE);
         erase();
         shown_ = CellGrid(grid.columns(), grid.rows());
         changed = true;
+        whole = true;
     }
     for (const GridPosition& at : changedCells(*shown_, grid)) {
         drawCell(at.row, at.column, grid.cell(at.row, at.column));
@@ -38,13 +40,13 @@ void CursesOutput::show(const CellGrid& grid) {
     }
     if (grid.cursor != shown_->cursor) changed = true;
     if (!changed) return;
-    if (grid.cursor) {
-        if (!cursorVisible_) curs_set(1);
-        move(grid.cursor->row, grid.cursor->column);
-    } else if (cursorVisible_) {
-        curs_set(0);
-    }
-    cursorVisible_ = grid.cursor.has_value();
+    // The terminal may have lost what was sent before a whole redraw (output dropped while it
+    // did not read): the cursor is shown or hidden again, whatever ncurses thinks it is.
+    const bool visible = grid.cursor.has_value();
+    if (whole) curs_set(visible ? 0 : 1);
+    if (whole || visible != cursorVisible_) curs_set(visible ? 1 : 0);
+    if (grid.cursor) move(grid.cursor->row, grid.cursor->column);
+    cursorVisible_ = visible;
     wrefresh(stdscr);
     shown_ = grid;
 }

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <initializer_list>
 
@@ -48,8 +47,8 @@ void HostInput::installSignalHandlers() {
         sigaction(number, &action, nullptr);
 }
 
-HostInput::HostInput(std::function<void()> resized, bool readsTerminal)
-    : resized_(std::move(resized)), readsTerminal_(readsTerminal) {}
+HostInput::HostInput(std::function<void()> resized, int keys)
+    : resized_(std::move(resized)), keys_(keys) {}
 
 void HostInput::watchDevice(std::function<int()> descriptor, std::function<void(pc::Ticks)> ready) {
     deviceDescriptor_ = std::move(descriptor);
@@ -62,7 +61,7 @@ bool HostInput::watch(pc::Ticks now, long long timeoutNs) {
     if (ready_) return true;
     pollfd fds[3];
     nfds_t count = 0;
-    if (readsTerminal_) fds[count++] = {STDIN_FILENO, POLLIN, 0};
+    if (keys_ >= 0) fds[count++] = {keys_, POLLIN, 0};
     if (signalPipe[0] >= 0) fds[count++] = {signalPipe[0], POLLIN, 0};
     const nfds_t own = count;
     const int device = deviceDescriptor_ ? deviceDescriptor_() : -1;
@@ -100,16 +99,12 @@ void HostInput::runEvent(pc::Machine& machine) {
             stopSignal_ = byte;
         }
     }
-    if (resized && readsTerminal_) {
-        winsize size{};
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) resizeterm(size.ws_row, size.ws_col);
-        resized_();
-    }
+    if (resized && keys_ >= 0) resized_();
     if (stopSignal_ != 0) {
         machine.stop();
         return;
     }
-    if (!readsTerminal_) return;
+    if (keys_ < 0) return;
     // What the terminal has now is typed together: a paste comes in a few such reads.
     std::vector<pc::Key> keys;
     wint_t c;

@@ -8,12 +8,13 @@
 namespace host {
 
 // The user's keys and the stop signals, as events of the machine. The host clock watches the
-// terminal and the signal pipe; once either is ready, the next event reads them: keys go into
-// the BIOS key buffer, a signal stops the machine. Without the terminal (a headless run on the
-// host's clock) only the signals are watched. A device's descriptor can be watched as well.
+// descriptor ncurses reads the keys from and the signal pipe; once either is ready, the next
+// event reads them: keys go into the BIOS key buffer, a signal stops the machine, a resize is
+// told to `resized`. Without the terminal (-1: a headless run on the host's clock) only the
+// signals are watched. A device's descriptor can be watched as well.
 class HostInput : public pc::EventSource {
   public:
-    explicit HostInput(std::function<void()> resized, bool readsTerminal = true);
+    explicit HostInput(std::function<void()> resized, int keys = -1);
     ~HostInput() override;
     HostInput(const HostInput&) = delete;
     HostInput& operator=(const HostInput&) = delete;
@@ -41,7 +42,7 @@ class HostInput : public pc::EventSource {
 
   private:
     std::function<void()> resized_;
-    bool readsTerminal_;
+    int keys_;
     std::function<int()> deviceDescriptor_;
     std::function<void(pc::Ticks)> deviceReady_;
     bool ready_ = false;

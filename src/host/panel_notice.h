@@ -27,6 +27,7 @@ class PanelNotice : public pc::SerialLine {
     void show() {
         if (!shownFromNs_) shownFromNs_ = time_.monotonicNs();
     }
+    bool shown() const { return shownFromNs_.has_value(); }
     // The text while it is shown, else empty.
     std::string_view current() const {
         return shownFromNs_ && time_.monotonicNs() - *shownFromNs_ < shownNs

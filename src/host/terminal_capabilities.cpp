@@ -25,7 +25,28 @@ constexpr std::array<FunctionKeySequence, 19> commonSequences{{
     {"\033[18~", 7}, {"\033[19~", 8}, {"\033[20~", 9}, {"\033[21~", 10},
 }};
 
+std::string* collected = nullptr;
+
+int collect(int c) {
+    collected->push_back(static_cast<char>(c));
+    return c;
+}
+
 }  // namespace
+
+std::string attributeReset() {
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return {};
+    std::string text;
+    const char* sgr0 = tigetstr(const_cast<char*>("sgr0"));
+    if (sgr0 && sgr0 != reinterpret_cast<char*>(-1)) {
+        collected = &text;
+        tputs(sgr0, 1, collect);
+        collected = nullptr;
+    }
+    del_curterm(cur_term);
+    return text;
+}
 
 std::optional<std::string> terminalRefusal() {
     const char* term = std::getenv("TERM");

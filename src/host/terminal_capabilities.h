@@ -9,6 +9,10 @@ namespace host {
 // hardcopy terminal). Nothing when it can.
 std::optional<std::string> terminalRefusal();
 
+// What sets the attributes of the terminal on standard output back to normal (its sgr0, padding
+// left out), or nothing where it has none: the start the terminal gets after output was lost.
+std::string attributeReset();
+
 // Whether the locale set for the process encodes characters in UTF-8, which the code page 437
 // glyphs need.
 bool localeIsUtf8();

@@ -29,6 +29,10 @@ class EventLog : public pc::SerialLine, public pc::MachineObserver {
     void typedKeysDropped(pc::Ticks, std::size_t count) override;
 
     void screenDump(pc::Ticks time, const pc::Video& video);
+    // The user's terminal took nothing for a while, and its output is dropped; it took output
+    // again, and its screen is drawn whole.
+    void terminalStalled(pc::Ticks time) { event(time, "terminal output stalled"); }
+    void terminalResumed(pc::Ticks time) { event(time, "terminal output resumed"); }
 
   private:
     void event(pc::Ticks time, const char* text);
