@@ -563,6 +563,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr const char* f1 = "\033OP";
+constexpr const char* f5 = "\033[15~";
+constexpr const char* f10 = "\033[21~";
+
 // rtty on a pseudo-terminal of the test's own, whose output the test reads or stops reading:
 // a terminal that stops reading, as a stopped client or a dead link does. Keys and resizes go
 // in through the master; the terminal's modes are read on a descriptor of the slave kept open.
@@ -575,6 +579,10 @@ class UnreadTerminal : public testing::Test {
         ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
         ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+    }
+    // Runs rtty on the pseudo-terminal with `--no-sound --log log` and these arguments.
+    void start(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), {RTTY_BINARY, "--no-sound", "--log", "log"});
         pid_ = fork();
         if (pid_ == 0) {
             setsid();
@@ -585,9 +593,23 @@ class UnreadTerminal : public testing::Test {
             std::freopen("stderr.txt", "w", stderr);
             setenv("TERM", "xterm", 1);
             setenv("LC_ALL", "C.UTF-8", 1);
-            execl(RTTY_BINARY, RTTY_BINARY, "--no-sound", "--log", "log", nullptr);
+            std::vector<char*> argv;
+            for (auto& a : arguments)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(RTTY_BINARY, argv.data());
             _exit(127);
         }
+    }
+    // The menu, F1 and F5: keyed, the terminal read all along.
+    void keyUp() {
+        ASSERT_TRUE(waitFor([&] { return shown_.find("F10: END Program") != std::string::npos; },
+                            true, 10s))
+            << shown_;
+        type(f1);
+        ASSERT_TRUE(waitFor([&] { return !logged({"line"}).empty(); }, true, 10s));
+        type(f5);
+        ASSERT_TRUE(waitFor([&] { return !logged({"rts"}).empty(); }, true, 10s));
     }
     void TearDown() override {
         if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
@@ -657,10 +679,6 @@ class UnreadTerminal : public testing::Test {
     bool big_ = false;
 };
 
-constexpr const char* f1 = "\033OP";
-constexpr const char* f5 = "\033[15~";
-constexpr const char* f10 = "\033[21~";
-
 bool sameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag;
@@ -672,13 +690,8 @@ bool sameModes(const termios& a, const termios& b) {
 // anyway, the terminal's modes given back. (With ncurses on the terminal itself, the loop sat
 // in a write from the first full buffer on, and F10 did nothing until the terminal read.)
 TEST_F(UnreadTerminal, F10UnkeysTheRunGoesOnAndTheScreenIsRedrawnWhenItReadsAgain) {
-    ASSERT_TRUE(
-        waitFor([&] { return shown_.find("F10: END Program") != std::string::npos; }, true, 10s))
-        << shown_;
-    type(f1);
-    ASSERT_TRUE(waitFor([&] { return !logged({"line"}).empty(); }, true, 10s));
-    type(f5);
-    ASSERT_TRUE(waitFor([&] { return !logged({"rts"}).empty(); }, true, 10s));
+    start();
+    keyUp();
 
     const auto stopped = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitFor([&] { return !logged({"terminal"}).empty(); }, false, 15s, flood(true)))
@@ -702,19 +715,19 @@ TEST_F(UnreadTerminal, F10UnkeysTheRunGoesOnAndTheScreenIsRedrawnWhenItReadsAgai
                 std::chrono::duration<double>(stalled - stopped).count(),
                 std::chrono::duration<double>(unkeyed - stalled).count());
 
-    // Read again: the screen is drawn whole, attributes reset first, and the stall said.
+    // Read again: the screen is drawn whole, and the stall said.
     resize(80, 26);
+    const std::size_t resumed = shown_.size();
     ASSERT_TRUE(waitFor([&] { return logged({"terminal"}).size() == 2; }, true, 5s));
     EXPECT_TRUE(logged({"terminal"})[0].ends_with(" terminal output stalled"));
     EXPECT_TRUE(logged({"terminal"})[1].ends_with(" terminal output resumed"));
-    shown_.clear();
     ASSERT_TRUE(waitFor(
         [&] {
-            return shown_.find("Receiving...") != std::string::npos &&
-                   shown_.find("output stalled: redrawn") != std::string::npos;
+            return shown_.find("Receiving...", resumed) != std::string::npos &&
+                   shown_.find("output stalled: redrawn", resumed) != std::string::npos;
         },
         true, 5s))
-        << shown_;
+        << shown_.substr(resumed);
 
     // Ends while it takes nothing again: the end waits a bounded time for it.
     ASSERT_TRUE(
@@ -727,6 +740,32 @@ TEST_F(UnreadTerminal, F10UnkeysTheRunGoesOnAndTheScreenIsRedrawnWhenItReadsAgai
     ASSERT_EQ(tcgetattr(slave_, &after), 0);
     EXPECT_TRUE(sameModes(after, before_)) << "the terminal's modes were not given back";
     EXPECT_NE(logged({"exit"}).size(), 0u);
+}
+
+// A transmitter keyed while the terminal stalls is released, as behind a stalled log, and the
+// panel says why once the terminal reads again; the run goes on.
+TEST_F(UnreadTerminal, AStallWhileKeyedReleasesTheRig) {
+    if (!testing_support::rigctldInstalled()) GTEST_SKIP() << "rigctld is not installed";
+    testing_support::Rigctld rig;
+    ASSERT_TRUE(rig.running());
+    start({"--audio-out", "out.wav", "--ptt", "cat:2:" + rig.address()});
+    keyUp();
+    ASSERT_TRUE(waitFor([&] { return rig.ptt() == "1"; }, true, 5s));
+    ASSERT_TRUE(waitFor([&] { return rig.ptt() == "0"; }, false, 15s, flood(false)))
+        << "still keyed behind a terminal that takes nothing";
+    EXPECT_EQ(logged({"terminal"}).size(), 1u);
+    resize(80, 26);
+    ASSERT_TRUE(waitFor(
+        [&] { return shown_.find("PTT RELEASED: the terminal stalled") != std::string::npos; },
+        true, 5s))
+        << shown_;
+    type(f10);
+    std::this_thread::sleep_for(300ms);
+    type(f10);
+    std::this_thread::sleep_for(300ms);
+    type(f10);
+    EXPECT_EQ(exitStatus(10s, true), 0) << directory_.contents("stderr.txt");
+    EXPECT_EQ(rig.ptt(), "0");
 }
 
 }  // namespace
