@@ -270,6 +270,33 @@ TEST_F(InteractiveTerminal, StartsShowsTheMachineScreenAndPanelTakesKeysAndEndsC
     EXPECT_TRUE(ending.back().ends_with(" exit"));
 }
 
+// A stop from outside (SIGTSTP; Ctrl+Z is a key) gives the shell the terminal as it was, the
+// alternate screen left and the modes back, and `fg` takes it again with the screen whole. The
+// pane runs an interactive shell here, whose job control stops rtty's process group.
+TEST_F(InteractiveTerminal, SigtstpGivesTheTerminalBackAndFgTakesItAgain) {
+    auto pane = std::make_unique<TmuxSession>(80, 26, directory_.string(),
+                                              "PS1='ready> ' exec bash --norc --noprofile -i");
+    ASSERT_TRUE(pane->waitForText("ready>")) << pane->picture();
+    pane->paste("stty -a > before; " + shellQuoted(RTTY_BINARY) + " --no-sound\r");
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    pid_t rtty = 0;
+    const int shell = pane->panePid();
+    std::ifstream(std::string("/proc/") + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                  "/children") >>
+        rtty;
+    ASSERT_GT(rtty, 0);
+    ASSERT_EQ(kill(rtty, SIGTSTP), 0);
+    ASSERT_TRUE(pane->waitForText("Stopped")) << pane->picture();
+    EXPECT_EQ(pane->display("#{alternate_on}"), "0");
+    pane->paste("stty -a > during; fg\r");
+    ASSERT_TRUE(pane->waitForText(menuEnd)) << pane->picture();
+    EXPECT_EQ(pane->display("#{alternate_on}"), "1");
+    EXPECT_EQ(contents("during"), contents("before")) << "the shell got the terminal raw";
+    pane->sendKeys({"F10"});
+    ASSERT_TRUE(waitUntil([&] { return pane->display("#{alternate_on}") == "0"; }))
+        << pane->picture();
+}
+
 TEST_F(InteractiveTerminal, At40ColumnsTheWidthMessageStaysReadableAfterTheEnd) {
     auto pane = start(40, 26, "--log log");
 

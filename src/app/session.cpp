@@ -303,6 +303,12 @@ SessionEnd Session::run() {
                 if (view_) view_->resized();
             },
             terminal_ ? terminal_->keyDescriptor() : -1);
+        if (terminal_) {
+            input_->setSuspend([this] {
+                terminal_->suspend();
+                if (view_) view_->resized();
+            });
+        }
         input_->setKeyHandler([this](pc::Machine& machine, std::span<const pc::Key> keys) {
             operatorKeys_->keysTyped(machine, keys);
         });

@@ -25,9 +25,11 @@ int signalPipe[2] = {-1, -1};
 std::atomic<int> stopAsked{0};  // lock-free: the handlers may run at once on two threads
 
 // A second stop signal is the user insisting (the run may be held up): it ends the process at
-// once, the transmitters released first. SIGWINCH only asks for a redraw.
+// once, the transmitters released first. SIGWINCH only asks for a redraw, SIGTSTP for the
+// terminal to be given back while the process is stopped.
 void onStopSignal(int number) {
-    if (number != SIGWINCH && stopAsked.exchange(number) != 0) safety::endNow(number);
+    const bool stops = number != SIGWINCH && number != SIGTSTP;
+    if (stops && stopAsked.exchange(number) != 0) safety::endNow(number);
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
@@ -43,8 +45,18 @@ void HostInput::installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    for (const int number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH})
+    for (const int number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH, SIGTSTP})
         sigaction(number, &action, nullptr);
+}
+
+void HostInput::stopAsTstpWould() {
+    struct sigaction own {
+    }, stop{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &own);
+    raise(SIGTSTP);  // stopped here until SIGCONT (the kernel ignores it for an orphaned group)
+    sigaction(SIGTSTP, &own, nullptr);
 }
 
 HostInput::HostInput(std::function<void()> resized, int keys)
@@ -91,13 +103,20 @@ bool HostInput::watch(pc::Ticks now, long long timeoutNs) {
 void HostInput::runEvent(pc::Machine& machine) {
     ready_ = false;
     unsigned char byte;
-    bool resized = false;
+    bool resized = false, suspended = false;
     while (signalPipe[0] >= 0 && read(signalPipe[0], &byte, 1) == 1) {
         if (byte == SIGWINCH) {
             resized = true;
+        } else if (byte == SIGTSTP) {
+            suspended = true;
         } else if (stopSignal_ == 0) {
             stopSignal_ = byte;
         }
+    }
+    if (suspended && suspend_) {
+        suspend_();
+    } else if (suspended) {
+        stopAsTstpWould();
     }
     if (resized && keys_ >= 0) resized_();
     if (stopSignal_ != 0) {

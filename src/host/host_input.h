@@ -38,7 +38,13 @@ class HostInput : public pc::EventSource {
     using KeyHandler = std::function<void(pc::Machine&, std::span<const pc::Key>)>;
     void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
 
+    // SIGTSTP: what gives the terminal back, stops the process (stopAsTstpWould) and takes the
+    // terminal again once continued; without it the process just stops.
+    void setSuspend(std::function<void()> suspend) { suspend_ = std::move(suspend); }
+
     static void installSignalHandlers();
+    // Stops the process as SIGTSTP's default action does, and returns once it is continued.
+    static void stopAsTstpWould();
 
   private:
     std::function<void()> resized_;
@@ -49,6 +55,7 @@ class HostInput : public pc::EventSource {
     pc::Ticks readyAt_ = 0;
     int stopSignal_ = 0;
     KeyHandler keyHandler_;
+    std::function<void()> suspend_;
 };
 
 }  // namespace host

@@ -74,6 +74,19 @@ TerminalRelay::Changes TerminalRelay::takeChanges() {
     return {stalled_.exchange(false), redraw_.exchange(false)};
 }
 
+bool TerminalRelay::waitUntilPassedOn(std::chrono::milliseconds bound) const {
+    // Twice in a row, so that bytes the thread has just read and not yet written are not missed.
+    int settled = 0;
+    for (const auto end = Clock::now() + bound; Clock::now() < end;) {
+        int unread = 0;
+        ioctl(master_, FIONREAD, &unread);
+        settled = unread == 0 && held_ == 0 ? settled + 1 : 0;
+        if (settled == 2) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 bool TerminalRelay::finish(std::chrono::milliseconds bound) {
     if (!thread_.joinable()) return passedOn_;
     closeIfOpen(slave_);
@@ -234,6 +247,7 @@ void TerminalRelay::run() {
             redraw_ = true;
         }
         out.write();
+        held_ = out.waiting();
         if (out.stallDue() && Clock::now() - out.stuck >= stallTime) {
             if (!out.dropping) out.drop();
             out.told = true;

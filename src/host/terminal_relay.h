@@ -42,6 +42,10 @@ class TerminalRelay {
     };
     Changes takeChanges();
 
+    // Waits up to `bound` for what was written to the screen so far to be passed on: whether
+    // it was.
+    bool waitUntilPassedOn(std::chrono::milliseconds bound) const;
+
     // What ncurses writes from now on (its ending) is kept for the terminal, after a stall too.
     void keepTheEnding() { ending_ = true; }
     // The end: the pseudo-terminal closed (every other descriptor of its side must be closed
@@ -63,6 +67,7 @@ class TerminalRelay {
     std::atomic<bool> stalled_{false}, redraw_{false}, ending_{false};
     std::atomic<long long> finishBoundMs_{-1};  // set by finish()
     bool passedOn_ = false;                     // set by the thread as it ends
+    std::atomic<std::size_t> held_{0};          // waiting for the terminal, after each pass
     std::thread thread_;
 };
 

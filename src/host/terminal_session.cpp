@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "host/host_input.h"
 #include "host/terminal_capabilities.h"
 #include "pc/user_error.h"
 #include "safety/crash_handlers.h"
@@ -35,6 +36,13 @@ void restoreAfterCrash() noexcept {
         write(crashOutput.load(), resetSequence, sizeof resetSequence - 1);
 }
 
+void setRaw() {
+    if (!haveSavedTerminal) return;
+    termios raw = savedTerminal;
+    cfmakeraw(&raw);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession() {
@@ -53,11 +61,7 @@ TerminalSession::TerminalSession() {
     safety::setCrashCleanup(restoreAfterCrash);
     // The terminal passes every byte both ways untouched; the pseudo-terminal, which has its
     // modes, does what ncurses asks of them.
-    if (haveSavedTerminal) {
-        termios raw = savedTerminal;
-        cfmakeraw(&raw);
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    }
+    setRaw();
     active = true;
     const int fd = fcntl(relay_->screen(), F_DUPFD_CLOEXEC, 0);
     screenFile_ = fd >= 0 ? fdopen(fd, "r+") : nullptr;
@@ -97,6 +101,15 @@ bool TerminalSession::end() {
         tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
     crashOutput = STDOUT_FILENO;
     return tookAll_;
+}
+
+void TerminalSession::suspend() {
+    endwin();
+    relay_->waitUntilPassedOn(endBound);
+    if (haveSavedTerminal) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    HostInput::stopAsTstpWould();
+    setRaw();
+    refresh();  // ncurses takes its modes and the screen again
 }
 
 void TerminalSession::followSize() {

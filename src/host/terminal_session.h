@@ -27,6 +27,10 @@ class TerminalSession {
     // look (the relay's changes, for the machine's loop).
     TerminalRelay::Changes takeChanges() { return relay_->takeChanges(); }
 
+    // SIGTSTP: gives the terminal back, stops the process, and takes the terminal again once
+    // it is continued; the screen must then be drawn whole.
+    void suspend();
+
     // Gives the terminal back (the destructor does, if not done): whether it took all that
     // ncurses wrote, its own ending included, so that what follows can be written to it.
     bool end();
