@@ -13,6 +13,7 @@
 #include "tu/frequency_tracker.h"
 #include "tu/input_ring.h"
 #include "tu/pair_keying.h"
+#include "voice_like.h"
 
 namespace {
 
@@ -155,6 +156,54 @@ TEST(FrequencyTracker, AKeyedPairThatHasGoneIsLeftForOneThatKeys) {
               c.states.end());
     EXPECT_EQ(c.states.back(), State::locked);
     EXPECT_NEAR(c.lowHz.back(), 1800, 3);
+}
+
+TEST(FrequencyTracker, AWholeSearchLetsGoOfAPairThatNoLongerKeys) {
+    // A station at 1500 Hz for 4 s, then two steady tones on its pair (as voice's harmonics
+    // hold a vowel) for 5 s, then beside them a station at 800 Hz. Kept as long as it stood
+    // there, the pair that had keyed once held the tracker, and the station was never found.
+    std::vector<float> audio = channel::renderScene(stationAt(1500, 170, 30)).audio;
+    audio.resize(4 * rate);
+    const std::vector<float> second = channel::renderScene(stationAt(800, 170, 30)).audio;
+    const std::size_t steadyFrom = audio.size(), secondFrom = steadyFrom + 5 * rate;
+    audio.resize(secondFrom + second.size());
+    for (std::size_t i = steadyFrom; i < audio.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        audio[i] += static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 1500 * t) +
+                                       0.3 * std::sin(2 * std::numbers::pi * 1670 * t));
+        if (i >= secondFrom) audio[i] += second[i - secondFrom];
+    }
+    tu::TrackerSettings settings;
+    settings.searchAll = true;
+    const Course c = track(audio, settings);
+    const auto update = [](std::size_t sample) {
+        return sample / tu::FrequencyTracker::updateEvery;
+    };
+    EXPECT_EQ(c.states[update(steadyFrom)], State::locked);
+    EXPECT_NEAR(c.lowHz[update(steadyFrom)], 1500, 3);
+    // Let go within 3 s of its last keying (a second of it is still in the keying test's span).
+    EXPECT_EQ(c.states[update(steadyFrom + 3 * rate)], State::searching);
+    EXPECT_EQ(c.states.back(), State::locked);
+    EXPECT_NEAR(c.lowHz.back(), 800, 3);
+}
+
+TEST(FrequencyTracker, AWholeSearchFollowsNoPairOfVoicesHarmonics) {
+    // Voice's harmonics form pairs at the shift that key for a moment now and then. A search
+    // that took one of those followed it as long as the voice went on, and the squelch let its
+    // syllables through as characters.
+    channel::ChannelSettings hiss;
+    hiss.snrDb = 20;
+    for (const std::uint32_t seed : {21u, 5u}) {
+        hiss.seed = seed;
+        const auto voice = channel::passThroughChannel(
+            channel::voiceLike(300 * rate, rate, 0.02, seed), rate, hiss);
+        tu::TrackerSettings settings;
+        settings.searchAll = true;
+        const Course c = track(voice, settings);
+        const auto following = std::count_if(c.states.begin(), c.states.end(),
+                                             [](State s) { return s != State::searching; });
+        EXPECT_EQ(following, 0) << seed;
+    }
 }
 
 // A second of the two tones, each on or off per frame of `frameSamples`, in light noise.

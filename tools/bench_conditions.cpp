@@ -161,8 +161,10 @@ class Table {
         for (const bool space : {true, false}) {
             Scene scene = stationScene(n_ / 2, 7, 10);
             scene.channel.toneFade = ToneFade{space ? 2295.0 : 2125.0, 20, 170};
-            add("besides", space ? "space tone 20 dB down" : "mark tone 20 dB down", "≤ 2 %",
-                {scene});
+            const std::string name = space ? "space tone 20 dB down" : "mark tone 20 dB down";
+            add("besides", name, "≤ 2 %", {scene});
+            // Found as well: the keying test passes only now and then on such a pair.
+            add("besides", name + ", --mark auto", "≤ 2 %", {scene}).settings.autoMark = true;
         }
         for (const double offset : {100.0, -100.0}) {
             Scene scene = stationScene(n_ / 2, 8, 0);

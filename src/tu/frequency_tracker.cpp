@@ -21,6 +21,12 @@ constexpr int keptWithoutBothFor = 12;  // updates (3 s) that a followed pair ma
 constexpr double fadedShare = 0.003;    // the weaker tone's share in a pair already followed
 constexpr double keyedAgainstStrongest = 0.25;
 constexpr unsigned settleUpdates = 3;
+// In a whole search, a pair followed whose two tones stand there but has not keyed for this
+// many updates (2 s) is let go and the search starts again: voice's harmonics key for a moment
+// now and then, a keyed signal in nearly every update, down to -10 dB.
+constexpr int letGoUnkeyedAfter = 8;
+// A search takes a pair of both tones once it has keyed in this many updates in a row.
+constexpr int foundAfterUpdates = 3;
 constexpr double cleanFloor = 0.01;  // of the strongest pair's score: what counts as a tone
 // How plainly a pair must stand alone in the spectrum (pairStandsAlone) to be followed.
 constexpr double aloneToFollow = 3.0;
@@ -137,6 +143,11 @@ bool FrequencyTracker::keysAt(double lowHz, bool loneMark) {
                         loneMark);
 }
 
+bool FrequencyTracker::keyedHere() {
+    if (!keyedHere_) keyedHere_ = keysAt(lowHz_);
+    return *keyedHere_;
+}
+
 FrequencyTracker::Survey FrequencyTracker::survey(const PowerSpectrum& spectrum) {
     PairSearch search;
     search.shiftHz = shiftHz_;
@@ -178,6 +189,14 @@ void FrequencyTracker::follow(const PowerSpectrum& spectrum) {
         search(s);
         return;
     }
+    keyedHere_.reset();
+    if (settings_.searchAll) {
+        sinceKeyed_ = keyedHere() ? 0 : sinceKeyed_ + 1;
+        if (sinceKeyed_ >= letGoUnkeyedAfter && pairScore(spectrum, lowHz_, s.keyed) > s.present) {
+            letGo();
+            return;
+        }
+    }
     judge(s);
     const PairFound near = nearest(s);
     if (settings_.searchAll && moveElsewhere(s, near)) return;
@@ -194,14 +213,42 @@ void FrequencyTracker::search(const Survey& s) {
         lockWithShift(s);
         return;
     }
+    if (foundInARow_ > 0) {
+        confirmFound(s);
+        return;
+    }
     PairSearch all = s.nearby;
     all.lowestHz = settings_.lowestHz;
     all.highestHz = settings_.highestHz;
     const PairFound anywhere = findStrongestPair(s.spectrum, all);
     if (anywhere.score > s.present && anywhere.score > 0 &&
         pairStandsAlone(s.spectrum, anywhere.lowHz, shiftHz_) >= aloneToFollow &&
-        keysAt(anywhere.lowHz))
-        moveTo(anywhere.lowHz);
+        keysAt(anywhere.lowHz)) {
+        // Where one tone is far down, the keying test passes only now and then: such a pair
+        // is taken at once, as voice's harmonics come in pairs of both tones.
+        if (pairScore(s.spectrum, anywhere.lowHz, s.keyed) <= s.present) {
+            moveTo(anywhere.lowHz);
+            return;
+        }
+        foundInARow_ = 1;
+        foundHz_ = anywhere.lowHz;
+    }
+}
+
+void FrequencyTracker::confirmFound(const Survey& s) {
+    // A pair found is taken once it has keyed in updates in a row where it was found: voice's
+    // harmonics key for a moment. Another pair may be the strongest meanwhile (a lone tone
+    // where one of the pair's is down).
+    PairSearch there = s.nearby;
+    there.lowestHz = foundHz_ - settings_.halfWidthHz;
+    there.highestHz = foundHz_ + settings_.halfWidthHz;
+    const PairFound again = findStrongestPair(s.spectrum, there);
+    foundInARow_ = again.score > 0 && keysAt(again.lowHz) ? foundInARow_ + 1 : 0;
+    foundHz_ = again.lowHz;
+    if (foundInARow_ >= foundAfterUpdates) {
+        foundInARow_ = 0;
+        moveTo(foundHz_);
+    }
 }
 
 void FrequencyTracker::judge(const Survey& s) {
@@ -294,7 +341,7 @@ void FrequencyTracker::stepTo(const Survey& s, const PairFound& near) {
 double FrequencyTracker::smallStep(const Survey& s, const PairFound& near) {
     // A pair keying as FSK does (or a mark idling) moves only as far as both of its tones
     // agree; anything else, such as voice's harmonics gliding, is placed as any pair is.
-    return keysAt(lowHz_) ? agreedStep(s) : near.lowHz - lowHz_;
+    return keyedHere() ? agreedStep(s) : near.lowHz - lowHz_;
 }
 
 double FrequencyTracker::agreedStep(const Survey& s) const {
@@ -318,9 +365,18 @@ double FrequencyTracker::agreedStep(const Survey& s) const {
 
 void FrequencyTracker::moveTo(double lowHz) {
     lowHz_ = lowHz;
+    sinceKeyed_ = 0;  // every pair moved to has just keyed
     if (state_ == State::searching) state_ = State::settling;
     jumped_ = true;
     ++moves_;
+}
+
+void FrequencyTracker::letGo() {
+    state_ = State::searching;
+    shiftHz_ = settings_.shiftHz;
+    keyedInARow_ = 0;
+    betterElsewhere_ = 0;
+    sinceBothTones_ = 1000;
 }
 
 void FrequencyTracker::lockWithShift(const Survey& s) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,9 @@ struct TrackerSettings {
 // Automatic frequency control: estimates the frequency of the pair of tones received (and, in
 // a whole search, which pair and its shift) from an averaged power spectrum of the input,
 // re-estimated every updateEvery samples. It is in one of four states:
-// - searching: a whole search that has found no pair yet follows none;
+// - searching: a whole search that has found no pair yet follows none; a pair of both tones
+//   is taken once it has keyed in three updates in a row (voice's harmonics key for a moment),
+//   one with a tone far down at once;
 // - settling: a pair is followed (the set one, or one found) that has not yet keyed with both
 //   tones; it follows the strongest pair nearby, and in a whole search may move to a stronger
 //   one elsewhere;
@@ -39,6 +42,8 @@ struct TrackerSettings {
 //   tones agree, so that a neighbour's tone or a carrier beside one of them cannot pull it;
 // - moving: the keyed pair followed has gone (or shown one tone alone for 3 s): the tracker
 //   moves to the strongest keyed pair in range (anywhere, in a whole search).
+// In a whole search, a pair followed whose two tones stand there without keying for 2 s is let
+// go, and the search starts again: it was voice, or a carrier on each tone.
 // While no pair stands clearly above the noise it holds the last estimate.
 class FrequencyTracker {
   public:
@@ -87,6 +92,7 @@ class FrequencyTracker {
     void follow(const PowerSpectrum& spectrum);
     Survey survey(const PowerSpectrum& spectrum);
     void search(const Survey& s);
+    void confirmFound(const Survey& s);  // the pair a search found, until it has keyed a while
     // The next state of a pair followed: locked or moving once it has keyed.
     void judge(const Survey& s);
     PairFound nearest(const Survey& s) const;
@@ -97,7 +103,10 @@ class FrequencyTracker {
     // The same for a pair that keys: as far as both of its tones agree.
     double agreedStep(const Survey& s) const;
     bool keysAt(double lowHz, bool loneMark = true);
+    bool keyedHere();  // keysAt the pair followed, asked once an update
     void moveTo(double lowHz);
+    // Back to searching: the pair followed (in a whole search) was not a keyed signal.
+    void letGo();
     void lockWithShift(const Survey& s);
 
     TrackerSettings settings_;
@@ -123,6 +132,12 @@ class FrequencyTracker {
     int sinceBothTones_ = 1000;
     // Moving (and before the first lock): updates since the pair followed was last locked.
     int sinceLocked_ = 0;
+    // Searching: updates in a row that found a keyed pair, at foundHz_.
+    int foundInARow_ = 0;
+    double foundHz_ = 0;
+    // Updates since the pair followed last keyed (pairKeys), and whether it did in this one.
+    int sinceKeyed_ = 0;
+    std::optional<bool> keyedHere_;
     // A whole search: updates in a row that found a much stronger pair elsewhere.
     int betterElsewhere_ = 0;
     double standsAlone_ = 1e9;  // before the first update, nothing is known against a signal
