@@ -106,9 +106,13 @@ class Station : public testing::Test {
         // Silence after it, beyond the end of the run: past its file, the plugin repeats what it
         // has in its buffer.
         samples.resize(samples.size() + 30 * 8000, 0.0f);
+        // The input device is read in stereo (as `null` offers it): the same on both channels.
+        std::vector<float> stereo;
+        for (const float sample : samples)
+            stereo.insert(stereo.end(), {sample, sample});
         std::ofstream(path("in.f32"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(samples.data()),
-                   static_cast<std::streamsize>(samples.size() * sizeof(float)));
+            .write(reinterpret_cast<const char*>(stereo.data()),
+                   static_cast<std::streamsize>(stereo.size() * sizeof(float)));
     }
     // What came out of the output device, as a WAV file for minimodem.
     std::string outputAsWav() const {

@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "afsk_signal.h"
+#include "channel_model.h"
+#include "pc/uart.h"
 #include "pc/user_error.h"
+#include "station_text.h"
+#include "tu/afsk_demodulator.h"
 #include "tu/alsa_capture.h"
 #include "tu/alsa_playback.h"
 #include "tu/audio_devices.h"
@@ -96,8 +101,12 @@ TEST(AudioDevices, TheUsersOwnPcmsAreListed) {
 }
 
 TEST(AlsaCapture, GivesTheDevicesSamplesAfterItsLeadOfSilence) {
+    // The device is read in stereo (as `null` offers it): the same on both channels.
     const std::vector<float> recording = ramp(12000);
-    writeFloats(alsaHome() / "in.f32", recording);
+    std::vector<float> stereo;
+    for (const float sample : recording)
+        stereo.insert(stereo.end(), {sample, sample});
+    writeFloats(alsaHome() / "in.f32", stereo);
     auto report = std::make_shared<tu::LiveAudioReport>();
     tu::AlsaCapture capture("rtty_in", 300, report);
     EXPECT_EQ(report->status().inputRate, 8000);
@@ -219,6 +228,95 @@ TEST(AlsaCapture, ADeviceAtAnotherRateIsBroughtToTheModemsRateAtItsLevel) {
                     rate / 8000.0, 0.05 * rate / 8000.0)
             << rate;
         EXPECT_NEAR(block.back(), 0.25, 1e-3) << rate;
+    }
+}
+
+// A device that plays a recording as a sound card gives it: interleaved frames of its
+// channels at its rate, as many as are asked for, until the recording is over.
+class PlayingStream : public tu::PcmStream {
+  public:
+    PlayingStream(std::vector<float> frames, int channels, int rate)
+        : frames_(std::move(frames)), channels_(channels), rate_(rate) {}
+    int rate() const override { return rate_; }
+    int channels() const override { return channels_; }
+    long read(std::span<float> out) override {
+        const std::size_t n = std::min(out.size(), frames_.size() - next_) /
+                              static_cast<std::size_t>(channels_) *
+                              static_cast<std::size_t>(channels_);
+        std::copy_n(frames_.begin() + static_cast<std::ptrdiff_t>(next_), n, out.begin());
+        next_ += n;
+        return static_cast<long>(n / static_cast<std::size_t>(channels_));
+    }
+    long write(std::span<const float> in) override { return static_cast<long>(in.size()); }
+    long queued() override { return 0; }
+    int recover(int) override { return 0; }
+    void drain() override {}
+
+  private:
+    std::vector<float> frames_;
+    int channels_, rate_;
+    std::size_t next_ = 0;
+};
+
+// A live device is heard as a recording is: of a stereo device the channel that carries the
+// signal (the other holding only noise), or the one forced; at any rate from 8 to 192 kHz.
+TEST(AlsaCapture, AStereoDeviceIsHeardOnTheChannelWithTheSignalAtAnyRate) {
+    struct Case {
+        int rate, channels;
+        int signalIn;  // the channel
+        tu::InputChannel choice;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {96000, 2, 1, tu::InputChannel::automatic, true},
+        {192000, 2, 0, tu::InputChannel::automatic, true},
+        {44100, 2, 1, tu::InputChannel::automatic, true},
+        {96000, 1, 0, tu::InputChannel::automatic, true},
+        {96000, 2, 1, tu::InputChannel::right, true},
+        {96000, 2, 1, tu::InputChannel::left, false},
+    };
+    const std::vector<std::uint8_t> codes = channel::murrayCodesOf(channel::stationText(30, 2));
+    for (const Case& c : cases) {
+        channel::SignalSettings signal;
+        signal.rate = c.rate;
+        signal.leadSeconds = 1.5;
+        const std::vector<float> audio = channel::afskSignal(codes, signal);
+        const std::vector<float> noise = channel::whiteNoise(audio.size(), 0.01, 3);
+        std::vector<float> frames;
+        for (std::size_t i = 0; i < audio.size(); ++i) {
+            for (int channel = 0; channel < c.channels; ++channel)
+                frames.push_back(channel == c.signalIn ? 0.5f * audio[i] : noise[i]);
+        }
+        auto report = std::make_shared<tu::LiveAudioReport>();
+        tu::AlsaCapture capture(
+            "dev", 0, report, [] { return std::int64_t{0}; },
+            [&](const std::string&, tu::PcmStream::Direction, const tu::PcmStream::Request&,
+                std::string&) -> std::unique_ptr<tu::PcmStream> {
+                return std::make_unique<PlayingStream>(frames, c.channels, c.rate);
+            },
+            c.choice);
+        EXPECT_EQ(report->status().inputRate, c.rate);
+        std::vector<float> heard, block(160);
+        for (std::size_t got = 1; got > 0;) {
+            got = capture.read(block);
+            heard.insert(heard.end(), block.begin(), block.begin() + static_cast<long>(got));
+        }
+        EXPECT_NEAR(static_cast<double>(heard.size()),
+                    static_cast<double>(audio.size()) * 8000 / c.rate, 100)
+            << c.rate;
+        tu::AfskDemodulator demodulator({});
+        demodulator.setFrame(tu::Frame::from(pc::lineSettingsFrom(2560, 0x04)));
+        std::vector<tu::DecodedCharacter> decoded;
+        demodulator.push(heard, decoded);
+        demodulator.finish(decoded);
+        std::vector<std::uint8_t> bytes;
+        for (const tu::DecodedCharacter& d : decoded)
+            bytes.push_back(d.byte);
+        if (c.decodes) {
+            EXPECT_EQ(bytes, codes) << c.rate << " Hz, " << c.channels << " channels";
+        } else {
+            EXPECT_LT(bytes.size(), 3u) << c.rate << " Hz, the other channel forced";
+        }
     }
 }
 

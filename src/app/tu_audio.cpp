@@ -21,7 +21,8 @@ std::unique_ptr<tu::SampleSource> openAudioInput(SoftwareTuLine& line,
                                                  std::shared_ptr<tu::LiveAudioReport> report) {
     if (const auto* card = std::get_if<SoundCard>(&line.input))
         return std::make_unique<tu::AlsaCapture>(card->device, tu::liveInputLead(line.settings),
-                                                 std::move(report));
+                                                 std::move(report), tu::steadyNs, tu::AlsaPcm::open,
+                                                 line.settings.channel);
     if (const auto* file = std::get_if<AudioFile>(&line.input))
         return std::make_unique<tu::AudioFileReader>(file->path, tu::modemRate,
                                                      line.settings.channel);

@@ -30,11 +30,12 @@ std::int64_t samplesIn(std::int64_t ns) {
 
 AlsaCapture::AlsaCapture(std::string device, std::int64_t leadSamples,
                          std::shared_ptr<LiveAudioReport> report, MonotonicNs clock,
-                         PcmOpener opener)
+                         PcmOpener opener, InputChannel channel)
     : device_(std::move(device)),
       report_(std::move(report)),
       clock_(std::move(clock)),
       opener_(std::move(opener)),
+      channel_(channel),
       lead_(leadSamples) {
     const std::string problem = open();
     if (!problem.empty()) throw pc::UserError(unopenedDeviceMessage(problem, "input"));
@@ -46,9 +47,11 @@ std::string AlsaCapture::open() {
     std::string error;
     pcm_ = opener_(device_, PcmStream::Direction::capture, captureRequest(), error);
     if (!pcm_) return error;
-    if (pcm_->rate() != rate_) {
+    // The same device back keeps its filter's history and the channel chosen.
+    if (pcm_->rate() != rate_ || !conditioner_ || pcm_->channels() != conditioner_->channels()) {
         rate_ = pcm_->rate();
-        converter_ = std::make_unique<RateConverter>(rate_, modemRate, false);
+        conditioner_ =
+            std::make_unique<InputConditioner>(channel_, pcm_->channels(), rate_, modemRate, false);
     }
     lastReadNs_ = clock_();
     LiveAudioStatus& status = report_->status();
@@ -88,7 +91,8 @@ bool AlsaCapture::refill() {
         loseInput(lostSinceNs_);  // the time it was away
         return false;
     }
-    deviceSamples_.resize(chunkFrames);
+    const auto channels = static_cast<std::size_t>(conditioner_->channels());
+    deviceSamples_.resize(chunkFrames * channels);
     long got = pcm_->read(deviceSamples_);
     if (got < 0 && !meansDeviceGone(static_cast<int>(got))) {
         // An overrun: what came in since the last read is gone.
@@ -106,14 +110,14 @@ bool AlsaCapture::refill() {
     }
     if (got == 0) return false;
     lastReadNs_ = clock_();
-    deviceSamples_.resize(static_cast<std::size_t>(got));
+    deviceSamples_.resize(static_cast<std::size_t>(got) * channels);
     pendingNext_ = 0;
-    if (!converter_->converts()) {
+    if (conditioner_->passesAsItIs()) {
         pending_.swap(deviceSamples_);
         return true;
     }
     pending_.clear();
-    converter_->push(deviceSamples_, pending_);
+    conditioner_->push(deviceSamples_, pending_);
     return !pending_.empty();
 }
 

@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "tu/alsa_pcm.h"
+#include "tu/input_conditioner.h"
 #include "tu/live_audio_status.h"
-#include "tu/rate_converter.h"
 #include "tu/sample_source.h"
 
 namespace tu {
 
-// A sound device's capture as the terminal unit's input: mono at the modem's rate (resampled
-// from the device's), read as it comes in, never waiting. The stream begins with `leadSamples`
+// A sound device's capture as the terminal unit's input, heard as a recording is (the
+// InputConditioner: of a stereo device the channel that carries the signal, or the one
+// forced; any rate from 8 to 192 kHz brought to the modem's), read as it comes in, never
+// waiting. The stream begins with `leadSamples`
 // of silence, so that a receiver that reads ahead of its clock by that much finds what it
 // wants already there rather than waiting for samples that have not come: the delay from the
 // device to the screen is fixed, and how fast the device delivers does not matter to what is
@@ -26,7 +28,7 @@ class AlsaCapture : public SampleSource {
     // Throws pc::UserError when the device cannot be opened at the start.
     AlsaCapture(std::string device, std::int64_t leadSamples,
                 std::shared_ptr<LiveAudioReport> report, MonotonicNs clock = steadyNs,
-                PcmOpener opener = AlsaPcm::open);
+                PcmOpener opener = AlsaPcm::open, InputChannel channel = InputChannel::automatic);
     ~AlsaCapture() override;
     AlsaCapture(const AlsaCapture&) = delete;
     AlsaCapture& operator=(const AlsaCapture&) = delete;
@@ -48,7 +50,8 @@ class AlsaCapture : public SampleSource {
     MonotonicNs clock_;
     PcmOpener opener_;
     std::unique_ptr<PcmStream> pcm_;
-    std::unique_ptr<RateConverter> converter_;
+    InputChannel channel_;
+    std::unique_ptr<InputConditioner> conditioner_;
     int rate_ = 0;
     std::int64_t lead_;
     bool reading_ = false;  // the run has begun to read

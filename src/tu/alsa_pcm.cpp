@@ -80,15 +80,18 @@ std::string AlsaPcm::setUp(Direction direction, const Request& request) {
     if (!chosen) return "offers no sample format of 8 to 32 bits";
     format_ = chosen->ours;
     formatName_ = snd_pcm_format_name(chosen->alsa);
-    unsigned channels = 1;
+    // A stereo input is heard on the channel that carries the signal: both are read.
+    unsigned channels = direction == Direction::capture ? 2 : 1;
     if (snd_pcm_hw_params_set_channels_near(pcm_, hw, &channels) < 0) return "no channel count";
     channels_ = static_cast<int>(channels);
     unsigned rate = static_cast<unsigned>(request.rate);
     if (snd_pcm_hw_params_set_rate_near(pcm_, hw, &rate, nullptr) < 0) return "no sample rate";
-    if (rate < static_cast<unsigned>(lowestAudioRate) ||
-        rate > static_cast<unsigned>(highestAudioRate)) {
+    // Capture is brought to the modem's rate from any rate a recording may have; playback
+    // runs at a rate the transmitter writes.
+    const int highest = direction == Direction::capture ? highestInputRate : highestAudioRate;
+    if (rate < static_cast<unsigned>(lowestAudioRate) || rate > static_cast<unsigned>(highest)) {
         return "runs at " + std::to_string(rate) + " Hz, out of range (" +
-               std::to_string(lowestAudioRate) + " to " + std::to_string(highestAudioRate) + " Hz)";
+               std::to_string(lowestAudioRate) + " to " + std::to_string(highest) + " Hz)";
     }
     rate_ = static_cast<int>(rate);
     unsigned buffer = static_cast<unsigned>(request.bufferMicros);
@@ -120,12 +123,15 @@ AlsaPcm::~AlsaPcm() {
 }
 
 long AlsaPcm::read(std::span<float> out) {
-    raw_.resize(out.size() * static_cast<std::size_t>(frameBytes_));
-    const snd_pcm_sframes_t got = snd_pcm_readi(pcm_, raw_.data(), out.size());
+    const std::size_t frames = out.size() / static_cast<std::size_t>(channels_);
+    raw_.resize(frames * static_cast<std::size_t>(frameBytes_));
+    const snd_pcm_sframes_t got = snd_pcm_readi(pcm_, raw_.data(), frames);
     if (got == -EAGAIN) return 0;
     if (got < 0) return got;
-    for (snd_pcm_sframes_t i = 0; i < got; ++i)  // the first channel
-        out[static_cast<std::size_t>(i)] = decodeSample(raw_.data() + i * frameBytes_, format_);
+    const std::size_t sampleBytes = bytesPerSample(format_);
+    const auto samples = static_cast<std::size_t>(got) * static_cast<std::size_t>(channels_);
+    for (std::size_t i = 0; i < samples; ++i)
+        out[i] = decodeSample(raw_.data() + i * sampleBytes, format_);
     return got;
 }
 

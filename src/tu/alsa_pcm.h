@@ -12,10 +12,11 @@ struct _snd_pcm;
 
 namespace tu {
 
-// One open ALSA PCM of a sound device, capture or playback, as mono float samples at the rate
-// the device runs at. The device's own sample format and channel count are converted here; its
-// rate is kept (ALSA's plug layer is not asked to resample), so that the caller resamples with
-// a filter of its own choosing. Never blocks, except in drain().
+// One open ALSA PCM of a sound device, capture or playback, as float samples at the rate the
+// device runs at: capture in the device's channels (two where it offers them), for the caller
+// to choose among; playback mono, the same on every channel. The device's own sample format is
+// converted here; its rate is kept (ALSA's plug layer is not asked to resample), so that the
+// caller resamples with a filter of its own choosing. Never blocks, except in drain().
 class AlsaPcm : public PcmStream {
   public:
     // Opens and sets up `device` (an ALSA name: "default", "plughw:1,0", a PCM of one's own);
@@ -27,6 +28,7 @@ class AlsaPcm : public PcmStream {
     AlsaPcm& operator=(const AlsaPcm&) = delete;
 
     int rate() const override { return rate_; }
+    int channels() const override { return direction_ == Direction::capture ? channels_ : 1; }
     long read(std::span<float> out) override;
     long write(std::span<const float> in) override;
     long queued() override;

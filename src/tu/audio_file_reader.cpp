@@ -90,11 +90,10 @@ AudioFileReader::AudioFileReader(const std::string& path, int rate, InputChannel
         file_ = nullptr;
         fail(path, "holds no audio");
     }
-    converter_ = std::make_unique<RateConverter>(fileRate_, rate, true);
-    length_ = converter_->outputLength(info.frames);
+    conditioner_ = std::make_unique<InputConditioner>(channel, channels_, fileRate_, rate, true);
+    length_ = conditioner_->outputLength(info.frames);
     pcm16_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
-    chooser_ = std::make_unique<ChannelChooser>(channel, channels_, fileRate_);
-    if (!chooser_->decided() && info.seekable) chooseChannel(path);
+    if (!conditioner_->chooser().decided() && info.seekable) chooseChannel(path);
 }
 
 AudioFileReader::~AudioFileReader() {
@@ -107,30 +106,32 @@ void AudioFileReader::chooseChannel(const std::string& path) {
     const QuietStandardError quiet;
     const auto channels = static_cast<std::size_t>(channels_);
     const auto most = static_cast<sf_count_t>(choosingSeconds) * fileRate_;
-    for (sf_count_t read = 0; read < most && !chooser_->decided();) {
+    ChannelChooser& chooser = conditioner_->chooser();
+    for (sf_count_t read = 0; read < most && !chooser.decided();) {
         frames_.resize(blockFrames * channels);
         const sf_count_t got = sf_readf_float(file_, frames_.data(), blockFrames);
         if (got <= 0) break;
-        chooser_->look(
+        chooser.look(
             std::span<const float>(frames_).first(static_cast<std::size_t>(got) * channels));
         read += got;
     }
-    chooser_->lookedEnough();
+    chooser.lookedEnough();
     if (sf_seek(file_, 0, SEEK_SET) != 0) fail(path, "cannot be read again from its start");
 }
 
-void AudioFileReader::readFrames(std::size_t frames, std::vector<float>& mono) {
+std::size_t AudioFileReader::readFrames(std::size_t frames, std::vector<float>& out) {
     // 16-bit PCM is read as integers and scaled here, as libsndfile itself would scale it, in
-    // a loop the compiler vectorises.
+    // a loop the compiler vectorises. Mono at the modem's rate is read straight into `out`.
     const QuietStandardError quiet;
     const auto wanted = static_cast<sf_count_t>(frames);
     const auto channels = static_cast<std::size_t>(channels_);
-    const std::size_t start = mono.size();
+    const std::size_t start = out.size();
+    const bool straight = conditioner_->passesAsItIs();
     sf_count_t got = 0;
     float* into = nullptr;
-    if (channels == 1) {
-        mono.resize(start + frames);
-        into = mono.data() + start;
+    if (straight) {
+        out.resize(start + frames);
+        into = out.data() + start;
     } else {
         frames_.resize(frames * channels);
         into = frames_.data();
@@ -147,26 +148,24 @@ void AudioFileReader::readFrames(std::size_t frames, std::vector<float>& mono) {
     }
     if (got < wanted) fileEnded_ = true;
     const auto n = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
-    if (channels == 1) {
-        mono.resize(start + n);
+    if (straight) {
+        out.resize(start + n);
     } else {
-        chooser_->push(std::span<const float>(frames_).first(n * channels), mono);
+        conditioner_->push(std::span<const float>(frames_).first(n * channels), out);
     }
+    return n;
 }
 
 bool AudioFileReader::refill() {
     pendingNext_ = 0;
     pending_.clear();
-    if (!converter_->converts()) {
-        // At the modem's rate the samples are read straight into what is handed out.
-        if (!fileEnded_) readFrames(blockFrames, pending_);
-        return !pending_.empty();
+    const std::size_t read = fileEnded_ ? 0 : readFrames(blockFrames, pending_);
+    if (!conditioner_->converts()) return !pending_.empty();
+    // Past the end of the file, silence flushes the rate converter's delay out.
+    if (read == 0) {
+        frames_.assign(blockFrames * static_cast<std::size_t>(channels_), 0.0f);
+        conditioner_->push(frames_, pending_);
     }
-    input_.clear();
-    if (!fileEnded_) readFrames(blockFrames, input_);
-    // Past the end of the file, silence flushes the filter's delay out.
-    if (fileEnded_ && input_.empty()) input_.assign(blockFrames, 0.0f);
-    converter_->push(input_, pending_);
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tu/channel_chooser.h"
-#include "tu/rate_converter.h"
+#include "tu/input_conditioner.h"
 #include "tu/sample_source.h"
 
 struct sf_private_tag;
@@ -20,9 +20,9 @@ inline constexpr int highestAudioRate = 48000;
 inline constexpr int highestInputRate = 192000;
 
 // An audio file through libsndfile: WAV or any other format it reads, 8 to 192 kHz, any sample
-// format; of a stereo file the channel chosen (ChannelChooser: left to choose, the one that
-// carries the signal, judged on the file's opening before anything is read), brought to the
-// modem's rate where it differs (RateConverter).
+// format, heard through the InputConditioner: of a stereo file the channel chosen (left to
+// choose, the one that carries the signal, judged on the file's opening before anything is
+// read), brought to the modem's rate where it differs.
 // A file that cannot be used throws pc::UserError with a one-line message naming it.
 class AudioFileReader : public SampleSource {
   public:
@@ -38,17 +38,17 @@ class AudioFileReader : public SampleSource {
     std::int64_t length() const { return length_; }
     int fileRate() const { return fileRate_; }
     int fileChannels() const { return channels_; }
-    InputChannel channel() const { return chooser_->choice(); }  // as chosen
+    InputChannel channel() const { return conditioner_->chooser().choice(); }  // as chosen
 
   private:
     bool refill();  // more samples at the modem's rate into pending_; false at the end
-    // Appends up to `frames` frames from the file, made mono, at its rate.
-    void readFrames(std::size_t frames, std::vector<float>& mono);
+    // Appends what up to `frames` frames from the file give, as the modem hears them; gives
+    // how many frames were read.
+    std::size_t readFrames(std::size_t frames, std::vector<float>& out);
     void chooseChannel(const std::string& path);
 
     sf_private_tag* file_ = nullptr;
-    std::unique_ptr<ChannelChooser> chooser_;
-    std::unique_ptr<RateConverter> converter_;
+    std::unique_ptr<InputConditioner> conditioner_;
     int fileRate_ = 0;
     int channels_ = 1;
     std::int64_t length_ = 0;
@@ -56,7 +56,7 @@ class AudioFileReader : public SampleSource {
     bool fileEnded_ = false;
     bool ended_ = false;  // every sample delivered, or the file held fewer than it said
     bool pcm16_ = false;
-    std::vector<float> frames_, input_, pending_;
+    std::vector<float> frames_, pending_;
     std::vector<short> shorts_;
     std::size_t pendingNext_ = 0;
 };

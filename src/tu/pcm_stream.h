@@ -6,9 +6,10 @@
 
 namespace tu {
 
-// An open sound device's stream as the live capture and playback use it: mono float samples
-// at the device's rate, never blocking (except in drain()). ALSA's PCM is the real one; tests
-// give streams that fail as unplugged devices do.
+// An open sound device's stream as the live capture and playback use it: float samples at the
+// device's rate, never blocking (except in drain()); capture gives the device's channels
+// interleaved, playback takes mono. ALSA's PCM is the real one; tests give streams that fail
+// as unplugged devices do, or that play a recording as a device would.
 class PcmStream {
   public:
     enum class Direction { capture, playback };
@@ -21,7 +22,10 @@ class PcmStream {
 
     virtual ~PcmStream() = default;
     virtual int rate() const = 0;
-    // Frames read or written (0: none can be now), or a negative error code (-errno).
+    // Capture: the samples of each frame.
+    virtual int channels() const { return 1; }
+    // Frames read or written (0: none can be now), or a negative error code (-errno). A read
+    // fills `out` with whole frames, interleaved.
     virtual long read(std::span<float> out) = 0;
     virtual long write(std::span<const float> in) = 0;
     // Playback: frames queued and not yet played, or a negative error code.
