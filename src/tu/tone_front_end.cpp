@@ -83,6 +83,7 @@ void ToneFrontEnd::setBaud(double baud) {
     offset_ = pushed_ - 1;
 
     blanker_.setRate(outputRate());
+    shadow_ = std::make_unique<NeighbourShadow>(outputRate());
     baud_ = baud;
     buildFilters(tracker_.shiftHz());
     tunedLowHz_ = -1;
@@ -235,10 +236,13 @@ void ToneFrontEnd::filter(std::span<const float> samples, std::vector<ToneSample
         // A real tone of amplitude A is A/2 after mixing: the filters' scale makes it A again.
         const auto [high, low, above, below] = filters_->pushPower(y);
         ToneSample s;
-        s.mark = static_cast<float>(std::sqrt(settings_.reverse ? high : low));
-        s.space = static_cast<float>(std::sqrt(settings_.reverse ? low : high));
         s.noiseBelow = static_cast<float>(below * referenceGain_);
         s.noiseAbove = static_cast<float>(above * referenceGain_);
+        const PairEnvelopes pair =
+            shadow_->pass({static_cast<float>(std::sqrt(low)), static_cast<float>(std::sqrt(high))},
+                          s.noiseBelow, s.noiseAbove);
+        s.mark = settings_.reverse ? pair.high : pair.low;
+        s.space = settings_.reverse ? pair.low : pair.high;
         out.push_back(s);
     }
     blockSum_ = blockSum;

@@ -9,6 +9,7 @@
 #include "tu/impulse_blanker.h"
 #include "tu/input_ring.h"
 #include "tu/mirrored_correlators.h"
+#include "tu/neighbour_shadow.h"
 #include "tu/tone_plan.h"
 
 namespace tu {
@@ -112,6 +113,8 @@ class ToneFrontEnd {
     // The pair's two tones, and the reference filters below and above it, at their offsets
     // from the middle of the pair.
     std::unique_ptr<MirroredCorrelators> filters_;
+    // Puts right the tone filter that a close neighbour's tone lies over.
+    std::unique_ptr<NeighbourShadow> shadow_;
     double tunedLowHz_ = 0;
     double baud_ = 45;
     double shiftHz_ = 0;  // the filters'; the tracker's, once found
