@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <numbers>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tu/frame.h"
@@ -38,15 +41,29 @@ std::vector<bool> keyed(const std::vector<int>& codes, int lead, int tail = 200)
     return line;
 }
 
+// A static crash as the filters see it: while it lasts, this many times the tones' amplitude in
+// each filter, the pair's and the reference filters alike (it spreads over the band).
+struct Crash {
+    std::size_t at = 0, samples = 5;
+    double overTone = 0;
+};
+
 struct Channel {
     float mark = 1, space = 1;  // the tones' amplitudes
     double noise = 1e-4;        // the noise power in one filter
     unsigned seed = 1;
 };
 
+// What changes on the channel as it goes: the tones' gain at each sample (QSB), a crash.
+struct Disturbance {
+    std::function<double(std::size_t)> gain;
+    std::optional<Crash> crash;
+};
+
 // The matched filters' output for that line: each filter's envelope over the bit that ends at
 // each sample, with the noise in it, and the reference filters' noise beside the pair.
-tu::ToneHistory historyOf(const std::vector<bool>& line, const Channel& c) {
+tu::ToneHistory historyOf(const std::vector<bool>& line, const Channel& c,
+                          const Disturbance& d = {}) {
     std::mt19937 random(c.seed);
     std::normal_distribution<double> gauss(0, std::sqrt(c.noise / 2));
     tu::ToneHistory history;
@@ -55,15 +72,24 @@ tu::ToneHistory historyOf(const std::vector<bool>& line, const Channel& c) {
         double markShare = 0;
         for (int k = static_cast<int>(n) + 1 - bit; k <= static_cast<int>(n); ++k)
             markShare += k < 0 || line[static_cast<std::size_t>(k)] ? 1.0 / bit : 0;
+        // (a filter integrates over a bit: a crash is in it for the part of the bit it fills)
+        double crash = 0;
+        if (d.crash) {
+            for (int k = static_cast<int>(n) + 1 - bit; k <= static_cast<int>(n); ++k)
+                if (k >= 0 && static_cast<std::size_t>(k) >= d.crash->at &&
+                    static_cast<std::size_t>(k) < d.crash->at + d.crash->samples)
+                    crash += d.crash->overTone * c.mark / bit;
+        }
+        const double gain = d.gain ? d.gain(n) : 1;
         const auto envelope = [&](double amplitude) {
-            const double re = amplitude + gauss(random), im = gauss(random);
+            const double re = gain * amplitude + crash + gauss(random), im = gauss(random);
             return static_cast<float>(std::hypot(re, im));
         };
         tu::ToneSample s;
         s.mark = envelope(c.mark * markShare);
         s.space = envelope(c.space * (1 - markShare));
         const auto noise = [&] {
-            const double re = gauss(random), im = gauss(random);
+            const double re = crash + gauss(random), im = gauss(random);
             return static_cast<float>(re * re + im * im);
         };
         s.noiseBelow = noise();
@@ -184,6 +210,99 @@ TEST(LevelTracker, EstimatesEachTonesLevelAndAveragesThemOverTheOver) {
     EXPECT_LT(tracker.over().mark, 1.0);
     tracker.forget();
     EXPECT_FALSE(tracker.known());
+}
+
+double decibels(double level, double truth) {
+    return 20 * std::log10(level / truth);
+}
+
+// The characters of `codes` each start 7.5 bits after the last, from `lead`.
+double startOf(int character, int lead) {
+    return lead + character * 7.5 * bit;
+}
+
+TEST(LevelTracker, AStaticCrashMovesNoLevelByMoreThanADecibel) {
+    const std::vector<int> codes{0b10101, 0b00011, 0b11110, 0b01001, 0b10010, 0b00111};
+    const int lead = 300;
+    const Channel clear{1, 0.3f, 1e-4};
+    const double start = startOf(3, lead);
+    tu::LevelTracker reference(4, 3);
+    reference.setFrame(murray);
+    const tu::ToneLevels truth = reference.around(historyOf(keyed(codes, lead), clear), start, bit);
+    // 5 ms crashes 40 and 60 dB over the mark, from the bits before the character to its end,
+    // at each point of a bit.
+    for (const double db : {40.0, 60.0}) {
+        for (int at = -4 * bit; at < 8 * bit; at += 3) {
+            const Crash crash{static_cast<std::size_t>(start + at), 5, std::pow(10, db / 20)};
+            const tu::ToneHistory history = historyOf(keyed(codes, lead), clear, {{}, crash});
+            tu::LevelTracker tracker(4, 3);
+            tracker.setFrame(murray);
+            for (int k = 0; k < 3; ++k)
+                tracker.follow(tracker.around(history, startOf(k, lead), bit));
+            const tu::ToneLevels hit = tracker.around(history, start, bit);
+            tracker.follow(hit);
+            EXPECT_NEAR(decibels(hit.mark, truth.mark), 0, 1) << db << " dB at " << at;
+            EXPECT_NEAR(decibels(hit.space, truth.space), 0, 1) << db << " dB at " << at;
+            EXPECT_NEAR(10 * std::log10(hit.noise / truth.noise), 0, 1) << db << " dB at " << at;
+            EXPECT_NEAR(decibels(tracker.over().mark, truth.mark), 0, 1) << db << " dB at " << at;
+            EXPECT_NEAR(decibels(tracker.over().space, truth.space), 0, 1) << db << " dB at " << at;
+        }
+    }
+}
+
+TEST(LevelTracker, FollowsQsbAndIsBackWithinACharacterOfADeepFadesEnd) {
+    std::vector<int> codes;
+    constexpr int characters = 80;
+    for (int k = 0; k < characters; ++k)
+        codes.push_back((k * 11 + 5) % 32);
+    const int lead = 300;
+    const auto character = static_cast<std::size_t>(7.5 * bit);
+    struct Case {
+        const char* what;
+        std::function<double(std::size_t)> gain;
+        int firstChecked, lastChecked;  // the characters whose levels are held to the truth
+        double withinDb;
+    };
+    // 30 dB down over characters 10-19, in one step down and one up: within a character of its
+    // end the levels are back. A slow QSB, 10 dB deep at 0.1 Hz (60 characters), followed
+    // character by character.
+    const auto fadeEnd = lead + 20 * character;
+    const Case cases[] = {
+        {"a deep fade's end",
+         [&](std::size_t n) { return n >= lead + 10 * character && n < fadeEnd ? 0.0316 : 1; }, 21,
+         characters - 1, 2},
+        {"slow QSB",
+         [&](std::size_t n) {
+             const double phase = 2 * std::numbers::pi * (static_cast<double>(n) - lead) /
+                                  (60.0 * static_cast<double>(character));
+             return std::pow(10, -5 * (1 - std::cos(phase)) / 20);
+         },
+         2, characters - 1, 2},
+    };
+    // The levels on the channel without the fading, to which the gain is applied.
+    const tu::ToneHistory steady = historyOf(keyed(codes, lead), {1, 1, 1e-4});
+    for (const Case& c : cases) {
+        const tu::ToneHistory history = historyOf(keyed(codes, lead), {1, 1, 1e-4}, {c.gain, {}});
+        tu::LevelTracker tracker(4, 3), reference(4, 3);
+        tracker.setFrame(murray);
+        reference.setFrame(murray);
+        for (int k = 0; k < characters; ++k) {
+            const tu::ToneLevels own = tracker.around(history, startOf(k, lead), bit);
+            const tu::ToneLevels clear = reference.around(steady, startOf(k, lead), bit);
+            tracker.follow(own);
+            reference.follow(clear);
+            if (k < c.firstChecked || k > c.lastChecked) continue;
+            // (the gain at the character's middle)
+            const double gain = c.gain(static_cast<std::size_t>(startOf(k, lead) + 3.5 * bit));
+            const std::string where = std::string(c.what) + ", character " + std::to_string(k);
+            EXPECT_NEAR(decibels(own.mark, gain * clear.mark), 0, c.withinDb) << where;
+            EXPECT_NEAR(decibels(own.space, gain * clear.space), 0, c.withinDb) << where;
+            const tu::ToneLevels& over = tracker.over();
+            EXPECT_NEAR(decibels(over.mark, gain * reference.over().mark), 0, c.withinDb) << where;
+            EXPECT_NEAR(decibels(over.space, gain * reference.over().space), 0, c.withinDb)
+                << where;
+        }
+    }
 }
 
 TEST(SignalGate, OpensOnAKeyedSignalAndNotOnNoiseOrTonesThatRiseTogether) {

@@ -1,15 +1,62 @@
 #include "tu/level_tracker.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "tu/frame_fit.h"
 
 namespace tu {
 
 namespace {
-// The weight of each character in the over's levels.
-constexpr float averaging = 0.25f;
+// The over's levels follow a rise of more than riseBeyond (6 dB: the end of a fade, since a
+// character's levels leave a crash out, a rise they show has held through its bits) within half
+// a character, and any other change over three and a half characters, which steadies them
+// against the noise in a weak tone's few bits.
+constexpr float riseBeyond = 2.0f;
+constexpr float riseCharacters = 0.5f;
+constexpr float steadyCharacters = 3.5f;
+// A bit whose noise stands this far (10 dB) above the median of the character's bits holds a
+// crash.
+constexpr double crashOverMedianNoise = 10;
+
+float shareAfter(float characters) {
+    return 1 - std::exp(-1 / characters);
+}
+
+float followed(float over, float own) {
+    return over +
+           shareAfter(own > riseBeyond * over ? riseCharacters : steadyCharacters) * (own - over);
+}
 }  // namespace
+
+float LevelTracker::noiseAround(const ToneHistory& history, double start, double bitLength) const {
+    // Each bit's noise, from the reference filters; the bits that hold a crash left out.
+    const int bits = frame_.bitsBeforeStop() + 1;
+    std::array<double, 16> perBit{};
+    int n = 0;
+    for (int bit = 0; bit < bits && n < static_cast<int>(perBit.size()); ++bit) {
+        const auto from =
+            std::max(history.begin(), static_cast<std::int64_t>(start + bit * bitLength));
+        const auto to =
+            std::min(history.end(), static_cast<std::int64_t>(start + (bit + 1) * bitLength));
+        if (to > from)
+            perBit[static_cast<std::size_t>(n++)] =
+                history.noisePower(from, to) / (2.0 * static_cast<double>(to - from));
+    }
+    if (n == 0) return 0;
+    std::array<double, 16> sorted = perBit;
+    std::sort(sorted.begin(), sorted.begin() + n);
+    const double ceiling = crashOverMedianNoise * sorted[static_cast<std::size_t>(n / 2)];
+    double sum = 0;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        if (perBit[static_cast<std::size_t>(i)] > ceiling) continue;
+        sum += perBit[static_cast<std::size_t>(i)];
+        ++kept;
+    }
+    return static_cast<float>(sum / kept);
+}
 
 ToneLevels LevelTracker::around(const ToneHistory& history, double start, double bitLength) const {
     const auto held = [&](double position) {
@@ -38,12 +85,7 @@ ToneLevels LevelTracker::around(const ToneHistory& history, double start, double
             own.addSpace(t.space);
         }
     }
-    const auto from = std::max(history.begin(), static_cast<std::int64_t>(start));
-    const auto to =
-        std::min(history.end(), static_cast<std::int64_t>(start + (stopBit + 1) * bitLength));
-    const auto noise = to > from ? static_cast<float>(history.noisePower(from, to) /
-                                                      (2.0 * static_cast<double>(to - from)))
-                                 : 0.0f;
+    const float noise = noiseAround(history, start, bitLength);
     levels.noise = noise;
     levels.variation =
         levels.mark >= levels.space ? own.markVariation(noise) : own.spaceVariation(noise);
@@ -64,9 +106,9 @@ void LevelTracker::follow(const ToneLevels& levels) {
         known_ = true;
         return;
     }
-    over_.mark += averaging * (levels.mark - over_.mark);
-    over_.space += averaging * (levels.space - over_.space);
-    over_.variation += averaging * (levels.variation - over_.variation);
+    over_.mark = followed(over_.mark, levels.mark);
+    over_.space = followed(over_.space, levels.space);
+    over_.variation += shareAfter(steadyCharacters) * (levels.variation - over_.variation);
 }
 
 }  // namespace tu

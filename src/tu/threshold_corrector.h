@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 
 namespace tu {
 
@@ -24,6 +26,8 @@ inline float correctedMetric(float mark, float space, ToneLevels levels) {
 
 // Estimates the levels from bits around the one to decide: each bit's stronger filter is a
 // sample of its tone's level. A tone not seen among them is taken to be as strong as the other.
+// A sample far from its tone's median (a static crash, the edge of a fade) is left out: one in a
+// bit or two moves neither the level nor the variation.
 class LevelEstimator {
   public:
     void add(float mark, float space) {
@@ -34,25 +38,37 @@ class LevelEstimator {
         }
     }
     // A bit already known to hold the one tone or the other.
-    void addMark(float mark) {
-        markSum_ += mark;
-        markSquares_ += mark * mark;
-        ++marks_;
-    }
-    void addSpace(float space) {
-        spaceSum_ += space;
-        spaceSquares_ += space * space;
-        ++spaces_;
-    }
+    void addMark(float mark) { marks_.add(mark); }
+    void addSpace(float space) { spaces_.add(space); }
     ToneLevels levels() const;
     // The standard deviation of the tone's samples with `noisePower` taken from their variance,
     // over their mean; 0 with fewer than two samples.
-    float markVariation(float noisePower) const;
-    float spaceVariation(float noisePower) const;
+    float markVariation(float noisePower) const { return marks_.variation(noisePower); }
+    float spaceVariation(float noisePower) const { return spaces_.variation(noisePower); }
 
   private:
-    float markSum_ = 0, spaceSum_ = 0, markSquares_ = 0, spaceSquares_ = 0;
-    int marks_ = 0, spaces_ = 0;
+    class Samples {
+      public:
+        void add(float value) {
+            if (count_ < values_.size()) values_[count_++] = value;
+        }
+        std::size_t count() const { return count_; }
+        float level() const;
+        float variation(float noisePower) const;
+
+      private:
+        struct Moments {
+            float sum = 0, squares = 0;
+            int count = 0;
+        };
+        float median() const;
+        // Of the samples with those far from the median left out.
+        Moments withoutOutliers() const;
+
+        std::array<float, 32> values_{};  // more bits than any frame's span holds
+        std::size_t count_ = 0;
+    };
+    Samples marks_, spaces_;
 };
 
 }  // namespace tu
