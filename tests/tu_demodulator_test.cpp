@@ -428,6 +428,38 @@ TEST(Squelch, NoiseAlonePrintsNothingAndASignalInNoiseOpensIt) {
     EXPECT_GE(received.size(), murrayCodes.size() - 2);
 }
 
+// A sender that keys its carrier with its first start bit and drops it with its last stop bit,
+// over after over with noise between: each over's first character is decoded, though no mark
+// came before it, and the noise after each carrier prints nothing, as it does before the first.
+TEST(Demodulator, DecodesAnOversFirstCharacterWithoutAnyMarkBeforeIt) {
+    const std::vector<std::vector<std::uint8_t>> overs(4, murrayCodes);
+    std::vector<std::uint8_t> sent;
+    for (const auto& over : overs)
+        sent.insert(sent.end(), over.begin(), over.end());
+    for (const double snr : {20.0, 10.0, 3.0}) {
+        channel::SignalSettings signal;
+        signal.leadSeconds = 0;
+        signal.quietBeforeSeconds = 2;
+        signal.overGapSeconds = 2;
+        channel::ChannelSettings noise;
+        noise.snrDb = snr;
+        noise.seed = 5;
+        const auto received = channel::passThroughChannel(
+            channel::afskTransmission(overs, signal, false).audio, rate, noise);
+        // In 20 ms blocks, as the receiver hands them on: the tracker learns of the pair as
+        // the audio comes.
+        tu::AfskDemodulator demodulator({});
+        demodulator.setFrame(tu::Frame::from(murray45));
+        std::vector<tu::DecodedCharacter> out;
+        for (std::size_t at = 0; at < received.size(); at += rate / 50)
+            demodulator.push(std::span(received).subspan(
+                                 at, std::min<std::size_t>(rate / 50, received.size() - at)),
+                             out);
+        demodulator.finish(out);
+        EXPECT_EQ(bytesOf(out), sent) << snr << " dB";
+    }
+}
+
 // A character is decided soon after its last bit, in every mode: the decision looks a few bits
 // ahead, not the half second a whole-stream timing would want. Counted from the end of the stop
 // bit, with the receiver's block of 20 ms on top.

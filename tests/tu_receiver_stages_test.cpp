@@ -1,6 +1,6 @@
 // The receiver's stages after the tone filters, each on small synthetic filter outputs: the
 // frame fit, the rate estimator, the stream timing loop, the level tracker, the signal gate, the
-// start finder and the sender's stops.
+// start finder, the carrier's rise and fall, and the sender's stops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tu/carrier_onset.h"
 #include "tu/frame.h"
 #include "tu/frame_fit.h"
 #include "tu/level_tracker.h"
@@ -52,6 +53,8 @@ struct Channel {
     float mark = 1, space = 1;  // the tones' amplitudes
     double noise = 1e-4;        // the noise power in one filter
     unsigned seed = 1;
+    // The carrier is on over these samples of the line only; noise alone elsewhere.
+    std::size_t carrierOn = 0, carrierOff = SIZE_MAX;
 };
 
 // What changes on the channel as it goes: the tones' gain at each sample (QSB), a crash.
@@ -69,9 +72,14 @@ tu::ToneHistory historyOf(const std::vector<bool>& line, const Channel& c,
     tu::ToneHistory history;
     for (std::size_t n = 0; n < line.size(); ++n) {
         // (the line idled at mark before it begins)
-        double markShare = 0;
-        for (int k = static_cast<int>(n) + 1 - bit; k <= static_cast<int>(n); ++k)
-            markShare += k < 0 || line[static_cast<std::size_t>(k)] ? 1.0 / bit : 0;
+        double markShare = 0, spaceShare = 0;
+        for (int k = static_cast<int>(n) + 1 - bit; k <= static_cast<int>(n); ++k) {
+            const bool on = k < 0 ? c.carrierOn == 0
+                                  : static_cast<std::size_t>(k) >= c.carrierOn &&
+                                        static_cast<std::size_t>(k) < c.carrierOff;
+            const bool mark = k < 0 || line[static_cast<std::size_t>(k)];
+            (mark ? markShare : spaceShare) += on ? 1.0 / bit : 0;
+        }
         // (a filter integrates over a bit: a crash is in it for the part of the bit it fills)
         double crash = 0;
         if (d.crash) {
@@ -87,7 +95,7 @@ tu::ToneHistory historyOf(const std::vector<bool>& line, const Channel& c,
         };
         tu::ToneSample s;
         s.mark = envelope(c.mark * markShare);
-        s.space = envelope(c.space * (1 - markShare));
+        s.space = envelope(c.space * spaceShare);
         const auto noise = [&] {
             const double re = crash + gauss(random), im = gauss(random);
             return static_cast<float>(re * re + im * im);
@@ -401,6 +409,69 @@ TEST(StartFinder, HuntsEachStartEdgeAfterTheLastStopAndAfterABreakWaitsForMark) 
     edge = starts.nextEdge(history);
     ASSERT_TRUE(edge);
     EXPECT_GE(*edge, lead + 3 * bit);
+}
+
+TEST(CarrierOnset, FindsWhereACarrierKeyedWithItsFirstStartBitRisesAndDropsOutOfNoise) {
+    // Noise, then a carrier keyed from its first start bit on (no mark before it) that drops
+    // with its last stop bit, then noise again.
+    const std::vector<int> codes{0b11111, 0b00011, 0b11110, 0b01001, 0b10010, 0b00111};
+    const int on = 400;
+    const std::vector<bool> line = keyed(codes, on, 400);
+    const auto off = static_cast<std::size_t>(on + 6 * 7.5 * bit);
+    struct Case {
+        const char* what;
+        float amplitude;  // the tones' level: 0.1 is 20 dB over this noise in a filter
+        bool crashBefore;
+        bool rises, falls;
+    } cases[] = {
+        {"20 dB over the noise in a filter", 0.1f, false, true, true},
+        // A drop from this little is not told from a deep fade's slope.
+        {"13 dB over it", 0.045f, false, true, false},
+        {"noise alone", 0, false, false, false},
+        // A crash's energy in the reference filters: the quiet before it is not noise alone.
+        {"a crash just before it", 0.1f, true, false, true},
+    };
+    for (const Case& c : cases) {
+        tu::ToneHistory history =
+            historyOf(line, {c.amplitude, c.amplitude, 1e-4, 3, static_cast<std::size_t>(on), off});
+        if (c.crashBefore) {
+            tu::ToneHistory crashed;
+            for (std::int64_t n = history.begin(); n < history.end(); ++n) {
+                tu::ToneSample s = history.at(n);
+                if (n >= on - 60 && n < on - 40) s.noiseBelow = s.noiseAbove = 0.05f;
+                crashed.append(s);
+            }
+            history = crashed;
+        }
+        tu::CarrierOnset edges;
+        edges.restart(0, bit);
+        const std::optional<std::int64_t> rise =
+            edges.nextRise(history, static_cast<double>(history.end()));
+        const std::optional<std::int64_t> fall =
+            edges.nextFall(history, static_cast<double>(history.end()));
+        EXPECT_EQ(rise.has_value(), c.rises) << c.what;
+        EXPECT_EQ(fall.has_value(), c.falls) << c.what;
+        if (rise) {
+            // Within a bit before the carrier (the filters' window reaches it a bit early) and
+            // half a bit after it (deeper in noise, once the filters have more of it), and once
+            // only.
+            EXPECT_GE(*rise, on - bit) << c.what;
+            EXPECT_LE(*rise, on + bit / 2) << c.what;
+            EXPECT_EQ(edges.lastRise(), rise);
+            EXPECT_FALSE(edges.nextRise(history, static_cast<double>(history.end()))) << c.what;
+        }
+        if (fall) {
+            // After the filters have let go of the carrier's last bit.
+            EXPECT_GE(*fall, static_cast<std::int64_t>(off)) << c.what;
+            EXPECT_LE(*fall, static_cast<std::int64_t>(off) + 2 * bit) << c.what;
+        }
+    }
+    // Nor within a keyed signal, however it fades: one tone is there in every bit.
+    const tu::ToneHistory fading = historyOf(keyed(codes, 100, 100), {0.1f, 0.003f, 1e-4});
+    tu::CarrierOnset edges;
+    edges.restart(0, bit);
+    EXPECT_FALSE(edges.nextRise(fading, static_cast<double>(fading.end())));
+    EXPECT_FALSE(edges.nextFall(fading, static_cast<double>(fading.end())));
 }
 
 TEST(StopLengths, FindsTheUsualStopOfARegularSender) {

@@ -26,7 +26,7 @@ pc::Ticks keyOvers(std::span<const std::vector<std::uint8_t>> overs, const Signa
     };
     const bool typed = s.keysPerSecondMin > 0 && s.keysPerSecondMax > 0;
     const bool murrayShifts = s.dataBits == 5;
-    pc::Ticks overStart = 0;
+    auto overStart = static_cast<pc::Ticks>(s.quietBeforeSeconds * tick);
     for (std::size_t over = 0; over < overs.size(); ++over) {
         keying.setKeyed(overStart, true);
         const pc::Ticks origin = overStart + lead;

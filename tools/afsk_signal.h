@@ -31,8 +31,9 @@ struct SignalSettings {
     // seconds, or as soon as the line is free.
     double keysPerSecondMin = 0;
     double keysPerSecondMax = 0;
-    double overGapSeconds = 3;  // carrier off between overs
-    std::uint32_t seed = 1;     // of the random stop lengths, pauses and key times
+    double overGapSeconds = 3;      // carrier off between overs
+    double quietBeforeSeconds = 0;  // carrier off before the first over
+    std::uint32_t seed = 1;         // of the random stop lengths, pauses and key times
 };
 
 // Where each code went: the sample at which its start bit begins, and at which its first stop

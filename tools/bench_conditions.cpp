@@ -329,6 +329,20 @@ class Table {
                 " overs of 100 characters, pauses of 0.5-5 bits, +10 dB",
             "no more errors than minimodem", {scene})
             .overStarts = true;
+        // The same without a pause or any mark before and after each over: the carrier keys up
+        // with the first start bit and drops with the last stop bit.
+        for (const double snr : {10.0, 3.0}) {
+            Scene bare = stationScene(n_ / 50 * 100, 167, snr);
+            bare.overCharacters = 100;
+            bare.signal.leadSeconds = 0;
+            bare.signal.quietBeforeSeconds = 3;
+            add("overs",
+                std::to_string(oversOf(bare.text, 100).size()) +
+                    formatted(" overs of 100 characters with no mark before or after, %+.0f dB",
+                              snr),
+                "no more errors than minimodem", {bare})
+                .overStarts = true;
+        }
     }
 
     void unshifting() {

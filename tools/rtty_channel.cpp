@@ -194,6 +194,8 @@ int main(int argc, char** argv) {
     gen->add_option("--over", g.scene.overCharacters,
                     "overs of about this many characters, the carrier off between");
     gen->add_option("--over-gap", signal.overGapSeconds, "seconds of no carrier between overs");
+    gen->add_option("--quiet-before", signal.quietBeforeSeconds,
+                    "seconds of no carrier before the first over");
     gen->add_option("--mark", signal.markHz, "mark tone, Hz")->check(CLI::Range(100.0, 3600.0));
     gen->add_option("--shift", signal.shiftHz, "space - mark, Hz")->check(CLI::Range(20.0, 1000.0));
     gen->add_flag("--reverse", signal.reverse, "mark and space swapped within the pair");

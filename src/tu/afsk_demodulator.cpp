@@ -14,6 +14,10 @@ std::unique_ptr<InputRing> ringFor(const DemodulatorSettings& settings) {
 // A push is taken into the ring in pieces no longer than this, each decided before the next is
 // pushed: a second, well within what the ring holds.
 constexpr int pushPieceSeconds = 1;
+// How many times what the gate asks of an over's first character the tracker's measure of the
+// pair must reach for a carrier risen since the last character to be heard again: voice's
+// harmonics reach the gate's now and then, hardly ever this.
+constexpr double plainlyAlone = 4;
 }  // namespace
 
 AfskDemodulator::AfskDemodulator(const DemodulatorSettings& settings)
@@ -75,18 +79,17 @@ void AfskDemodulator::decideFresh(std::vector<DecodedCharacter>& out) {
         // the filters' move or from the filters on the pair before it.
         pairMoves_ = frontEnd_.pairMoves();
         settled_ = frontEnd_.settled();
-        // (input no longer held must have been decided already: a push longer than what is
-        // held is decided as it came)
-        const std::int64_t undecided = decider_.undecidedFrom();
-        const std::int64_t from = std::max(undecided, frontEnd_.earliestReplay());
-        if (from <= filtered_ && (from == undecided || decider_.huntedTo() >= from)) {
-            fresh_.clear();
-            frontEnd_.replay(from, fresh_);
-            filtered_ = from;
-            history_.clear(from);
-            decider_.restartAt(from);
-        }
+        replayFrom(decider_.undecidedFrom());
     }
+    const bool standsAlone =
+        frontEnd_.standsAlone() >= plainlyAlone * settings_.decisions.gate.aloneRatio;
+    if (standsAlone && !standsAlone_) {
+        // The tracker has just seen the pair stand plainly alone: a carrier that came up since
+        // the last character is heard again, so that its first characters are judged as the
+        // pair it is, not on the spectrum of the noise before it (an update or two late).
+        if (const std::optional<std::int64_t> rose = decider_.sinceCarrierRose()) replayFrom(*rose);
+    }
+    standsAlone_ = standsAlone;
     for (ToneSample& s : fresh_) {
         // The tracker's measure of the pair as it stood when the sample's window ended.
         const std::int64_t input = filtered_++ * frontEnd_.decimation() + frontEnd_.offset();
@@ -96,6 +99,19 @@ void AfskDemodulator::decideFresh(std::vector<DecodedCharacter>& out) {
     // Until the tracker has settled, the pair may move: nothing is decided yet.
     if (settled_) decider_.decide(history_, out);
     history_.forget(decider_.oldestNeeded());
+}
+
+void AfskDemodulator::replayFrom(std::int64_t from) {
+    // (input no longer held must have been decided already: a push longer than what is held
+    // is decided as it came)
+    from = std::max(from, frontEnd_.earliestReplay());
+    if (from > filtered_ || (from != decider_.undecidedFrom() && decider_.huntedTo() < from))
+        return;
+    fresh_.clear();
+    frontEnd_.replay(from, fresh_);
+    filtered_ = from;
+    history_.clear(from);
+    decider_.restartAt(from);
 }
 
 void AfskDemodulator::finish(std::vector<DecodedCharacter>& out) {

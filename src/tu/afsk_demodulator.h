@@ -50,6 +50,9 @@ class AfskDemodulator {
     // What the front end gave since the last decisions, heard again where the pair moved, and
     // decided.
     void decideFresh(std::vector<DecodedCharacter>& out);
+    // What was not yet decided is heard again from output sample `from` (as far back as the
+    // input is held), with the tracker's latest estimates.
+    void replayFrom(std::int64_t from);
 
     DemodulatorSettings settings_;
     std::unique_ptr<InputRing> ownInput_;  // where the demodulator is on its own
@@ -63,6 +66,8 @@ class AfskDemodulator {
     std::int64_t filtered_ = 0;  // output samples since the filters were last built
     unsigned pairMoves_ = 0;     // the front end's, as last seen
     bool settled_ = false;       // the tracker's first estimates are in
+    bool standsAlone_ =
+        true;  // the pair stood alone (the gate's test) at the tracker's last update
 };
 
 }  // namespace tu

@@ -43,6 +43,13 @@ constexpr float stopDoubtShare = 0.5f;
 // In a steady stream, a start is not looked for sooner than this many bits before it was due
 // (the sender's stops are never much shorter than its shortest lately).
 constexpr double dueSlack = 0.35;
+// A carrier's first start bit is taken from where its space tone holds this share of the
+// carrier's power (its filter's window half full), but at least 3 and at most 10 times the power
+// of noise alone in a filter: noise before the carrier reaches 3 times in one sample of twenty,
+// 10 times hardly ever. Both are read over this many bits either side of the rise.
+constexpr double risenSpaceShare = 0.25;
+constexpr double leastSpaceOverNoise = 3, mostSpaceOverNoise = 10;
+constexpr double risenReach = 3;
 // The stops, in bits, that a steady stream's characters teach.
 constexpr double shortestStopTaught = 0.5, longestStopTaught = 2.6;
 
@@ -67,6 +74,10 @@ void CharacterDecider::setFrame(const Frame& frame, double rate, std::int64_t fr
     active_ = frame.decodable();
     bit_ = frame.samplesPerBit(rate);
     starts_.restart(from, bit_);
+    deliveredTo_ = static_cast<double>(from);
+    onsets_.restart(from, bit_);
+    onset_.reset();
+    fall_.reset();
     fit_ = FrameFit(frame);
     rates_.setFrame(frame);
     levels_.setFrame(frame);
@@ -79,7 +90,10 @@ std::int64_t CharacterDecider::undecidedFrom() const {
 }
 
 void CharacterDecider::restartAt(std::int64_t from) {
-    starts_.restart(from, bit_, true);
+    starts_.restart(from, bit_, deliveredTo_);
+    onsets_.restart(from, bit_);
+    onset_.reset();
+    fall_.reset();
     troubleRun_ = 0;
     forgetOver();
 }
@@ -235,6 +249,10 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
             1 >=
         static_cast<double>(history.end()))
         return false;
+    if (inOver_ && carrierDroppedBefore(history, edge)) {
+        // The carrier dropped after the over's last character: noise alone follows.
+        forgetOver();
+    }
     if (inOver_ && (edge - lastStart_) / bit_ / frame_.baud > overGapSeconds) {
         // A new over: its sender's rate and levels are its own.
         forgetOver();
@@ -368,12 +386,77 @@ void CharacterDecider::deliver(double start, double bitLength, const std::vector
         std::llround((start + (stopBit + 0.5) * bitLength) * toInput_.scale + toInput_.offset);
     out.push_back(c);
     starts_.afterCharacter(start, stopBit, bitLength, (c.errors & pc::lsr::breakInterrupt) != 0);
+    deliveredTo_ = starts_.earliest();
+}
+
+bool CharacterDecider::restartAtOnset(const ToneHistory& history, double edge) {
+    // (onsets up to the end of the character at the edge)
+    if (!onset_) {
+        onset_ = onsets_.nextRise(history, edge + (frame_.bitsBeforeStop() + 1) * bit_);
+        huntedBack_ = false;
+    }
+    if (!onset_) return false;
+    const auto at = static_cast<double>(*onset_);
+    // The filters rise within a bit of the carrier: the first start's edge comes about then,
+    // where the space tone stands out of the noise before it (an edge in that noise would
+    // place the first character early).
+    // (the hunt, sent back a bit before the rise, finds its edges from half a bit before that)
+    if (edge >= at - 1.5 * bit_ - 1 && edge <= at + 1.5 * bit_) {
+        if (!spaceRisen(history, edge)) {
+            starts_.reject(edge);
+            return true;
+        }
+        onset_.reset();
+        return false;
+    }
+    // Not yet reached, or a character at the edge that began in the noise before the carrier
+    // came up, or a hunt that went past it (held off by noise taken for a steady stream): the
+    // hunt goes back to where the carrier came up, as for a new over.
+    if (edge < at - (frame_.bitsBeforeStop() + 1) * bit_) return false;
+    if (edge > at && huntedBack_) {
+        // Hunted from there already: the carrier came up with mark before its first start.
+        onset_.reset();
+        return false;
+    }
+    starts_.restart(*onset_ - static_cast<std::int64_t>(bit_), bit_, deliveredTo_);
+    forgetOver();
+    huntedBack_ = true;
+    return true;
+}
+
+bool CharacterDecider::carrierDroppedBefore(const ToneHistory& history, double edge) {
+    // (a character that starts a bit or two before the fall is noise for most of its bits)
+    const double until = edge + 2 * bit_;
+    if (!fall_ || static_cast<double>(*fall_) <= lastStart_)
+        while ((fall_ = onsets_.nextFall(history, until)))
+            if (static_cast<double>(*fall_) > lastStart_) break;
+    return fall_ && static_cast<double>(*fall_) > lastStart_ && static_cast<double>(*fall_) < until;
+}
+
+bool CharacterDecider::spaceRisen(const ToneHistory& history, double edge) const {
+    const auto rise = *onset_;
+    const auto span = static_cast<std::int64_t>(risenReach * bit_);
+    const auto perSample = [&](double power) { return power / static_cast<double>(span); };
+    const double noise = perSample(history.noisePower(rise - span, rise)) / 2;
+    const double carrier = perSample(history.signalPower(rise, rise + span)) - 2 * noise;
+    const double least = std::min(mostSpaceOverNoise * noise,
+                                  std::max(leastSpaceOverNoise * noise, risenSpaceShare * carrier));
+    const float space = history.tonesAt(edge + bit_ / 2).space;
+    return double{space} * space >= least;
+}
+
+std::optional<std::int64_t> CharacterDecider::sinceCarrierRose() const {
+    const std::optional<std::int64_t> rise = onsets_.lastRise();
+    if (!rise || static_cast<double>(*rise) < deliveredTo_) return std::nullopt;
+    return std::max(static_cast<std::int64_t>(std::ceil(deliveredTo_)), *rise - onsets_.reach());
 }
 
 void CharacterDecider::decide(const ToneHistory& history, std::vector<DecodedCharacter>& out) {
     if (!active_) return;
-    while (const std::optional<double> edge = starts_.nextEdge(history))
+    while (const std::optional<double> edge = starts_.nextEdge(history)) {
+        if (restartAtOnset(history, *edge)) continue;
         if (!decideAt(history, *edge, out)) break;
+    }
     gate_.watch(history, inOver_);
 }
 

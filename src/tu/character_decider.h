@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "tu/carrier_onset.h"
 #include "tu/frame.h"
 #include "tu/frame_fit.h"
 #include "tu/level_tracker.h"
@@ -67,6 +68,10 @@ class CharacterDecider {
     std::int64_t lookahead() const;
     // The first sample that a later decision may still look at.
     std::int64_t oldestNeeded() const;
+    // Where the history should be heard again from, if a carrier has come up since the last
+    // character delivered: its first characters were judged on what the tracker knew before
+    // the carrier, which it learns of an update or two late.
+    std::optional<std::int64_t> sinceCarrierRose() const;
     // The signal gate's last finding: the squelch as the panel shows it.
     const GateState& gate() const { return gate_.state(); }
 
@@ -110,6 +115,15 @@ class CharacterDecider {
                  std::vector<DecodedCharacter>& out);
     // What the decider has learnt of an over (its rate, stops, timing), for a new one.
     void forgetOver();
+    // Where a carrier has come up out of noise that the hunt has passed, or that the character
+    // at `edge` would straddle: the hunt goes back to it, as to a new over. True if it did.
+    bool restartAtOnset(const ToneHistory& history, double edge);
+    // Whether the carrier dropped after the over's last character and before the character at
+    // `edge` has more than a bit or two of its own.
+    bool carrierDroppedBefore(const ToneHistory& history, double edge);
+    // Whether the space tone at the start edge `edge` near the carrier's rise stands plainly
+    // out of the noise before it.
+    bool spaceRisen(const ToneHistory& history, double edge) const;
     double dueStart() const;
 
     DeciderSettings settings_;
@@ -124,6 +138,11 @@ class CharacterDecider {
     StreamTimingLoop loop_;
     StopLengths stops_;
     StartFinder starts_;
+    CarrierOnset onsets_;
+    std::optional<std::int64_t> onset_;  // found, not yet passed by a character's start
+    bool huntedBack_ = false;            // the hunt was sent back to it
+    std::optional<std::int64_t> fall_;   // the last drop of the carrier found
+    double deliveredTo_ = 0;             // the last character delivered: its stop bit's middle
     // The over: whether one is under way, whether its last characters came clean, how many in
     // a row came with errors, and the last character's start and bit length.
     bool inOver_ = false;

@@ -7,11 +7,10 @@
 
 namespace tu {
 
-void StartFinder::restart(std::int64_t from, double bit, bool keepEarliest) {
+void StartFinder::restart(std::int64_t from, double bit, double earliest) {
     bit_ = bit;
     from_ = from;
-    earliest_ =
-        keepEarliest ? std::max(earliest_, static_cast<double>(from)) : static_cast<double>(from);
+    earliest_ = std::max(earliest, static_cast<double>(from));
     waitForMark_ = false;
 }
 

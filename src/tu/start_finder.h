@@ -12,9 +12,9 @@ namespace tu {
 // sooner than the sender's shortest stop allows.
 class StartFinder {
   public:
-    // The hunt from output sample `from` on, with `bit` output samples a bit; what may start
-    // before `from` is forgotten unless `keepEarliest`.
-    void restart(std::int64_t from, double bit, bool keepEarliest = false);
+    // The hunt from output sample `from` on, with `bit` output samples a bit; no character
+    // starts before `from`, nor before `earliest` (the last one delivered leaves no room).
+    void restart(std::int64_t from, double bit, double earliest = 0);
     // The next start bit's edge the history shows: half a bit before the end of the first
     // window that holds plainly more space than mark (one tone faded still shows the edge).
     std::optional<double> nextEdge(const ToneHistory& history);

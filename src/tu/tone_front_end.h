@@ -69,6 +69,8 @@ class ToneFrontEnd {
     // The tracker's measure of the pair (FrequencyTracker::standsAloneAt) as of input sample
     // `sample`, asked for in order.
     double standsAloneAt(std::int64_t sample) { return tracker_.standsAloneAt(sample); }
+    // The same as of the tracker's last update.
+    double standsAlone() const { return tracker_.standsAlone(); }
     double markHz() const;  // as followed
     double spaceHz() const;
 

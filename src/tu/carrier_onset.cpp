@@ -1,0 +1,101 @@
+#include "tu/carrier_onset.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tu {
+
+namespace {
+// The bits beside a rise or a fall that must hold noise alone, at most this many times its
+// power: a fade's slow swing, or a signal in deep noise, shows none.
+constexpr double quietBits = 8;
+constexpr double quietRatio = 1.3;
+// The bits on the carrier's side that must each hold this many times the power of noise alone:
+// a keyed carrier holds one tone in every bit, where a static crash fills one bit at most.
+constexpr int carriedBits = 3;
+constexpr double carriedRatio = 6;
+// Before a fall, more: a deep fade's slope, where the level estimates of single bits scatter
+// widely, must not pass for a carrier dropped, which ends an over.
+constexpr double droppedFromRatio = 20;
+// Noise alone where it is quiet must hold no more than this many times its power beside the
+// carrier: a static crash that raised it there hides a carrier in it.
+constexpr double mostNoiseStep = 2;
+}  // namespace
+
+void CarrierOnset::restart(std::int64_t from, double bit) {
+    bit_ = bit;
+    rises_ = falls_ = from;
+    lastRise_.reset();
+}
+
+std::int64_t CarrierOnset::reach() const {
+    return static_cast<std::int64_t>(std::ceil((quietBits + 1) * bit_));
+}
+
+double CarrierOnset::ratioOver(const ToneHistory& history, double from, double to) const {
+    const auto a = static_cast<std::int64_t>(from), b = static_cast<std::int64_t>(to);
+    const double noise = history.noisePower(a, b);
+    const double power = history.signalPower(a, b);
+    // (a clean recording's silence holds no noise at all)
+    if (noise <= 0) return power > 0 ? droppedFromRatio : 0;
+    return power / noise;
+}
+
+bool CarrierOnset::quietOver(const ToneHistory& history, double from) const {
+    return ratioOver(history, from, from + quietBits * bit_) <= quietRatio;
+}
+
+bool CarrierOnset::sameNoise(const ToneHistory& history, double quiet, double carried) const {
+    const auto noiseOf = [&](double from, double bits) {
+        const auto a = static_cast<std::int64_t>(from);
+        const auto b = static_cast<std::int64_t>(from + bits * bit_);
+        return history.noisePower(a, b) / static_cast<double>(std::max<std::int64_t>(1, b - a));
+    };
+    const double a = noiseOf(quiet, quietBits), b = noiseOf(carried, carriedBits);
+    // (the carrier's own sidebands reach the reference filters a little: only the quiet side's
+    // noise is held to the other's)
+    return a <= mostNoiseStep * b;
+}
+
+bool CarrierOnset::carriedOver(const ToneHistory& history, double from, double ratio) const {
+    for (int k = 0; k < carriedBits; ++k)
+        if (ratioOver(history, from + k * bit_, from + (k + 1) * bit_) < ratio) return false;
+    return true;
+}
+
+std::optional<std::int64_t> CarrierOnset::nextRise(const ToneHistory& history, double until) {
+    const auto before = static_cast<std::int64_t>(std::ceil(quietBits * bit_));
+    const auto after = static_cast<std::int64_t>(std::ceil(carriedBits * bit_));
+    rises_ = std::max(rises_, history.begin() + before);
+    for (; rises_ + after <= history.end() && static_cast<double>(rises_) < until; ++rises_) {
+        const auto at = static_cast<double>(rises_);
+        if (!carriedOver(history, at, carriedRatio) || !quietOver(history, at - quietBits * bit_) ||
+            !sameNoise(history, at - quietBits * bit_, at))
+            continue;
+        lastRise_ = rises_;
+        // (the next rise needs quiet before it again)
+        rises_ += after;
+        return lastRise_;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> CarrierOnset::nextFall(const ToneHistory& history, double until) {
+    // The carrier's last bit is left out: the filters' window still holds part of it.
+    const auto before = static_cast<std::int64_t>(std::ceil((carriedBits + 1) * bit_));
+    const auto after = static_cast<std::int64_t>(std::ceil(quietBits * bit_));
+    falls_ = std::max(falls_, history.begin() + before);
+    for (; falls_ + after <= history.end() && static_cast<double>(falls_) < until; ++falls_) {
+        const auto at = static_cast<double>(falls_);
+        const double carried = at - (carriedBits + 1) * bit_;
+        if (!quietOver(history, at) || !carriedOver(history, carried, droppedFromRatio) ||
+            !sameNoise(history, at, carried))
+            continue;
+        const std::int64_t fall = falls_;
+        falls_ += after;
+        return fall;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tu
