@@ -38,7 +38,8 @@ void NeighbourShadow::watch(Side& side, float watchedPower, float otherPower, fl
     const float amplitude = std::sqrt(std::max(0.0f, watchedPower));
     side.watched.follow(amplitude, neighbourShare_);
     side.otherPower += side.otherWeights.next(neighbourShare_) * (otherPower - side.otherPower);
-    side.missing = std::max(0.0f, side.watched.level - amplitude);
+    // (fmax has no branch, which the keying would make unpredictable)
+    side.missing = std::fmax(0.0f, side.watched.level - amplitude);
     if (off) side.evidence.add(side.missing, shadowed, neighbourShare_);
     const float on = side.watched.level;
     const bool watched =

@@ -50,13 +50,18 @@ class NeighbourShadow {
     float highShadow() const { return above_.shadow; }
 
   private:
-    // The weight of the next sample in a running mean over about 1/`least` samples, that is a
-    // plain mean of those there are until then, so that it starts as fast as it can.
+    // The weight of the next sample in a running mean over about 1/`least` samples (the same
+    // `least` at every call), that is a plain mean of those there are until then, so that it
+    // starts as fast as it can. Once the plain mean's weight has fallen below `least` it stays
+    // there: no more is counted (nor divided, at every sample).
     struct Weights {
         int count = 0;
+        float plain = 1;  // the plain mean's weight of the last sample
         float next(float least) {
+            if (plain < least) return least;
             ++count;
-            return std::max(least, 1.0f / static_cast<float>(count));
+            plain = 1.0f / static_cast<float>(count);
+            return std::max(least, plain);
         }
     };
     // A level that follows a keyed envelope's "on" samples: those over half of it.
@@ -64,7 +69,13 @@ class NeighbourShadow {
         float level = 0;
         Weights weights;
         void follow(float amplitude, float least) {
-            if (amplitude > 0.5f * level) level += weights.next(least) * (amplitude - level);
+            const bool on = amplitude > 0.5f * level;
+            // (once the weight has settled, without a branch on whether the sample is on)
+            if (weights.plain < least) {
+                level += (on ? least : 0.0f) * (amplitude - level);
+            } else if (on) {
+                level += weights.next(least) * (amplitude - level);
+            }
         }
     };
     // Running means of two series and of their squares and product, for their correlation.
