@@ -69,7 +69,11 @@ std::optional<std::int64_t> CarrierOnset::nextRise(const ToneHistory& history, d
     rises_ = std::max(rises_, history.begin() + before);
     for (; rises_ + after <= history.end() && static_cast<double>(rises_) < until; ++rises_) {
         const auto at = static_cast<double>(rises_);
-        if (!carriedOver(history, at, carriedRatio) || !quietOver(history, at - quietBits * bit_) ||
+        // The tests that fail most often go first, at every sample of the scan: within noise
+        // the first bit carries nothing, within a signal the bits before it are not quiet. (None
+        // has a side effect: the order changes nothing that is found.)
+        if (ratioOver(history, at, at + bit_) < carriedRatio ||
+            !quietOver(history, at - quietBits * bit_) || !carriedOver(history, at, carriedRatio) ||
             !sameNoise(history, at - quietBits * bit_, at))
             continue;
         lastRise_ = rises_;
