@@ -158,6 +158,26 @@ TEST(FrequencyTracker, AKeyedPairThatHasGoneIsLeftForOneThatKeys) {
     EXPECT_NEAR(c.lowHz.back(), 1800, 3);
 }
 
+TEST(FrequencyTracker, AWholeSearchFindsAPairWithOneToneFarDown) {
+    // With one tone 20 dB down, the keying test passes in about half the updates where the pair
+    // is, and the strongest pair is often elsewhere (the lone tone taken for a pair's lower
+    // one): a pair found must be looked at again where it was found. Looked at where the
+    // strongest pair nearby was placed each time, it slid off the signal and was never taken.
+    for (const bool markDown : {true, false}) {
+        for (const std::uint32_t seed : {7u, 9u}) {
+            channel::Scene scene = stationAt(2125);
+            scene.text = channel::stationText(150, seed);
+            scene.channel.seed = 1000 + seed;
+            scene.channel.toneFade = channel::ToneFade{markDown ? 2125.0 : 2295.0, 20, 170};
+            tu::TrackerSettings settings;
+            settings.searchAll = true;
+            const Course c = track(channel::renderScene(scene).audio, settings);
+            EXPECT_NE(c.states.back(), State::searching) << markDown << " " << seed;
+            EXPECT_NEAR(c.lowHz.back(), 2125, 5) << markDown << " " << seed;
+        }
+    }
+}
+
 TEST(FrequencyTracker, AWholeSearchLetsGoOfAPairThatNoLongerKeys) {
     // A station at 1500 Hz for 4 s, then two steady tones on its pair (as voice's harmonics
     // hold a vowel) for 5 s, then beside them a station at 800 Hz. Kept as long as it stood

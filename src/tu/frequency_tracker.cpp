@@ -25,8 +25,10 @@ constexpr unsigned settleUpdates = 3;
 // many updates (2 s) is let go and the search starts again: voice's harmonics key for a moment
 // now and then, a keyed signal in nearly every update, down to -10 dB.
 constexpr int letGoUnkeyedAfter = 8;
-// A search takes a pair of both tones once it has keyed in this many updates in a row.
+// A search takes a pair of both tones once it has keyed in this many of the updates from the
+// one that found it, or lets it be after the last.
 constexpr int foundAfterUpdates = 3;
+constexpr int foundWithinUpdates = 8;
 constexpr double cleanFloor = 0.01;  // of the strongest pair's score: what counts as a tone
 // How plainly a pair must stand alone in the spectrum (pairStandsAlone) to be followed.
 constexpr double aloneToFollow = 3.0;
@@ -213,7 +215,7 @@ void FrequencyTracker::search(const Survey& s) {
         lockWithShift(s);
         return;
     }
-    if (foundInARow_ > 0) {
+    if (foundKeyed_ > 0) {
         confirmFound(s);
         return;
     }
@@ -230,24 +232,27 @@ void FrequencyTracker::search(const Survey& s) {
             moveTo(anywhere.lowHz);
             return;
         }
-        foundInARow_ = 1;
+        foundKeyed_ = 1;
+        foundFor_ = 1;
         foundHz_ = anywhere.lowHz;
     }
 }
 
 void FrequencyTracker::confirmFound(const Survey& s) {
-    // A pair found is taken once it has keyed in updates in a row where it was found: voice's
-    // harmonics key for a moment. Another pair may be the strongest meanwhile (a lone tone
-    // where one of the pair's is down).
+    // A pair found is taken once it has keyed in a few updates more where it was found (a
+    // keyed signal does in most, voice's harmonics only for a moment), and placed as any pair
+    // is. Another pair may be the strongest meanwhile (a lone tone where one of the pair's is
+    // down).
     PairSearch there = s.nearby;
     there.lowestHz = foundHz_ - settings_.halfWidthHz;
     there.highestHz = foundHz_ + settings_.halfWidthHz;
-    const PairFound again = findStrongestPair(s.spectrum, there);
-    foundInARow_ = again.score > 0 && keysAt(again.lowHz) ? foundInARow_ + 1 : 0;
-    foundHz_ = again.lowHz;
-    if (foundInARow_ >= foundAfterUpdates) {
-        foundInARow_ = 0;
-        moveTo(foundHz_);
+    ++foundFor_;
+    foundKeyed_ += keysAt(foundHz_);
+    if (foundKeyed_ >= foundAfterUpdates) {
+        foundKeyed_ = 0;
+        moveTo(findStrongestPair(s.spectrum, there).lowHz);
+    } else if (foundFor_ >= foundWithinUpdates) {
+        foundKeyed_ = 0;
     }
 }
 

@@ -33,8 +33,8 @@ struct TrackerSettings {
 // a whole search, which pair and its shift) from an averaged power spectrum of the input,
 // re-estimated every updateEvery samples. It is in one of four states:
 // - searching: a whole search that has found no pair yet follows none; a pair of both tones
-//   is taken once it has keyed in three updates in a row (voice's harmonics key for a moment),
-//   one with a tone far down at once;
+//   is taken once it has keyed in three of eight updates (voice's harmonics key for a
+//   moment), one with a tone far down at once;
 // - settling: a pair is followed (the set one, or one found) that has not yet keyed with both
 //   tones; it follows the strongest pair nearby, and in a whole search may move to a stronger
 //   one elsewhere;
@@ -92,7 +92,7 @@ class FrequencyTracker {
     void follow(const PowerSpectrum& spectrum);
     Survey survey(const PowerSpectrum& spectrum);
     void search(const Survey& s);
-    void confirmFound(const Survey& s);  // the pair a search found, until it has keyed a while
+    void confirmFound(const Survey& s);  // the pair a search found, until it has keyed enough
     // The next state of a pair followed: locked or moving once it has keyed.
     void judge(const Survey& s);
     PairFound nearest(const Survey& s) const;
@@ -132,8 +132,10 @@ class FrequencyTracker {
     int sinceBothTones_ = 1000;
     // Moving (and before the first lock): updates since the pair followed was last locked.
     int sinceLocked_ = 0;
-    // Searching: updates in a row that found a keyed pair, at foundHz_.
-    int foundInARow_ = 0;
+    // Searching: of the updates since a keyed pair was found at foundHz_ (foundFor_), those
+    // in which it keyed; 0 while none is being looked at.
+    int foundKeyed_ = 0;
+    int foundFor_ = 0;
     double foundHz_ = 0;
     // Updates since the pair followed last keyed (pairKeys), and whether it did in this one.
     int sinceKeyed_ = 0;
