@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "afsk_signal.h"
@@ -432,17 +433,23 @@ TEST(Squelch, NoiseAlonePrintsNothingAndASignalInNoiseOpensIt) {
 // over after over with noise between: each over's first character is decoded, though no mark
 // came before it, and the noise after each carrier prints nothing, as it does before the first.
 TEST(Demodulator, DecodesAnOversFirstCharacterWithoutAnyMarkBeforeIt) {
-    const std::vector<std::vector<std::uint8_t>> overs(4, murrayCodes);
-    std::vector<std::uint8_t> sent;
-    for (const auto& over : overs)
-        sent.insert(sent.end(), over.begin(), over.end());
-    for (const double snr : {20.0, 10.0, 3.0}) {
+    // Four overs through noise; and one after digital silence, as a recording made by software
+    // begins.
+    const struct {
+        std::optional<double> snrDb;
+        std::size_t overs;
+    } cases[] = {{20.0, 4}, {10.0, 4}, {3.0, 4}, {std::nullopt, 1}};
+    for (const auto& c : cases) {
+        const std::vector<std::vector<std::uint8_t>> overs(c.overs, murrayCodes);
+        std::vector<std::uint8_t> sent;
+        for (const auto& over : overs)
+            sent.insert(sent.end(), over.begin(), over.end());
         channel::SignalSettings signal;
         signal.leadSeconds = 0;
         signal.quietBeforeSeconds = 2;
         signal.overGapSeconds = 2;
         channel::ChannelSettings noise;
-        noise.snrDb = snr;
+        noise.snrDb = c.snrDb;
         noise.seed = 5;
         const auto received = channel::passThroughChannel(
             channel::afskTransmission(overs, signal, false).audio, rate, noise);
@@ -456,7 +463,7 @@ TEST(Demodulator, DecodesAnOversFirstCharacterWithoutAnyMarkBeforeIt) {
                                  at, std::min<std::size_t>(rate / 50, received.size() - at)),
                              out);
         demodulator.finish(out);
-        EXPECT_EQ(bytesOf(out), sent) << snr << " dB";
+        EXPECT_EQ(bytesOf(out), sent) << (c.snrDb ? *c.snrDb : 99) << " dB";
     }
 }
 

@@ -85,6 +85,17 @@ TEST(ImpulseBlanker, TakesARiseLongerThanACrashAsTheNewFloor) {
     EXPECT_GT(10 * std::log10(blanker.floorPower()), -10);
 }
 
+TEST(ImpulseBlanker, PassesACarrierOutOfDigitalSilenceWhole) {
+    // A recording made by software: zeros, then the carrier from its first sample.
+    std::vector<Sample> x = toneInNoise(2000, 40, 5);
+    for (std::size_t i = 0; i < 1000; ++i)
+        x[i] = 0;
+    tu::ImpulseBlanker blanker;
+    blanker.setRate(rate);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        EXPECT_EQ(blanker.pass(x[i]), x[i]) << i;
+}
+
 TEST(ImpulseBlanker, LeavesNoiseAloneAlmostWhole) {
     std::mt19937 random(4);
     std::normal_distribution<float> gauss(0, 1);

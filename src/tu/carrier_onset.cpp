@@ -20,6 +20,9 @@ constexpr double droppedFromRatio = 20;
 // Noise alone where it is quiet must hold no more than this many times its power beside the
 // carrier: a static crash that raised it there hides a carrier in it.
 constexpr double mostNoiseStep = 2;
+// A filter's power a sample below this is digital silence: the quantisation noise of a 16-bit
+// recording is about a hundredth of it in the pair's filters.
+constexpr double silentPower = 1e-10;
 }  // namespace
 
 void CarrierOnset::restart(std::int64_t from, double bit) {
@@ -36,8 +39,10 @@ double CarrierOnset::ratioOver(const ToneHistory& history, double from, double t
     const auto a = static_cast<std::int64_t>(from), b = static_cast<std::int64_t>(to);
     const double noise = history.noisePower(a, b);
     const double power = history.signalPower(a, b);
-    // (a clean recording's silence holds no noise at all)
-    if (noise <= 0) return power > 0 ? droppedFromRatio : 0;
+    // A clean recording's silence holds no noise at all: what the running sums leave of it is
+    // their rounding.
+    const double none = silentPower * static_cast<double>(std::max<std::int64_t>(1, b - a));
+    if (noise <= none) return power > none ? droppedFromRatio : 0;
     return power / noise;
 }
 

@@ -31,12 +31,23 @@ void ImpulseBlanker::setRate(double samplesPerSecond) {
     hang_ = run_ = 0;
     runPower_ = runSquares_ = 0;
     passing_ = false;
+    silentBefore_ = 0;
 }
 
 std::complex<float> ImpulseBlanker::passInRun(std::complex<float> sample, double power) {
     if (floor_ == 0) floor_ = std::max(power, lowestFloor);
     if (passing_ && floor_ >= risenTo_) passing_ = false;
-    if (power > above_ * floor_ && !passing_) hang_ = hangSamples_ + 1;
+    if (power > above_ * floor_ && !passing_) {
+        if (silentBefore_ >= hangSamples_) {
+            // Out of digital silence (a recording made by software, between its overs too): no
+            // crash comes from there, and the carrier's first bits are its first character's.
+            passing_ = true;
+            risenTo_ = power;
+        } else {
+            hang_ = hangSamples_ + 1;
+        }
+    }
+    silentBefore_ = power <= silentPower ? silentBefore_ + 1 : 0;
     if (hang_ == 0) {
         floor_ = std::max(lowestFloor, power > floor_ ? floor_ * rise_ : floor_ / fall_);
         return sample;

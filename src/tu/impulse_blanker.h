@@ -39,8 +39,10 @@ class ImpulseBlanker {
     // alongside.
     std::complex<float> pass(std::complex<float> sample) {
         const double power = std::norm(sample);
-        if (floor_ == 0 || passing_ || hang_ != 0 || power > above_ * floor_)
+        if (floor_ == 0 || passing_ || hang_ != 0 || power > above_ * floor_ ||
+            power <= silentPower)
             return passInRun(sample, power);
+        silentBefore_ = 0;
         floor_ = std::max(lowestFloor, power > floor_ ? floor_ * rise_ : floor_ / fall_);
         return sample;
     }
@@ -51,6 +53,9 @@ class ImpulseBlanker {
     // The floor never falls below this: silence in the input must not make every later sample
     // an impulse.
     static constexpr double lowestFloor = 1e-20;
+    // A sample of at most this power is digital silence: far below the quantisation noise of a
+    // 16-bit recording (about 1e-10).
+    static constexpr double silentPower = 1e-15;
 
     std::complex<float> passInRun(std::complex<float> sample, double power);
 
@@ -67,6 +72,7 @@ class ImpulseBlanker {
     double runPower_ = 0, runSquares_ = 0;
     // A rise found to be no crash, to this power: it passes until the floor has followed it.
     bool passing_ = false;
+    int silentBefore_ = 0;  // samples of digital silence in a row, up to the last
     double risenTo_ = 0;
 };
 
