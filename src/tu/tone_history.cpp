@@ -5,11 +5,6 @@
 
 namespace tu {
 
-namespace {
-// How many times the other's power one reference filter must hold to be taken as captured.
-constexpr double oneSided = 3.0;
-}  // namespace
-
 void ToneHistory::append(const ToneSample& sample) {
     if (sums_.empty()) sums_.push_back({});
     samples_.push_back(sample);
@@ -29,26 +24,6 @@ Tones ToneHistory::tonesAt(double position) const {
     const double whole = std::floor(position);
     return tonesAt(static_cast<std::int64_t>(whole),
                    static_cast<float>(std::clamp(position - whole, 0.0, 1.0)));
-}
-
-ToneHistory::Sums ToneHistory::sumsBefore(std::int64_t index) const {
-    if (sums_.empty()) return {};
-    const std::int64_t i =
-        std::clamp(index - base_, std::int64_t{0}, static_cast<std::int64_t>(samples_.size()));
-    return sums_[static_cast<std::size_t>(i)];
-}
-
-double ToneHistory::signalPower(std::int64_t from, std::int64_t to) const {
-    return sumsBefore(to).signal - sumsBefore(from).signal;
-}
-
-double ToneHistory::noisePower(std::int64_t from, std::int64_t to) const {
-    // Both sides, unless one stands well above the other: then the quieter, so that a carrier
-    // or a neighbour on one side does not raise the floor.
-    const Sums a = sumsBefore(from), b = sumsBefore(to);
-    const double below = b.below - a.below, above = b.above - a.above;
-    const double quieter = std::min(below, above), louder = std::max(below, above);
-    return louder > oneSided * quieter ? 2 * quieter : below + above;
 }
 
 ToneHistory::ToneMoments ToneHistory::moments(std::int64_t from, std::int64_t to) const {

@@ -39,9 +39,18 @@ class ToneHistory {
     Tones tonesAt(double position) const;
     // Over [from, to), clamped to what is held: the two tone filters' power, and the noise
     // power that the same two filters would show without a signal, from the quieter of the
-    // reference filters.
-    double signalPower(std::int64_t from, std::int64_t to) const;
-    double noisePower(std::int64_t from, std::int64_t to) const;
+    // reference filters. (Here, where the scans that ask at every sample can have them inline.)
+    double signalPower(std::int64_t from, std::int64_t to) const {
+        return sumsBefore(to).signal - sumsBefore(from).signal;
+    }
+    double noisePower(std::int64_t from, std::int64_t to) const {
+        // Both sides, unless one stands well above the other: then the quieter, so that a
+        // carrier or a neighbour on one side does not raise the floor.
+        const Sums a = sumsBefore(from), b = sumsBefore(to);
+        const double below = b.below - a.below, above = b.above - a.above;
+        const double quieter = std::min(below, above), louder = std::max(below, above);
+        return louder > oneSided * quieter ? 2 * quieter : below + above;
+    }
     // Over [from, to), clamped: the sums of the two tones' powers, their squares and their
     // product, from which their correlation follows.
     struct ToneMoments {
@@ -57,7 +66,15 @@ class ToneHistory {
         double signal = 0, below = 0, above = 0;
         ToneMoments tones;
     };
-    Sums sumsBefore(std::int64_t index) const;  // from the first sample held
+    // From the first sample held.
+    Sums sumsBefore(std::int64_t index) const {
+        if (sums_.empty()) return {};
+        const std::int64_t i =
+            std::clamp(index - base_, std::int64_t{0}, static_cast<std::int64_t>(samples_.size()));
+        return sums_[static_cast<std::size_t>(i)];
+    }
+    // How many times the other's power one reference filter must hold to be taken as captured.
+    static constexpr double oneSided = 3.0;
 
     std::int64_t base_ = 0;
     std::vector<ToneSample> samples_;
