@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tu/carrier_onset.h"
@@ -62,6 +63,42 @@ struct Disturbance {
     std::function<double(std::size_t)> gain;
     std::optional<Crash> crash;
 };
+
+// The matched filters' output for `samples` samples whose tones' amplitudes `tonesAt(n)` gives:
+// each filter's envelope with the noise in it, and the reference filters' noise beside the pair.
+template <typename TonesAt>
+std::vector<tu::ToneSample> heard(std::size_t samples, const TonesAt& tonesAt, double noisePower,
+                                  unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0, std::sqrt(noisePower / 2));
+    const auto envelope = [&](double amplitude) {
+        const double re = amplitude + gauss(random), im = gauss(random);
+        return static_cast<float>(std::hypot(re, im));
+    };
+    const auto noise = [&] {
+        const double re = gauss(random), im = gauss(random);
+        return static_cast<float>(re * re + im * im);
+    };
+    std::vector<tu::ToneSample> out;
+    for (std::size_t n = 0; n < samples; ++n) {
+        const auto [mark, space] = tonesAt(n);
+        tu::ToneSample s;
+        s.mark = envelope(mark);
+        s.space = envelope(space);
+        s.noiseBelow = noise();
+        s.noiseAbove = noise();
+        s.standsAlone = 10;
+        out.push_back(s);
+    }
+    return out;
+}
+
+tu::ToneHistory historyOf(const std::vector<tu::ToneSample>& samples) {
+    tu::ToneHistory history;
+    for (const tu::ToneSample& s : samples)
+        history.append(s);
+    return history;
+}
 
 // The matched filters' output for that line: each filter's envelope over the bit that ends at
 // each sample, with the noise in it, and the reference filters' noise beside the pair.
@@ -313,44 +350,73 @@ TEST(LevelTracker, FollowsQsbAndIsBackWithinACharacterOfADeepFadesEnd) {
     }
 }
 
-TEST(SignalGate, OpensOnAKeyedSignalAndNotOnNoiseOrTonesThatRiseTogether) {
-    tu::GateSettings settings;
+TEST(SignalGate, OpensOnAKeyedPairAndStaysShutOnNoiseCarriersOneToneAndTonesThatMoveTogether) {
     const std::vector<int> codes{0b10101, 0b00011, 0b11110, 0b01001, 0b10010, 0b00111};
+    const std::vector<bool> line = keyed(codes, 300);
     const double start = 300 + 2 * 7.5 * bit;
-    {
-        // 20 dB over the noise in a filter.
-        const tu::ToneHistory history = historyOf(keyed(codes, 300), {0.1f, 0.1f, 1e-4});
-        tu::SignalGate gate(settings);
-        gate.setFrame(murray, bit);
-        EXPECT_TRUE(gate.admits(history, start, false));
-        EXPECT_TRUE(gate.carries(history, start, bit, false, false));
-        EXPECT_TRUE(gate.state().open);
-        EXPECT_NEAR(gate.state().snrDb, 20, 3);
-    }
-    {
-        // Noise alone.
-        const tu::ToneHistory history = historyOf(keyed(codes, 300), {0, 0, 1e-4});
-        tu::SignalGate gate(settings);
-        gate.setFrame(murray, bit);
-        EXPECT_FALSE(gate.admits(history, start, false));
-        EXPECT_FALSE(gate.state().open);
-    }
-    {
-        // Both tones keyed at once and dropped together, as voice does.
-        std::vector<bool> line = keyed(codes, 300);
+    const double noise = 1e-4;  // in one filter
+    const auto amplitude = [&](double snrDb) {
+        return std::sqrt(noise * std::pow(10, snrDb / 10));
+    };
+    const auto keyedAt = [&](double snrDb) {
+        const auto a = static_cast<float>(amplitude(snrDb));
+        return historyOf(line, {a, a, noise, 3});
+    };
+    const auto steady = [&](double mark, double space) {
+        return historyOf(heard(
+            line.size(),
+            [&](std::size_t) {
+                return std::pair{mark, space};
+            },
+            noise, 4));
+    };
+    const double loud = amplitude(20);
+    const struct {
+        const char* what;
         tu::ToneHistory history;
-        for (std::size_t n = 0; n < line.size(); ++n) {
-            tu::ToneSample s;
-            s.mark = s.space = (n / 30) % 2 ? 0.1f : 0.01f;
-            s.noiseBelow = s.noiseAbove = 1e-4f;
-            s.standsAlone = 10;
-            history.append(s);
-        }
-        tu::SignalGate gate(settings);
+        bool open;
+        double snrDb;  // where open, as the gate should measure it
+    } cases[] = {
+        {"a keyed pair 10 dB over the noise in a filter", keyedAt(10), true, 10},
+        {"20 dB", keyedAt(20), true, 20},
+        {"30 dB", keyedAt(30), true, 30},
+        {"noise alone", steady(0, 0), false, 0},
+        {"a steady carrier on the mark tone", steady(loud, 0), false, 0},
+        {"a carrier between the tones, in both filters", steady(loud / 2, loud / 2), false, 0},
+        {"the mark tone alone keyed on and off",
+         historyOf(line, {static_cast<float>(loud), 0, noise, 5}), false, 0},
+        {"both tones keyed at once and dropped together, as voice does",
+         historyOf(heard(
+             line.size(),
+             [&](std::size_t n) {
+                 const double a = (n / 30) % 2 ? loud : loud / 10;
+                 return std::pair{a, a};
+             },
+             noise, 6)),
+         false, 0},
+        {"both tones under a fade common to both",
+         historyOf(heard(
+             line.size(),
+             [&](std::size_t n) {
+                 const double a = loud * (0.55 + 0.45 * std::sin(static_cast<double>(n) / 40));
+                 return std::pair{a, a};
+             },
+             noise, 7)),
+         false, 0},
+    };
+    // (A steady space tone is the line held at space: a break, which the decider reports.)
+    for (const auto& c : cases) {
+        const tu::ToneHistory& history = c.history;
+        tu::SignalGate gate(tu::GateSettings{});
         gate.setFrame(murray, bit);
-        EXPECT_TRUE(gate.admits(history, start, false));
-        EXPECT_FALSE(gate.carries(history, start, bit, false, false));
-        EXPECT_FALSE(gate.state().open);
+        const bool open =
+            gate.admits(history, start, false) && gate.carries(history, start, bit, false, false);
+        EXPECT_EQ(open, c.open) << c.what;
+        EXPECT_EQ(gate.state().open, c.open) << c.what;
+        if (c.open) {
+            EXPECT_NEAR(gate.state().snrDb, c.snrDb, 2) << c.what;
+            EXPECT_GT(gate.state().keying, 0.5) << c.what;
+        }
     }
 }
 
@@ -369,6 +435,37 @@ TEST(SignalGate, WithinAnOverHoldsOpenOnAFadesSlopeAndShutsOnNoiseAlone) {
         EXPECT_EQ(gate.admits(history, start, c.inOver), c.open)
             << c.amplitude << (c.inOver ? " in an over" : " out of silence");
     }
+}
+
+TEST(SignalGate, ShutsWithinTheSpanItMeasuresOnceTheCarrierDrops) {
+    // A keyed pair 20 dB over the noise in a filter, then noise alone.
+    const std::vector<int> codes{0b10101, 0b00011, 0b11110, 0b01001, 0b10010, 0b00111};
+    const std::vector<bool> line = keyed(codes, 300, 0);
+    std::vector<bool> heardLine = line;
+    heardLine.insert(heardLine.end(), 40 * bit, true);
+    Channel channel{0.1f, 0.1f, 1e-4, 8};
+    channel.carrierOff = line.size();
+    const tu::ToneHistory all = historyOf(heardLine, channel);
+    tu::ToneHistory history;
+    tu::SignalGate gate(tu::GateSettings{});
+    gate.setFrame(murray, bit);
+    std::optional<std::size_t> shutAt;
+    for (std::size_t n = 0; n < heardLine.size(); ++n) {
+        history.append(all.at(static_cast<std::int64_t>(n)));
+        if (n == line.size() - 1) {
+            const double start = 300 + 4 * 7.5 * bit;
+            ASSERT_TRUE(gate.admits(history, start, true));
+            ASSERT_TRUE(gate.carries(history, start, bit, true, false));
+        }
+        if (n < line.size()) continue;
+        gate.watch(history, true);
+        if (!shutAt && !gate.state().open) shutAt = n;
+    }
+    // Open for as long as the signal is in the span, shut before the span (22 bits, half a
+    // second at 45.45 baud) has passed since.
+    ASSERT_TRUE(shutAt);
+    EXPECT_GT(*shutAt, line.size() + 5 * bit);
+    EXPECT_LE(*shutAt, line.size() + 23 * bit);
 }
 
 TEST(StartFinder, HuntsEachStartEdgeAfterTheLastStopAndAfterABreakWaitsForMark) {

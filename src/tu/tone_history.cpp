@@ -12,12 +12,13 @@ void ToneHistory::append(const ToneSample& sample) {
     spaces_.push_back(sample.space);
     const Sums& last = sums_.back();
     const double m = double{sample.mark} * sample.mark, p = double{sample.space} * sample.space;
+    const double a = sample.mark, b = sample.space;  // the envelopes, for the moments
     const ToneMoments& t = last.tones;
     sums_.push_back({last.signal + m + p,
                      last.below + sample.noiseBelow,
                      last.above + sample.noiseAbove,
-                     {t.mark + m, t.space + p, t.markSquared + m * m, t.spaceSquared + p * p,
-                      t.product + m * p}});
+                     {t.mark + a, t.space + b, t.markSquared + a * a, t.spaceSquared + b * b,
+                      t.product + a * b}});
 }
 
 Tones ToneHistory::tonesAt(double position) const {

@@ -51,8 +51,9 @@ class ToneHistory {
         const double quieter = std::min(below, above), louder = std::max(below, above);
         return louder > oneSided * quieter ? 2 * quieter : below + above;
     }
-    // Over [from, to), clamped: the sums of the two tones' powers, their squares and their
-    // product, from which their correlation follows.
+    // Over [from, to), clamped: the sums of the two tones' envelopes, their squares and their
+    // product, from which their correlation follows. (Envelopes rather than powers, so that a
+    // static crash in both filters weighs as a few samples among many, not as the whole span.)
     struct ToneMoments {
         double mark = 0, space = 0, markSquared = 0, spaceSquared = 0, product = 0;
     };
