@@ -212,6 +212,39 @@ TEST(Demodulator, DeliversEachCharacterAtTheMiddleOfItsFirstStopBit) {
     }
 }
 
+// Each character's confidence: high where the line is clean, and in deep noise low on the
+// characters read wrong against those read right.
+TEST(Demodulator, ACharactersConfidenceTellsTheMisreadFromTheRest) {
+    std::vector<std::uint8_t> codes;
+    for (int k = 0; k < 40; ++k)
+        codes.insert(codes.end(), murrayCodes.begin(), murrayCodes.end());
+    channel::SignalSettings signal;
+    const auto clean = decode(channel::afskSignal(murrayCodes, signal), murray45);
+    ASSERT_EQ(clean.size(), murrayCodes.size());
+    for (const tu::DecodedCharacter& c : clean)
+        EXPECT_GT(c.confidence, 0.5) << "at sample " << c.sample;
+
+    channel::ChannelSettings noisy;
+    noisy.snrDb = -9;
+    const auto decoded = decode(
+        channel::passThroughChannel(channel::afskSignal(codes, signal), rate, noisy), murray45);
+    // Each character by where it was delivered: the middle of its first stop bit.
+    const double period = 7.5 * rate / signal.baud;
+    double right = 0, wrong = 0;
+    int rights = 0, wrongs = 0;
+    for (const tu::DecodedCharacter& c : decoded) {
+        const double at = (static_cast<double>(c.sample) - rate * signal.leadSeconds) / period;
+        const auto k = static_cast<std::size_t>(std::max(0.0, std::round(at - 6.5 / 7.5)));
+        if (k >= codes.size()) continue;
+        const bool read = c.byte == codes[k] && c.errors == 0;
+        (read ? right : wrong) += c.confidence;
+        ++(read ? rights : wrongs);
+    }
+    ASSERT_GT(wrongs, 10);
+    ASSERT_GT(rights, 500);
+    EXPECT_GT(right / rights, 2 * (wrong / wrongs));
+}
+
 TEST(Demodulator, DecodesSevenBitsWithSpaceParityAtOneHundredTenBaud) {
     channel::SignalSettings signal;
     signal.baud = 110.03;
@@ -378,7 +411,7 @@ TEST(Demodulator, ReportsFramingErrorsAndBreaksAsTheUartWould) {
     struct Case {
         const char* name;
         std::string bits;                            // start, data from the lowest bit, stop …
-        std::vector<tu::DecodedCharacter> expected;  // samples not compared
+        std::vector<tu::DecodedCharacter> expected;  // samples and confidences not compared
     };
     const std::string idle(30, '1');
     const Case cases[] = {
@@ -405,8 +438,12 @@ TEST(Demodulator, ReportsFramingErrorsAndBreaksAsTheUartWould) {
         tu::DemodulatorSettings settings;
         settings.decisions.gate.squelch = false;
         auto decoded = decode(keyedBits(c.bits), murray45, settings);
-        for (auto& d : decoded)
+        for (auto& d : decoded) {
             d.sample = 0;
+            // (a frame that does not close is read with no confidence)
+            EXPECT_EQ(d.confidence == 0, (d.errors & pc::lsr::framingError) != 0) << c.name;
+            d.confidence = 1;
+        }
         EXPECT_EQ(decoded, c.expected) << c.name;
     }
 }

@@ -294,7 +294,7 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         }
     }
     const bool wasInOver = inOver_;
-    deliver(p.start, p.bitLength, bits, out);
+    deliver(p.start, p.bitLength, bits, confidenceOf(history, p.start, p.bitLength, levels), out);
     gate_.delivered(history, p.start, p.bitLength);
     if (wasInOver) {
         const double stop = (p.start - lastStart_) / p.bitLength - stopBit;
@@ -364,8 +364,26 @@ std::optional<bool> CharacterDecider::followedInFrame(const ToneHistory& history
     return true;
 }
 
+float CharacterDecider::confidenceOf(const ToneHistory& history, double start, double bitLength,
+                                     const ToneLevels& levels) const {
+    // A clean bit's metric: the threshold corrector's for the tone keyed at its level, or the
+    // stronger tone's level in the plain comparison.
+    const bool corrected = corrects(levels);
+    const float clean = corrected ? 0.5f * (levels.mark * levels.mark + levels.space * levels.space)
+                                  : std::max(levels.mark, levels.space);
+    if (!(clean > 0)) return 0;
+    float least = 1;
+    for (int bit = 0; bit <= frame_.bitsBeforeStop(); ++bit) {
+        const float metric = metricAt(history, windowEnd(start, bit, bitLength), levels);
+        // (the stop bit counts only as mark)
+        const float margin = bit == frame_.bitsBeforeStop() ? metric : std::abs(metric);
+        least = std::min(least, std::max(0.0f, margin / clean));
+    }
+    return least;
+}
+
 void CharacterDecider::deliver(double start, double bitLength, const std::vector<bool>& bits,
-                               std::vector<DecodedCharacter>& out) {
+                               float confidence, std::vector<DecodedCharacter>& out) {
     const int stopBit = frame_.bitsBeforeStop();
     DecodedCharacter c;
     for (int bit = 0; bit < frame_.dataBits; ++bit) {
@@ -382,6 +400,7 @@ void CharacterDecider::deliver(double start, double bitLength, const std::vector
         c.byte = 0;
         c.errors = pc::lsr::framingError | pc::lsr::breakInterrupt;
     }
+    c.confidence = bits.back() ? confidence : 0;
     c.sample =
         std::llround((start + (stopBit + 0.5) * bitLength) * toInput_.scale + toInput_.offset);
     out.push_back(c);

@@ -23,6 +23,9 @@ struct DecodedCharacter {
     std::int64_t sample = 0;
     std::uint8_t byte = 0;
     std::uint8_t errors = 0;  // pc::lsr framing error, parity error, break
+    // How plainly the character was read, 0 to 1: its least clear bit's metric over that of a
+    // clean bit at the tones' levels (0 where its stop bit read space).
+    float confidence = 1;
     friend bool operator==(const DecodedCharacter&, const DecodedCharacter&) = default;
 };
 
@@ -111,7 +114,10 @@ class CharacterDecider {
                                         const ToneLevels& levels) const;
     // What a character delivered teaches of the over: its stops, levels, rate and steadiness.
     void learn(const Placement& p, const ToneLevels& levels, const DecodedCharacter& c);
-    void deliver(double start, double bitLength, const std::vector<bool>& bits,
+    // How plainly the bits of the character at `start` were read (DecodedCharacter::confidence).
+    float confidenceOf(const ToneHistory& history, double start, double bitLength,
+                       const ToneLevels& levels) const;
+    void deliver(double start, double bitLength, const std::vector<bool>& bits, float confidence,
                  std::vector<DecodedCharacter>& out);
     // What the decider has learnt of an over (its rate, stops, timing), for a new one.
     void forgetOver();
