@@ -29,6 +29,7 @@ void CarrierOnset::restart(std::int64_t from, double bit) {
     bit_ = bit;
     rises_ = falls_ = from;
     lastRise_.reset();
+    loudRises_ = loudFalls_ = {};
 }
 
 std::int64_t CarrierOnset::reach() const {
@@ -48,6 +49,30 @@ double CarrierOnset::ratioOver(const ToneHistory& history, double from, double t
 
 bool CarrierOnset::quietOver(const ToneHistory& history, double from) const {
     return ratioOver(history, from, from + quietBits * bit_) <= quietRatio;
+}
+
+CarrierOnset::LoudRun CarrierOnset::loudFrom(const ToneHistory& history, std::int64_t at,
+                                             double from) const {
+    // The quiet windows of the next `span` scan samples start and end a whole sample later
+    // each, give or take the rounding of their ends (two samples at most, either way): all of
+    // them hold the span `shared` and lie within `all`. The power over `shared` is a floor
+    // for each window's, and both reference filters' over `all` a ceiling for each window's
+    // noise, both exact (the running sums only grow); twice the quiet ratio between them
+    // leaves the rounding of each window's own ratio far behind.
+    const double length = quietBits * bit_;
+    const auto span = static_cast<std::int64_t>(bit_);
+    const auto first = static_cast<std::int64_t>(std::floor(from));
+    const auto last = static_cast<std::int64_t>(std::floor(from + length));
+    const std::int64_t allFrom = first - 2, allTo = last + span + 2;
+    const std::int64_t sharedFrom = first + span + 2, sharedTo = last - 2;
+    if (allFrom < history.begin() || allTo > history.end() || sharedTo <= sharedFrom) return {};
+    const double power = history.signalPower(sharedFrom, sharedTo);
+    const double noise = history.bothReferencesPower(allFrom, allTo);
+    // (and over the floor of digital silence, which ratioOver() takes for a carrier)
+    if (power <= 2 * quietRatio * noise ||
+        power <= silentPower * static_cast<double>(allTo - allFrom))
+        return {};
+    return {history.begin(), at + span};
 }
 
 bool CarrierOnset::sameNoise(const ToneHistory& history, double quiet, double carried) const {
@@ -76,9 +101,15 @@ std::optional<std::int64_t> CarrierOnset::nextRise(const ToneHistory& history, d
         const auto at = static_cast<double>(rises_);
         // The tests that fail most often go first, at every sample of the scan: within noise
         // the first bit carries nothing, within a signal the bits before it are not quiet. (None
-        // has a side effect: the order changes nothing that is found.)
-        if (ratioOver(history, at, at + bit_) < carriedRatio ||
-            !quietOver(history, at - quietBits * bit_) || !carriedOver(history, at, carriedRatio) ||
+        // has a side effect: the order changes nothing that is found.) Within a signal the quiet
+        // test fails for a bit's samples at once.
+        if (loudRises_.covers(history, rises_) || ratioOver(history, at, at + bit_) < carriedRatio)
+            continue;
+        if (!quietOver(history, at - quietBits * bit_)) {
+            loudRises_ = loudFrom(history, rises_, at - quietBits * bit_);
+            continue;
+        }
+        if (!carriedOver(history, at, carriedRatio) ||
             !sameNoise(history, at - quietBits * bit_, at))
             continue;
         lastRise_ = rises_;
@@ -97,8 +128,12 @@ std::optional<std::int64_t> CarrierOnset::nextFall(const ToneHistory& history, d
     for (; falls_ + after <= history.end() && static_cast<double>(falls_) < until; ++falls_) {
         const auto at = static_cast<double>(falls_);
         const double carried = at - (carriedBits + 1) * bit_;
-        if (!quietOver(history, at) || !carriedOver(history, carried, droppedFromRatio) ||
-            !sameNoise(history, at, carried))
+        if (loudFalls_.covers(history, falls_)) continue;
+        if (!quietOver(history, at)) {
+            loudFalls_ = loudFrom(history, falls_, at);
+            continue;
+        }
+        if (!carriedOver(history, carried, droppedFromRatio) || !sameNoise(history, at, carried))
             continue;
         const std::int64_t fall = falls_;
         falls_ += after;

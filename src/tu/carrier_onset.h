@@ -34,8 +34,21 @@ class CarrierOnset {
     // Whether noise alone holds no more power where it was quiet than where it carried.
     bool sameNoise(const ToneHistory& history, double quiet, double carried) const;
 
+    // Scan samples whose quiet test is known to fail, up to `last`: found while the history
+    // held the same sums, from the same first sample.
+    struct LoudRun {
+        std::int64_t begin = 0, last = -1;
+        bool covers(const ToneHistory& history, std::int64_t at) const {
+            return at <= last && history.begin() == begin;
+        }
+    };
+    // The run of scan samples from `at` on that a quiet test from `from` (at `at`, which
+    // failed) is bound to fail at too; none if the bound does not show it.
+    LoudRun loudFrom(const ToneHistory& history, std::int64_t at, double from) const;
+
     double bit_ = 1;
     std::int64_t rises_ = 0, falls_ = 0;  // where each scan stands
+    LoudRun loudRises_, loudFalls_;
     std::optional<std::int64_t> lastRise_;
 };
 

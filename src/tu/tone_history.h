@@ -51,6 +51,11 @@ class ToneHistory {
         const double quieter = std::min(below, above), louder = std::max(below, above);
         return louder > oneSided * quieter ? 2 * quieter : below + above;
     }
+    // Over [from, to), clamped: both reference filters' power, which noisePower() never exceeds.
+    double bothReferencesPower(std::int64_t from, std::int64_t to) const {
+        const Sums &a = sumsBefore(from), &b = sumsBefore(to);
+        return (b.below - a.below) + (b.above - a.above);
+    }
     // Over [from, to), clamped: the sums of the two tones' envelopes, their squares and their
     // product, from which their correlation follows. (Envelopes rather than powers, so that a
     // static crash in both filters weighs as a few samples among many, not as the whole span.)
