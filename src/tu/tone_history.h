@@ -36,6 +36,20 @@ class ToneHistory {
         }
         return t;
     }
+    // tonesAt(first + k, fraction) for k in [0, count), into `out`: where all of them lie
+    // inside what is held, without the clamp and the test at each, so that the loop vectorises.
+    void tonesRun(std::int64_t first, float fraction, std::size_t count, Tones* out) const {
+        if (first < begin() || first + static_cast<std::int64_t>(count) >= end()) {
+            for (std::size_t k = 0; k < count; ++k)
+                out[k] = tonesAt(first + static_cast<std::int64_t>(k), fraction);
+            return;
+        }
+        const float* marks = marks_.data() + (first - base_);
+        const float* spaces = spaces_.data() + (first - base_);
+        for (std::size_t k = 0; k < count; ++k)
+            out[k] = {marks[k] + fraction * (marks[k + 1] - marks[k]),
+                      spaces[k] + fraction * (spaces[k + 1] - spaces[k])};
+    }
     Tones tonesAt(double position) const;
     // Over [from, to), clamped to what is held: the two tone filters' power, and the noise
     // power that the same two filters would show without a signal, from the quieter of the
