@@ -153,8 +153,11 @@ int main() {
 
     // ---- audio to screen: what was sent, played into the input.
     {
-        std::vector<float> input = sent;
-        input.resize(input.size() + 30 * 8000, 0.0f);
+        // The input device is read in stereo (as `null` offers it): the same on both channels.
+        std::vector<float> input;
+        for (const float sample : sent)
+            input.insert(input.end(), {sample, sample});
+        input.resize(input.size() + 2 * 30 * 8000, 0.0f);
         std::ofstream(home / "in.f32", std::ios::binary)
             .write(reinterpret_cast<const char*>(input.data()),
                    static_cast<std::streamsize>(input.size() * sizeof(float)));
