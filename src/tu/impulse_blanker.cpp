@@ -49,7 +49,7 @@ std::complex<float> ImpulseBlanker::passInRun(std::complex<float> sample, double
     }
     silentBefore_ = power <= silentPower ? silentBefore_ + 1 : 0;
     if (hang_ == 0) {
-        floor_ = std::max(lowestFloor, power > floor_ ? floor_ * rise_ : floor_ / fall_);
+        followFloor(power);
         return sample;
     }
     --hang_;

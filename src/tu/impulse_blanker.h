@@ -43,7 +43,7 @@ class ImpulseBlanker {
             power <= silentPower)
             return passInRun(sample, power);
         silentBefore_ = 0;
-        floor_ = std::max(lowestFloor, power > floor_ ? floor_ * rise_ : floor_ / fall_);
+        followFloor(power);
         return sample;
     }
 
@@ -58,6 +58,12 @@ class ImpulseBlanker {
     static constexpr double silentPower = 1e-15;
 
     std::complex<float> passInRun(std::complex<float> sample, double power);
+    // The floor a step up towards a sample over it, or down. (Both steps taken and one picked
+    // by index: within noise a branch on which would be taken as often as not.)
+    void followFloor(double power) {
+        const double steps[2] = {floor_ / fall_, floor_ * rise_};
+        floor_ = std::max(lowestFloor, steps[power > floor_ ? 1 : 0]);
+    }
 
     BlankerSettings settings_;
     double above_ = 10;           // the threshold, as a ratio of powers
