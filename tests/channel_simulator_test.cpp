@@ -10,6 +10,7 @@
 #include "afsk_signal.h"
 #include "channel_model.h"
 #include "edit_distance.h"
+#include "error_breakdown.h"
 #include "scene.h"
 #include "station_text.h"
 #include "support/tone_correlator.h"
@@ -153,21 +154,34 @@ TEST(ChannelSimulator, HoldsOneToneDownAndAddsCarriersAtTheirLevels) {
     EXPECT_NEAR(levelAt(heard, 2500), 0.6 * std::sqrt(10), 0.1);
 }
 
-TEST(ChannelSimulator, CountsTheCharactersAddedAmongTheErrors) {
+TEST(ChannelSimulator, SplitsTheErrorsIntoSubstitutedDroppedAndAdded) {
     struct Case {
         const char *sent, *printed;
-        std::size_t errors, added;
+        std::size_t substituted, dropped, added;
     };
     const Case cases[] = {
-        {"ABCD", "AXBCDEE", 3, 3},  // junk before, inside and after
-        {"ABCD", "ABD", 1, 0},
-        {"ABCD", "AXCD", 1, 0},
-        {"AB\nCD", "  AB\nCDX\n", 1, 1},  // blanks and line ends at the ends are left out
+        {"ABCD", "AXBCDEE", 0, 0, 3},  // junk before, inside and after
+        {"ABCD", "ABD", 0, 1, 0},
+        {"ABCD", "AXCD", 1, 0, 0},
+        {"ABCD", "", 0, 4, 0},
+        {"", "XY", 0, 0, 2},
+        {"ABCDEF", "AXCEFG", 1, 1, 1},       // one of each
+        {"ABCDEFGH", "ABEFGH", 0, 2, 0},     // a character's worth lost
+        {"AB\nCD", "  AB\nCDX\n", 0, 0, 1},  // blanks and line ends at the ends are left out
     };
     for (const Case& c : cases) {
         const auto count = channel::characterErrors(c.sent, c.printed);
-        EXPECT_EQ(count.errors, c.errors) << c.printed;
+        EXPECT_EQ(count.errors, c.substituted + c.dropped + c.added) << c.printed;
+        EXPECT_EQ(count.substituted(), c.substituted) << c.printed;
+        EXPECT_EQ(count.dropped, c.dropped) << c.printed;
         EXPECT_EQ(count.added, c.added) << c.printed;
+        // The alignment that places the errors finds as many of each kind.
+        std::size_t kinds[3] = {};
+        for (const channel::Edit& e : channel::characterEdits(c.sent, c.printed))
+            ++kinds[static_cast<int>(e.kind)];
+        EXPECT_EQ(kinds[0], c.substituted) << c.printed;
+        EXPECT_EQ(kinds[1], c.dropped) << c.printed;
+        EXPECT_EQ(kinds[2], c.added) << c.printed;
     }
 }
 
@@ -224,6 +238,25 @@ TEST(ChannelSimulator, ErrorPositionsFallOnTheCharactersSent) {
         EXPECT_EQ(channel::errorPositions(c.sent, c.printed), c.positions) << c.printed;
 }
 
+TEST(ChannelSimulator, PlacesATimeInItsQuarterOfTheFadeAndItsHalfOfTheCycle) {
+    // 20 dB at 1 Hz read at 1000 samples a second: the peak at 0, the trough at 500.
+    const channel::Qsb qsb{20, 1};
+    struct Case {
+        std::int64_t sample;
+        std::size_t quarter;
+        bool lifting;
+    };
+    const Case cases[] = {
+        {0, 0, false},   {100, 0, false}, {200, 1, false}, {300, 2, false},
+        {450, 3, false}, {550, 3, true},  {750, 2, true},  {950, 0, true},
+    };
+    for (const Case& c : cases) {
+        const channel::FadePhase p = channel::fadePhaseAt(qsb, 1000, c.sample);
+        EXPECT_EQ(p.quarter, c.quarter) << c.sample;
+        EXPECT_EQ(p.lifting, c.lifting) << c.sample;
+    }
+}
+
 // A steady tone through the channel: its level each `block` samples, as the mean square.
 std::vector<double> blockPowers(const std::vector<float>& audio, std::size_t block) {
     std::vector<double> out;
@@ -241,6 +274,39 @@ std::vector<float> tone(double hz, double seconds, int toneRate, double amplitud
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * hz * i / toneRate));
     return out;
+}
+
+TEST(ChannelSimulator, PlacesEachErrorAtTheTimeItsCharacterWasKeyed) {
+    // Figures and line ends among the letters: the shifts and carriage returns print nothing.
+    channel::Scene scene;
+    scene.text = "CQ 599 DE K1ABC\nRST 579 BK\n";
+    scene.channel.qsb = channel::Qsb{20, 0.05};
+    const channel::SceneAudio made = channel::renderScene(scene);
+    const std::string& sent = made.sent;
+    // The first character (the peak) dropped, the "R" of RST substituted, "X" added at the end.
+    const std::size_t r = sent.find('R');
+    std::string printed = sent.substr(1);
+    printed[r - 1] = 'T';
+    printed.insert(printed.size() - 1, "X");
+    const auto fade =
+        channel::fadeBreakdown(sent, printed, made, scene.signal.rate, *scene.channel.qsb);
+    ASSERT_TRUE(fade.has_value());
+    std::size_t characters = 0, errors = 0;
+    for (const auto& half : fade->bins) {
+        for (const channel::FadeBin& b : half) {
+            characters += b.sent;
+            errors += b.substituted + b.dropped + b.added;
+        }
+    }
+    EXPECT_EQ(characters, sent.size());
+    EXPECT_EQ(errors, 3u);
+    EXPECT_EQ(fade->bins[0][0].dropped, 1u);
+    // R (10 in the letters) is the first code of its value.
+    const auto code = std::find(made.codes.begin(), made.codes.end(), 10) - made.codes.begin();
+    const channel::KeyedCode& keyed = made.keyed[static_cast<std::size_t>(code)];
+    const channel::FadePhase p = channel::fadePhaseAt(*scene.channel.qsb, scene.signal.rate,
+                                                      (keyed.startSample + keyed.endSample) / 2);
+    EXPECT_EQ(fade->bins[p.lifting][p.quarter].substituted, 1u);
 }
 
 TEST(ChannelSimulator, FadingHasTheGaussianDopplerSpectrumOfItsSpread) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace channel {
@@ -34,31 +35,32 @@ std::vector<char32_t> codePoints(std::string_view text) {
 ErrorCount characterErrors(std::string_view sent, std::string_view printed) {
     const std::vector<char32_t> a = codePoints(trimmed(sent));
     const std::vector<char32_t> b = codePoints(trimmed(printed));
-    // Each cell: the fewest errors, and the characters added on the path that gives them.
+    // Each cell: the fewest errors, and the characters added and dropped on the path that
+    // gives them (of the paths with as few errors, the one with the fewest added, then dropped).
     struct Cell {
-        std::uint32_t errors, added;
+        std::uint32_t errors, added, dropped;
         bool operator<(const Cell& o) const {
-            return errors != o.errors ? errors < o.errors : added < o.added;
+            return std::tie(errors, added, dropped) < std::tie(o.errors, o.added, o.dropped);
         }
     };
     std::vector<Cell> row(b.size() + 1), next(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = {static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(j)};
+        row[j] = {static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(j), 0};
     for (std::size_t i = 1; i <= a.size(); ++i) {
-        next[0] = {static_cast<std::uint32_t>(i), 0};
+        next[0] = {static_cast<std::uint32_t>(i), 0, static_cast<std::uint32_t>(i)};
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const Cell substitute{row[j - 1].errors + (a[i - 1] == b[j - 1] ? 0u : 1u),
-                                  row[j - 1].added};
-            const Cell drop{row[j].errors + 1, row[j].added};
-            const Cell add{next[j - 1].errors + 1, next[j - 1].added + 1};
+                                  row[j - 1].added, row[j - 1].dropped};
+            const Cell drop{row[j].errors + 1, row[j].added, row[j].dropped + 1};
+            const Cell add{next[j - 1].errors + 1, next[j - 1].added + 1, next[j - 1].dropped};
             next[j] = std::min({substitute, drop, add});
         }
         std::swap(row, next);
     }
-    return {a.size(), row[b.size()].errors, row[b.size()].added};
+    return {a.size(), row[b.size()].errors, row[b.size()].added, row[b.size()].dropped};
 }
 
-std::vector<std::size_t> errorPositions(std::string_view sent, std::string_view printed) {
+std::vector<Edit> characterEdits(std::string_view sent, std::string_view printed) {
     const std::vector<char32_t> a = codePoints(trimmed(sent));
     const std::vector<char32_t> b = codePoints(trimmed(printed));
     const std::size_t width = b.size() + 1;
@@ -72,23 +74,30 @@ std::vector<std::size_t> errorPositions(std::string_view sent, std::string_view 
                 std::min({cost[(i - 1) * width + j - 1] + (a[i - 1] == b[j - 1] ? 0u : 1u),
                           cost[(i - 1) * width + j] + 1, cost[i * width + j - 1] + 1});
     }
-    std::vector<std::size_t> positions;
+    std::vector<Edit> positions;
     std::size_t i = a.size(), j = b.size();
     while (i > 0 || j > 0) {
         const std::uint32_t here = cost[i * width + j];
         if (i > 0 && j > 0 &&
             here == cost[(i - 1) * width + j - 1] + (a[i - 1] == b[j - 1] ? 0u : 1u)) {
-            if (a[i - 1] != b[j - 1]) positions.push_back(i - 1);
+            if (a[i - 1] != b[j - 1]) positions.push_back({i - 1, EditKind::substituted});
             --i;
             --j;
         } else if (i > 0 && here == cost[(i - 1) * width + j] + 1) {
-            positions.push_back(--i);
+            positions.push_back({--i, EditKind::dropped});
         } else {
-            positions.push_back(std::min(i, a.empty() ? 0 : a.size() - 1));
+            positions.push_back({std::min(i, a.empty() ? 0 : a.size() - 1), EditKind::added});
             --j;
         }
     }
     std::reverse(positions.begin(), positions.end());
+    return positions;
+}
+
+std::vector<std::size_t> errorPositions(std::string_view sent, std::string_view printed) {
+    std::vector<std::size_t> positions;
+    for (const Edit& e : characterEdits(sent, printed))
+        positions.push_back(e.position);
     return positions;
 }
 

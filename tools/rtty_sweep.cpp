@@ -18,11 +18,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_conditions.h"
+#include "error_breakdown.h"
 #include "pc/user_error.h"
 #include "sweep_baseline.h"
 
@@ -72,12 +74,17 @@ struct Job {
     std::size_t condition, scene;
 };
 
-// A text's errors, and those in the first characters of its overs where the condition asks.
+// A text's errors, and those in the first characters of its overs where the condition asks;
+// with --breakdown, the errors by kind and, under QSB, where in the fade they fall.
 struct Measured {
     Count all, overStarts;
+    std::size_t substituted = 0, dropped = 0, added = 0;
+    bool faded = false;
+    channel::FadeBreakdown fade;
 };
 
-Measured measure(const channel::Condition& c, const channel::Scene& scene, const fs::path& file) {
+Measured measure(const channel::Condition& c, const channel::Scene& scene, const fs::path& file,
+                 bool breakdown) {
     const channel::SceneRecording r = channel::recordScene(file.string(), scene);
     std::string printed;  // a file the terminal unit refuses prints nothing
     try {
@@ -86,10 +93,22 @@ Measured measure(const channel::Condition& c, const channel::Scene& scene, const
     }
     const std::string& sent = channel::perfectCopy(r, c.settings);
     const channel::ErrorCount all = channel::characterErrors(sent, printed);
-    Measured m{{all.errors, all.sent}, {}};
+    Measured m;
+    m.all = {all.errors, all.sent};
     if (c.overStarts) {
         const channel::ErrorCount starts = channel::overStartErrors(sent, printed);
         m.overStarts = {starts.errors, starts.sent};
+    }
+    if (breakdown) {
+        m.substituted = all.substituted();
+        m.dropped = all.dropped;
+        m.added = all.added;
+        if (scene.channel.qsb) {
+            const auto fade =
+                channel::fadeBreakdown(sent, printed, r.audio, r.rate, *scene.channel.qsb);
+            m.faded = fade.has_value();
+            if (fade) m.fade = *fade;
+        }
     }
     fs::remove(file);
     return m;
@@ -97,7 +116,7 @@ Measured measure(const channel::Condition& c, const channel::Scene& scene, const
 
 // Every text of every condition, `jobs` processes at a time; `done` is told each condition
 // as its last text is in.
-void measureAll(const std::vector<channel::Condition>& conditions, unsigned jobs,
+void measureAll(const std::vector<channel::Condition>& conditions, unsigned jobs, bool breakdown,
                 const fs::path& work,
                 const std::function<void(std::size_t, const Measured&)>& done) {
     std::vector<Job> queue;
@@ -132,6 +151,11 @@ void measureAll(const std::vector<channel::Condition>& conditions, unsigned jobs
             sum->errors += part->errors;
             sum->characters += part->characters;
         }
+        total.substituted += count.substituted;
+        total.dropped += count.dropped;
+        total.added += count.added;
+        total.faded = total.faded || count.faded;
+        total.fade += count.fade;
         if (--left[it->job.condition] == 0) done(it->job.condition, total);
         running.erase(it);
     };
@@ -147,9 +171,9 @@ void measureAll(const std::vector<channel::Condition>& conditions, unsigned jobs
                 close(ends[0]);
                 int code = 1;
                 try {
-                    const Measured count = measure(conditions[job.condition],
-                                                   conditions[job.condition].scenes[job.scene],
-                                                   work / ("text" + std::to_string(next) + ".wav"));
+                    const Measured count = measure(
+                        conditions[job.condition], conditions[job.condition].scenes[job.scene],
+                        work / ("text" + std::to_string(next) + ".wav"), breakdown);
                     code = write(ends[1], &count, sizeof count) == sizeof count ? 0 : 1;
                 } catch (const std::exception& e) {
                     std::fprintf(stderr, "rtty_sweep: %s\n", e.what());
@@ -164,8 +188,30 @@ void measureAll(const std::vector<channel::Condition>& conditions, unsigned jobs
     }
 }
 
+// The errors by kind under a condition's line, and under QSB by where in the fade they fall.
+void printBreakdown(const Measured& m, const std::optional<channel::Qsb>& qsb) {
+    std::printf("        substituted %zu, dropped %zu, added %zu\n", m.substituted, m.dropped,
+                m.added);
+    if (!m.faded || !qsb) return;
+    const double quarter = qsb->depthDb / channel::fadeQuarters;
+    for (const bool lifting : {false, true}) {
+        for (std::size_t q = 0; q < channel::fadeQuarters; ++q) {
+            const channel::FadeBin& b = m.fade.bins[lifting][q];
+            const std::size_t errors = b.substituted + b.dropped + b.added;
+            std::printf(
+                "        %4.1f-%4.1f dB down, %-9s %5zu sent, %4zu errors (%5.1f %%): "
+                "substituted %zu, dropped %zu, added %zu\n",
+                quarter * static_cast<double>(q), quarter * static_cast<double>(q + 1),
+                lifting ? "lifting:" : "deepening:", b.sent, errors,
+                b.sent == 0 ? 0.0
+                            : 100.0 * static_cast<double>(errors) / static_cast<double>(b.sent),
+                b.substituted, b.dropped, b.added);
+        }
+    }
+}
+
 struct Options {
-    bool reducedOnly = false, wholeOnly = false, write = false;
+    bool reducedOnly = false, wholeOnly = false, write = false, breakdown = false;
     std::string baseline = RTTY_SWEEP_BASELINE;
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::string> sections;
@@ -221,9 +267,10 @@ std::size_t sweep(const Size& size, const Options& o, const Baseline& baseline, 
                     verdict.c_str());
         std::fflush(stdout);
     };
-    measureAll(conditions, o.jobs, work, [&](std::size_t i, const Measured& m) {
+    measureAll(conditions, o.jobs, o.breakdown, work, [&](std::size_t i, const Measured& m) {
         const channel::Condition& c = conditions[i];
         report(c.section + ": " + c.name, keyOf(size, c), m.all);
+        if (o.breakdown) printBreakdown(m, c.scenes.front().channel.qsb);
         if (c.overStarts) {
             const std::string starts = " (the first " +
                                        std::to_string(channel::overStartCharacters) +
@@ -251,6 +298,9 @@ int main(int argc, char** argv) {
     app.add_option("--baseline", o.baseline, "the baseline file")->capture_default_str();
     app.add_option("--jobs,-j", o.jobs, "processes at once (the number of cores)")
         ->check(CLI::Range(1u, 512u));
+    app.add_flag("--breakdown", o.breakdown,
+                 "under each condition, its errors by kind (substituted, dropped, added) and, "
+                 "under QSB, by where in the fade they fall");
     app.add_option("--section", o.sections, "only these sections of the bench")
         ->check(CLI::IsMember(channel::conditionSections()));
     CLI11_PARSE(app, argc, argv);
