@@ -16,9 +16,11 @@ constexpr double carrierGone = 0.02;
 // Out of silence, the start bit's space tone must hold this many times the noise in one filter
 // (voice on the frequency, --mark auto).
 constexpr double startOverNoise = 3.0;
-// The mean share by which a bit's tone stands over the other out of silence (0.5: three to
-// one; voice on the frequency, the overs with no mark before them).
+// The mean share by which a bit's tone stands over the other, out of silence (0.5: three to
+// one; voice on the frequency) and within an over (the neighbour 180 Hz below), except where a
+// regular stream's start was due.
 constexpr double fskContrast = 0.5;
+constexpr double fskContrastInOver = 0.35;
 // The SNR of a span holding `power` in the pair's filters where noise alone gives them `noise`:
 // noise alone fills both filters, a keyed signal one of them.
 double snrDbOf(double power, double noise) {
@@ -85,7 +87,7 @@ bool SignalGate::carries(const ToneHistory& history, double start, double bitLen
     const bool keyed =
         !settings_.squelch || (!(inOver && carrierDropped(history, start, bitLength)) &&
                                (inOver || startBitThere(history, start, bitLength)) &&
-                               (inOver || onDue || bitsHoldOneTone(history, start, bitLength)) &&
+                               (onDue || bitsHoldOneTone(history, start, bitLength, inOver)) &&
                                (inOver || pairStandsAlone(history, start, bitLength)) &&
                                keyingHolds(history, spanAround(history, start)));
     state_.open = keyed;
@@ -120,7 +122,8 @@ bool SignalGate::startBitThere(const ToneHistory& history, double start, double 
     return double{t.space} * t.space > startOverNoise * perFilter;
 }
 
-bool SignalGate::bitsHoldOneTone(const ToneHistory& history, double start, double bitLength) const {
+bool SignalGate::bitsHoldOneTone(const ToneHistory& history, double start, double bitLength,
+                                 bool inOver) const {
     // An FSK signal holds one tone or the other in each bit; voice and carriers hold both, or
     // change in the middle of bits.
     double contrast = 0;
@@ -129,7 +132,7 @@ bool SignalGate::bitsHoldOneTone(const ToneHistory& history, double start, doubl
         const Tones t = history.tonesAt(windowEnd(start, bit, bitLength));
         contrast += std::abs(t.mark - t.space) / std::max(1e-12f, t.mark + t.space);
     }
-    return contrast / bits >= fskContrast;
+    return contrast / bits >= (inOver ? fskContrastInOver : fskContrast);
 }
 
 bool SignalGate::pairStandsAlone(const ToneHistory& history, double start, double bitLength) const {

@@ -78,7 +78,8 @@ class SignalGate {
     // The named rules on a character's own bits.
     bool carrierDropped(const ToneHistory& history, double start, double bitLength) const;
     bool startBitThere(const ToneHistory& history, double start, double bitLength) const;
-    bool bitsHoldOneTone(const ToneHistory& history, double start, double bitLength) const;
+    bool bitsHoldOneTone(const ToneHistory& history, double start, double bitLength,
+                         bool inOver) const;
     bool pairStandsAlone(const ToneHistory& history, double start, double bitLength) const;
 
     GateSettings settings_;
