@@ -263,7 +263,6 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
                                    edge < lastStart_ + 2 * (stopBit + 2) * lastBitLength_;
     if (!gate_.admits(history, edge, inOver_)) {
         starts_.reject(edge);
-        steady_ = false;
         return true;
     }
     Placement p = place(history, edge, lostStartPossible);
