@@ -206,10 +206,14 @@ std::time_t Session::utcOf(pc::Ticks time) const {
     return static_cast<std::time_t>(ns / 1'000'000'000);
 }
 
+void Session::releaseTransmitters(pc::Ticks now, const std::string& why) {
+    if (ptt_) ptt_->releasedElsewhere(now, why);
+    if (device_) device_->releasedElsewhere(now, why);
+}
+
 // A reader that stopped reading must not leave the transmitter keyed behind it.
 void Session::releaseAfterStall(const std::string& what) {
-    if (ptt_) ptt_->releasedElsewhere(machine_.now(), "the " + what + " stalled");
-    if (device_) device_->releasedElsewhere(machine_.now(), "the " + what + " stalled");
+    releaseTransmitters(machine_.now(), "the " + what + " stalled");
 }
 
 // Unlike the log, the terminal is not given up when it stalls: the run goes on, and the screen
@@ -329,9 +333,7 @@ SessionEnd Session::run() {
     // held up while keyed.
     if ((device_ || ptt_) && safety::guardianRunning()) {
         machine_.addEventSource(&guardianBeat_.emplace([this](pc::Ticks now, bool released) {
-            const std::string heldUp = "the program was held up while keyed";
-            if (released && ptt_) ptt_->releasedElsewhere(now, heldUp);
-            if (released && device_) device_->releasedElsewhere(now, heldUp);
+            if (released) releaseTransmitters(now, "the program was held up while keyed");
             // A reader that stopped is found stalled on time, not only at the next write.
             if (config_.outputs) config_.outputs->pump();
         }));

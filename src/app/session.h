@@ -84,6 +84,8 @@ class Session {
     // What waits to be sent, for the panel: empty when nothing does.
     std::string typeAheadNotice();
     void reportOutputFailures(bool inThePanel);
+    // Unkeys the serial line's RTS and the software TU's PTT, whichever the run has.
+    void releaseTransmitters(pc::Ticks now, const std::string& why);
     // An output (the log, the transcript, the user's terminal) stalled: a keyed transmitter
     // is released.
     void releaseAfterStall(const std::string& what);
