@@ -162,18 +162,22 @@ TEST(Guardian, LetsGoOfASerialPortWhenTheProgramIsKilled) {
     ::close(master);
 }
 
-// The program's side of the rig's port: open while it runs, as its own Hamlib holds it.
-void holdPortAndThen(const std::string& device, const std::function<void()>& then) {
-    [[maybe_unused]] const int port = ::open(device.c_str(), O_RDWR | O_NOCTTY);
-    then();
+// A program whose transmitter is `rig`, on the rig's own port: the port open while it runs,
+// as its own Hamlib holds it, and then `then`.
+pid_t rigProgram(int stallMs, testing_support::KenwoodRig& rig, bool keyed,
+                 const std::function<void()>& then) {
+    const std::string device = rig.device();
+    return program(
+        stallMs, safety::GuardianRelease::hamlibRig(testing_support::KenwoodRig::model, device, 0),
+        keyed, [&] {
+            [[maybe_unused]] const int port = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+            then();
+        });
 }
 
 TEST(Guardian, ReleasesARigOnItsOwnPortWhenTheProgramIsKilled) {
     testing_support::KenwoodRig rig;
-    const pid_t pid = program(
-        60'000,
-        safety::GuardianRelease::hamlibRig(testing_support::KenwoodRig::model, rig.device(), 0),
-        true, [&] { holdPortAndThen(rig.device(), beatForever); });
+    const pid_t pid = rigProgram(60'000, rig, true, beatForever);
     killAndWait(pid);
     const auto released = rig.timeUntil("RX;", 5000ms);
     EXPECT_TRUE(released) << "the rig was not told to release; it was told "
@@ -184,20 +188,15 @@ TEST(Guardian, ReleasesARigOnItsOwnPortWhenTheProgramIsKilled) {
 
 TEST(Guardian, ReleasesARigOnItsOwnPortBesideAProgramHeldUpWhileKeyed) {
     testing_support::KenwoodRig rig;
-    const pid_t pid = program(
-        400,
-        safety::GuardianRelease::hamlibRig(testing_support::KenwoodRig::model, rig.device(), 0),
-        true, [&] {
-            holdPortAndThen(rig.device(), [] {
-                const auto start = Clock::now();
-                while (Clock::now() - start < 1s) {  // beating: kept keyed
-                    safety::heartbeat();
-                    std::this_thread::sleep_for(20ms);
-                }
-                for (;;)
-                    pause();  // held up, alive, the port still open
-            });
-        });
+    const pid_t pid = rigProgram(400, rig, true, [] {
+        const auto start = Clock::now();
+        while (Clock::now() - start < 1s) {  // beating: kept keyed
+            safety::heartbeat();
+            std::this_thread::sleep_for(20ms);
+        }
+        for (;;)
+            pause();  // held up, alive, the port still open
+    });
     std::this_thread::sleep_for(700ms);
     EXPECT_TRUE(rig.commands().empty()) << "the rig was spoken to while the program was beating";
     EXPECT_TRUE(rig.timeUntil("RX;", 5000ms)) << "still keyed while the program does not answer";
@@ -206,10 +205,7 @@ TEST(Guardian, ReleasesARigOnItsOwnPortBesideAProgramHeldUpWhileKeyed) {
 
 TEST(Guardian, LeavesARigOnItsOwnPortAloneWhenTheProgramDidNotKeyIt) {
     testing_support::KenwoodRig rig;
-    const pid_t pid = program(
-        60'000,
-        safety::GuardianRelease::hamlibRig(testing_support::KenwoodRig::model, rig.device(), 0),
-        false, [&] { holdPortAndThen(rig.device(), beatForever); });
+    const pid_t pid = rigProgram(60'000, rig, false, beatForever);
     killAndWait(pid);
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(rig.commands().empty());
