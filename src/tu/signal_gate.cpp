@@ -95,29 +95,30 @@ bool SignalGate::carries(const ToneHistory& history, double start, double bitLen
 }
 
 void SignalGate::delivered(const ToneHistory& history, double start, double bitLength) {
-    lastPower_ = history.signalPower(
-        static_cast<std::int64_t>(start),
-        static_cast<std::int64_t>(start + (frame_.bitsBeforeStop() + 1) * bitLength));
+    const Span own = characterSpan(start, bitLength);
+    lastPower_ = history.signalPower(own.from, own.to);
+}
+
+SignalGate::Span SignalGate::characterSpan(double start, double bitLength) const {
+    return {static_cast<std::int64_t>(start),
+            static_cast<std::int64_t>(start + (frame_.bitsBeforeStop() + 1) * bitLength)};
 }
 
 bool SignalGate::carrierDropped(const ToneHistory& history, double start, double bitLength) const {
     // A fiftieth of the last character's power, where noise is far down: the carrier has gone
     // since. (Within an over the span's SNR is held low: a fade takes the character's own bits
     // down to the noise.)
-    const double power = history.signalPower(
-        static_cast<std::int64_t>(start),
-        static_cast<std::int64_t>(start + (frame_.bitsBeforeStop() + 1) * bitLength));
-    return power < carrierGone * lastPower_;
+    const Span own = characterSpan(start, bitLength);
+    return history.signalPower(own.from, own.to) < carrierGone * lastPower_;
 }
 
 bool SignalGate::startBitThere(const ToneHistory& history, double start, double bitLength) const {
     // Out of silence or noise the start bit's space tone itself must be there: a frame that
     // begins before a carrier comes up is none, and voice passes for a start bit where it dips.
-    const auto from = static_cast<std::int64_t>(start);
-    const auto to = static_cast<std::int64_t>(start + (frame_.bitsBeforeStop() + 1) * bitLength);
-    const double noise = history.noisePower(from, to);
+    const Span own = characterSpan(start, bitLength);
+    const double noise = history.noisePower(own.from, own.to);
     const double perFilter =
-        noise / (2.0 * static_cast<double>(std::max<std::int64_t>(1, to - from)));
+        noise / (2.0 * static_cast<double>(std::max<std::int64_t>(1, own.to - own.from)));
     const Tones t = history.tonesAt(windowEnd(start, 0, bitLength));
     return double{t.space} * t.space > startOverNoise * perFilter;
 }

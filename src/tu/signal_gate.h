@@ -70,6 +70,8 @@ class SignalGate {
         std::int64_t from = 0, to = 0;
     };
     Span spanAround(const ToneHistory& history, double edge) const;
+    // The character's own bits, from its start to the end of its stop bit.
+    Span characterSpan(double start, double bitLength) const;
     // Each measure over a span, into the state; whether it finds a keyed signal. The SNR is
     // taken around the start edge found, the keying around the character as placed.
     bool snrHolds(const ToneHistory& history, Span span, bool inOver);
