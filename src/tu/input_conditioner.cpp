@@ -12,21 +12,18 @@ InputConditioner::InputConditioner(InputChannel channel, int channels, int fromR
       converter_(fromRate, toRate, dropDelay) {}
 
 void InputConditioner::push(std::span<const float> frames, std::vector<float>& out) {
-    if (channels_ > 1 && !converter_.converts()) {
+    // (the converter passes samples at the modem's rate as they are)
+    if (channels_ == 1) {
+        converter_.push(frames, out);
+        return;
+    }
+    if (!converter_.converts()) {
         chooser_.push(frames, out);
         return;
     }
-    std::span<const float> mono = frames;
-    if (channels_ > 1) {
-        mono_.clear();
-        chooser_.push(frames, mono_);
-        mono = mono_;
-    }
-    if (converter_.converts()) {
-        converter_.push(mono, out);
-    } else {
-        out.insert(out.end(), mono.begin(), mono.end());
-    }
+    mono_.clear();
+    chooser_.push(frames, mono_);
+    converter_.push(mono_, out);
 }
 
 }  // namespace tu
