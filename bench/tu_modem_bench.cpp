@@ -145,9 +145,9 @@ Score ours(const Recording& r, const Mode& mode, tu::Settings settings = {}) {
     const auto run = channel::runTerminal(settings, std::make_unique<tu::AudioFileReader>(r.path),
                                           nullptr, std::string("0.5 key ") + mode.key + "\n");
     // Unshifting on space (the default), the program prints what minimodem does.
-    Score s = scored(settings.ltrsAfterSpace ? r.sentUnshifting : r.sent, run.transcript);
+    Score s = scored(settings.ltrsAfterSpace ? r.sentUnshifting : r.sent, run.printed);
     s.seconds = secondsSince(start);
-    s.text = run.transcript;
+    s.text = run.printed;
     return s;
 }
 

@@ -18,6 +18,7 @@
 #include "edit_distance.h"
 #include "machine_decode.h"
 #include "pc/machine.h"
+#include "scene.h"
 #include "station_text.h"
 #include "support/tone_correlator.h"
 #include "tu/afsk_terminal_unit.h"
@@ -71,6 +72,23 @@ TEST(TerminalUnit, DecodesTheShippedRecordingsIntoTheReceiveWindow) {
                                               std::string("0.5 key ") + c.key + "\n");
         EXPECT_EQ(run.transcript, fileText(samples + c.text)) << c.recording;
     }
+}
+
+TEST(TerminalUnit, ThePrintedTextLeavesOutTheWindowsWrapsAndKeepsItsLineEnds) {
+    // The window wraps after column 79 with no line break received: a row of 100 letters shows
+    // as two rows, and one of exactly 80 followed by a line end leaves an empty row.
+    const std::string full(80, 'E');
+    const std::string text = std::string(100, 'T') + "\n" + full + "\nRYRY\n" + full + "X\n";
+    channel::Scene scene;
+    scene.text = text;
+    scene.channel.snrDb = 100;
+    const channel::SceneAudio audio = channel::renderScene(scene);
+    ASSERT_EQ(audio.sent, text);
+    const auto run = channel::runTerminal({}, std::make_unique<tu::SampleBuffer>(audio.audio),
+                                          nullptr, "0.5 key F1\n");
+    EXPECT_EQ(run.transcript, std::string(80, 'T') + "\n" + std::string(20, 'T') + "\n" + full +
+                                  "\n\nRYRY\n" + full + "\nX\n");
+    EXPECT_EQ(run.printed, text);
 }
 
 TEST(TerminalUnit, TheRunEndsTwoSecondsAfterTheRecording) {

@@ -452,7 +452,7 @@ std::string printedFrom(const SceneRecording& r, const LineMode& mode,
                         const tu::Settings& settings) {
     return runTerminal(settings, std::make_unique<tu::AudioFileReader>(r.path), nullptr,
                        std::string("0.5 key ") + mode.key + "\n")
-        .transcript;
+        .printed;
 }
 
 }  // namespace channel

@@ -5,9 +5,27 @@
 #include <utility>
 
 #include "app/session.h"
+#include "console/receive_window.h"
 #include "line/scenario.h"
 
 namespace channel {
+
+std::string unwrapped(std::string_view transcript) {
+    constexpr std::size_t rowGlyphs = console::windowRightColumn + 1;
+    std::string out;
+    std::size_t glyphs = 0;  // in the row so far
+    for (const char c : transcript) {
+        if (c == '\n') {
+            if (glyphs != rowGlyphs) out += c;
+            glyphs = 0;
+            continue;
+        }
+        out += c;
+        // (a glyph is one UTF-8 lead byte and its continuation bytes)
+        glyphs += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+    return out;
+}
 
 MachineRun runTerminal(const tu::Settings& settings, std::unique_ptr<tu::SampleSource> input,
                        std::unique_ptr<tu::SampleSink> output, std::string_view keys) {
@@ -28,6 +46,7 @@ MachineRun runTerminal(const tu::Settings& settings, std::unique_ptr<tu::SampleS
     }
     std::fclose(out);
     run.transcript.assign(text, size);
+    run.printed = unwrapped(run.transcript);
     std::free(text);
     return run;
 }

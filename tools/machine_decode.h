@@ -11,9 +11,14 @@ namespace channel {
 
 struct MachineRun {
     std::string transcript;        // the receive window's text, as line::Transcript writes it
+    std::string printed;           // the same with the window's own wraps taken out
     std::uint64_t characters = 0;  // delivered to the UART
     double seconds = 0;            // of machine time
 };
+
+// The text of a transcript as the terminal unit printed it: the window wraps a line after its
+// last column with no line break received, so the break that follows a full row is taken out.
+std::string unwrapped(std::string_view transcript);
 
 // Runs the terminal program on a machine whose COM1 is the software terminal unit, playing
 // `input` (if any) and writing what it sends to `output` (if any). `keys` is a scenario's
