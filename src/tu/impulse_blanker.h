@@ -1,6 +1,8 @@
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <complex>
+#include <cstdint>
 
 namespace tu {
 
@@ -59,10 +61,13 @@ class ImpulseBlanker {
 
     std::complex<float> passInRun(std::complex<float> sample, double power);
     // The floor a step up towards a sample over it, or down. (Both steps taken and one picked
-    // by index: within noise a branch on which would be taken as often as not.)
+    // by a mask of its bits: within noise a branch on which would be taken as often as not, and
+    // a pick by index goes through memory, on the path from one sample's floor to the next.)
     void followFloor(double power) {
-        const double steps[2] = {floor_ / fall_, floor_ * rise_};
-        floor_ = std::max(lowestFloor, steps[power > floor_ ? 1 : 0]);
+        const auto up = std::bit_cast<std::uint64_t>(floor_ * rise_);
+        const auto down = std::bit_cast<std::uint64_t>(floor_ / fall_);
+        const std::uint64_t rising = -static_cast<std::uint64_t>(power > floor_);
+        floor_ = std::max(lowestFloor, std::bit_cast<double>((up & rising) | (down & ~rising)));
     }
 
     BlankerSettings settings_;

@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <cmath>
 
 namespace tu {
 
@@ -41,8 +42,16 @@ class NeighbourShadow {
     explicit NeighbourShadow(double samplesPerSecond, const ShadowSettings& settings = {});
 
     // One output sample of the filters: the pair's envelopes, and the powers of the reference
-    // filters below and above it, on the tones' scale.
-    PairEnvelopes pass(PairEnvelopes pair, float belowPower, float abovePower);
+    // filters below and above it, on the tones' scale. (Here, inline in the filters' loop, which
+    // calls it at every output sample.)
+    PairEnvelopes pass(PairEnvelopes pair, float belowPower, float abovePower) {
+        watch(below_, belowPower, abovePower, pair.low, keyed(pair.high, high_, below_.otherPower));
+        watch(above_, abovePower, belowPower, pair.high, keyed(pair.low, low_, above_.otherPower));
+        low_.follow(pair.low, ourShare_);
+        high_.follow(pair.high, ourShare_);
+        return {corrected(pair.low, pair.high, below_.shadow, low_, high_),
+                corrected(pair.high, pair.low, above_.shadow, high_, low_)};
+    }
 
     // The amplitude the neighbour on each side is taken to add to our filter nearest it now
     // (0 where no neighbour is watched).
@@ -82,8 +91,18 @@ class NeighbourShadow {
     struct Moments {
         float x = 0, y = 0, xx = 0, yy = 0, xy = 0;
         Weights weights;
-        void add(float a, float b, float least);
-        float correlation() const;
+        void add(float a, float b, float least) {
+            const float share = weights.next(least);
+            x += share * (a - x);
+            y += share * (b - y);
+            xx += share * (a * a - xx);
+            yy += share * (b * b - yy);
+            xy += share * (a * b - xy);
+        }
+        float correlation() const {
+            const float vx = xx - x * x, vy = yy - y * y;
+            return vx > 0 && vy > 0 ? (xy - x * y) / std::sqrt(vx * vy) : 0;
+        }
     };
     struct Side {
         OnLevel watched;       // the neighbour's far tone in the reference filter, as amplitude
@@ -95,13 +114,36 @@ class NeighbourShadow {
     };
     // Follows the watched tone and its neighbour's evidence; `shadowed` is our filter beside
     // it, and `off` whether our own tone there is off (the other one on).
-    void watch(Side& side, float watchedPower, float otherPower, float shadowed, bool off);
+    void watch(Side& side, float watchedPower, float otherPower, float shadowed, bool off) {
+        const float amplitude = std::sqrt(std::max(0.0f, watchedPower));
+        side.watched.follow(amplitude, neighbourShare_);
+        side.otherPower += side.otherWeights.next(neighbourShare_) * (otherPower - side.otherPower);
+        // (both are at least 0, so the difference is never -0: max gives what fmax would, as
+        // one instruction with no branch, which the keying would make unpredictable)
+        side.missing = std::max(0.0f, side.watched.level - amplitude);
+        if (off) side.evidence.add(side.missing, shadowed, neighbourShare_);
+        const float on = side.watched.level;
+        const bool watched = on * on > contrast_ * side.otherPower &&
+                             side.evidence.correlation() >= leastCorrelation_;
+        side.shadow = watched ? side.missing : 0;
+    }
     // Whether one of our tones is on now: over half its level, which stands clear of the
     // noise.
-    bool keyed(float amplitude, const OnLevel& level, float noisePower) const;
+    bool keyed(float amplitude, const OnLevel& level, float noisePower) const {
+        return amplitude > 0.5f * level.level && level.level * level.level > contrast_ * noisePower;
+    }
     // `shadowed` put right from `clear`, our other tone, by the shadow over it.
     float corrected(float shadowed, float clear, float shadow, const OnLevel& shadowedLevel,
-                    const OnLevel& clearLevel) const;
+                    const OnLevel& clearLevel) const {
+        if (shadow == 0 || clearLevel.level <= 0) return shadowed;
+        const float level = shadowedLevel.level > 0 ? shadowedLevel.level : clearLevel.level;
+        const float weight = std::min(1.0f, shadow / (fullShadow * level));
+        const float implied = level * std::max(0.0f, 1 - clear / clearLevel.level);
+        return shadowed + weight * (implied - shadowed);
+    }
+    // Where the neighbour adds half our tone's level or more, our filter's own envelope is given
+    // no weight at all.
+    static constexpr float fullShadow = 0.5f;
 
     float ourShare_, neighbourShare_, contrast_, leastCorrelation_;
     OnLevel low_, high_;  // our tones' keyed levels
