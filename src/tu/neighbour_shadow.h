@@ -45,109 +45,102 @@ class NeighbourShadow {
     // filters below and above it, on the tones' scale. (Here, inline in the filters' loop, which
     // calls it at every output sample.)
     PairEnvelopes pass(PairEnvelopes pair, float belowPower, float abovePower) {
-        watch(below_, belowPower, abovePower, pair.low, keyed(pair.high, high_, below_.otherPower));
-        watch(above_, abovePower, belowPower, pair.high, keyed(pair.low, low_, above_.otherPower));
-        low_.follow(pair.low, ourShare_);
-        high_.follow(pair.high, ourShare_);
-        return {corrected(pair.low, pair.high, below_.shadow, low_, high_),
-                corrected(pair.high, pair.low, above_.shadow, high_, low_)};
+        // Whether our own tone beside each watched filter is off: the other one keyed, by its
+        // level before this sample.
+        const Float4 other{levels_[high], levels_[low], 0, 0};
+        const Float4 otherAmplitude{pair.high, pair.low, 0, 0};
+        const Int4 off =
+            (otherAmplitude > 0.5f * other) & (other * other > contrast_ * otherPower_);
+        // The four keyed levels follow their envelopes.
+        const Float4 amplitude{std::sqrt(std::max(0.0f, belowPower)),
+                               std::sqrt(std::max(0.0f, abovePower)), pair.low, pair.high};
+        const Int4 on = amplitude > 0.5f * levels_;
+        levels_ += (on ? levelWeights_.next(on, levelShares_) : Float4{}) * (amplitude - levels_);
+        // The other side's reference filter, as the noise under each watched one.
+        const Float4 otherPower{abovePower, belowPower, 0, 0};
+        otherPower_ += otherWeights_.next(sides, neighbourShares_) * (otherPower - otherPower_);
+        // (both are at least 0, so the difference is never -0: max gives what fmax would)
+        const Float4 missing = max(Float4{}, levels_ - amplitude);
+        // What each watched filter lacks, against our filter beside it, where our tone is off.
+        const Int4 counted = off & sides;
+        const Float4 share = counted ? evidenceWeights_.next(counted, neighbourShares_) : Float4{};
+        const Float4 shadowed{pair.low, pair.high, 0, 0};
+        x_ += share * (missing - x_);
+        y_ += share * (shadowed - y_);
+        xx_ += share * (missing * missing - xx_);
+        yy_ += share * (shadowed * shadowed - yy_);
+        xy_ += share * (missing * shadowed - xy_);
+        const Int4 contrasted = levels_ * levels_ > contrast_ * otherPower_;
+        for (const int side : {below, above})
+            shadow_[side] =
+                contrasted[side] && correlation(side) >= leastCorrelation_ ? missing[side] : 0.0f;
+        return {corrected(pair.low, pair.high, shadow_[below], levels_[low], levels_[high]),
+                corrected(pair.high, pair.low, shadow_[above], levels_[high], levels_[low])};
     }
 
     // The amplitude the neighbour on each side is taken to add to our filter nearest it now
     // (0 where no neighbour is watched).
-    float lowShadow() const { return below_.shadow; }
-    float highShadow() const { return above_.shadow; }
+    float lowShadow() const { return shadow_[below]; }
+    float highShadow() const { return shadow_[above]; }
 
   private:
-    // The weight of the next sample in a running mean over about 1/`least` samples (the same
-    // `least` at every call), that is a plain mean of those there are until then, so that it
+    // The stage's levels and means side by side in the lanes of vector registers (a GCC and
+    // Clang extension), each lane's arithmetic that of the value alone: the neighbour's tone
+    // watched below and above, then our low and high tones; the means of a side in its lane.
+    using Float4 = float __attribute__((vector_size(16)));
+    using Int4 = int __attribute__((vector_size(16)));
+    enum Lane { below = 0, above = 1, low = 2, high = 3 };
+    static constexpr Int4 sides{-1, -1, 0, 0};  // the lanes of the two sides' means
+    static Float4 max(Float4 a, Float4 b) { return a > b ? a : b; }
+
+    // The weights of the next sample in running means over about 1/`least` samples, lane by
+    // lane, for the lanes `counted` now: a plain mean of those there are until then, so that it
     // starts as fast as it can. Once the plain mean's weight has fallen below `least` it stays
-    // there: no more is counted (nor divided, at every sample).
+    // there: no more is counted.
     struct Weights {
-        int count = 0;
-        float plain = 1;  // the plain mean's weight of the last sample
-        float next(float least) {
-            if (plain < least) return least;
-            ++count;
-            plain = 1.0f / static_cast<float>(count);
-            return std::max(least, plain);
+        Float4 count{0, 0, 0, 0};
+        Float4 plain;  // the plain mean's weight of the last sample: 1 before the first, or 0
+                       // in a lane never counted
+        Float4 next(Int4 counted, Float4 least) {
+            const Int4 settled = plain < least;
+            if (settled[0] & settled[1] & settled[2] & settled[3]) return least;
+            const Int4 counts = counted & ~settled;
+            count += counts ? Float4{1, 1, 1, 1} : Float4{};
+            plain = counts ? 1.0f / max(count, Float4{1, 1, 1, 1}) : plain;
+            return settled ? least : max(least, plain);
         }
     };
-    // A level that follows a keyed envelope's "on" samples: those over half of it.
-    struct OnLevel {
-        float level = 0;
-        Weights weights;
-        void follow(float amplitude, float least) {
-            const bool on = amplitude > 0.5f * level;
-            // (once the weight has settled, without a branch on whether the sample is on)
-            if (weights.plain < least) {
-                level += (on ? least : 0.0f) * (amplitude - level);
-            } else if (on) {
-                level += weights.next(least) * (amplitude - level);
-            }
-        }
-    };
-    // Running means of two series and of their squares and product, for their correlation.
-    struct Moments {
-        float x = 0, y = 0, xx = 0, yy = 0, xy = 0;
-        Weights weights;
-        void add(float a, float b, float least) {
-            const float share = weights.next(least);
-            x += share * (a - x);
-            y += share * (b - y);
-            xx += share * (a * a - xx);
-            yy += share * (b * b - yy);
-            xy += share * (a * b - xy);
-        }
-        float correlation() const {
-            const float vx = xx - x * x, vy = yy - y * y;
-            return vx > 0 && vy > 0 ? (xy - x * y) / std::sqrt(vx * vy) : 0;
-        }
-    };
-    struct Side {
-        OnLevel watched;       // the neighbour's far tone in the reference filter, as amplitude
-        float otherPower = 0;  // the mean power of the reference filter on the other side
-        Weights otherWeights;
-        float missing = 0;  // the amplitude the watched tone lacks now
-        Moments evidence;   // of what it lacks and our filter beside it, that tone off
-        float shadow = 0;
-    };
-    // Follows the watched tone and its neighbour's evidence; `shadowed` is our filter beside
-    // it, and `off` whether our own tone there is off (the other one on).
-    void watch(Side& side, float watchedPower, float otherPower, float shadowed, bool off) {
-        const float amplitude = std::sqrt(std::max(0.0f, watchedPower));
-        side.watched.follow(amplitude, neighbourShare_);
-        side.otherPower += side.otherWeights.next(neighbourShare_) * (otherPower - side.otherPower);
-        // (both are at least 0, so the difference is never -0: max gives what fmax would, as
-        // one instruction with no branch, which the keying would make unpredictable)
-        side.missing = std::max(0.0f, side.watched.level - amplitude);
-        if (off) side.evidence.add(side.missing, shadowed, neighbourShare_);
-        const float on = side.watched.level;
-        const bool watched = on * on > contrast_ * side.otherPower &&
-                             side.evidence.correlation() >= leastCorrelation_;
-        side.shadow = watched ? side.missing : 0;
-    }
-    // Whether one of our tones is on now: over half its level, which stands clear of the
-    // noise.
-    bool keyed(float amplitude, const OnLevel& level, float noisePower) const {
-        return amplitude > 0.5f * level.level && level.level * level.level > contrast_ * noisePower;
+    // The correlation of a side's two series, from their means.
+    float correlation(int side) const {
+        const float vx = xx_[side] - x_[side] * x_[side], vy = yy_[side] - y_[side] * y_[side];
+        return vx > 0 && vy > 0 ? (xy_[side] - x_[side] * y_[side]) / std::sqrt(vx * vy) : 0;
     }
     // `shadowed` put right from `clear`, our other tone, by the shadow over it.
-    float corrected(float shadowed, float clear, float shadow, const OnLevel& shadowedLevel,
-                    const OnLevel& clearLevel) const {
-        if (shadow == 0 || clearLevel.level <= 0) return shadowed;
-        const float level = shadowedLevel.level > 0 ? shadowedLevel.level : clearLevel.level;
+    static float corrected(float shadowed, float clear, float shadow, float shadowedLevel,
+                           float clearLevel) {
+        if (shadow == 0 || clearLevel <= 0) return shadowed;
+        const float level = shadowedLevel > 0 ? shadowedLevel : clearLevel;
         const float weight = std::min(1.0f, shadow / (fullShadow * level));
-        const float implied = level * std::max(0.0f, 1 - clear / clearLevel.level);
+        const float implied = level * std::max(0.0f, 1 - clear / clearLevel);
         return shadowed + weight * (implied - shadowed);
     }
     // Where the neighbour adds half our tone's level or more, our filter's own envelope is given
     // no weight at all.
     static constexpr float fullShadow = 0.5f;
 
-    float ourShare_, neighbourShare_, contrast_, leastCorrelation_;
-    OnLevel low_, high_;  // our tones' keyed levels
-    Side below_, above_;
+    float contrast_, leastCorrelation_;
+    // The least weights: each level's (the neighbour's, then ours), and each side's means'.
+    Float4 levelShares_, neighbourShares_;
+    // The keyed levels: of a tone's "on" samples, those over half its level.
+    Float4 levels_{0, 0, 0, 0};
+    Weights levelWeights_{.plain = {1, 1, 1, 1}};
+    Float4 otherPower_{0, 0, 0, 0};  // the mean power of the reference filter on the other side
+    Weights otherWeights_{.plain = {1, 1, 0, 0}};
+    // The means of what each watched tone lacks and of our filter beside it, their squares and
+    // their product, that tone off: for their correlation.
+    Float4 x_{0, 0, 0, 0}, y_{0, 0, 0, 0}, xx_{0, 0, 0, 0}, yy_{0, 0, 0, 0}, xy_{0, 0, 0, 0};
+    Weights evidenceWeights_{.plain = {1, 1, 0, 0}};
+    Float4 shadow_{0, 0, 0, 0};
 };
 
 }  // namespace tu
