@@ -470,12 +470,12 @@ TEST(Squelch, NoiseAlonePrintsNothingAndASignalInNoiseOpensIt) {
 // over after over with noise between: each over's first character is decoded, though no mark
 // came before it, and the noise after each carrier prints nothing, as it does before the first.
 TEST(Demodulator, DecodesAnOversFirstCharacterWithoutAnyMarkBeforeIt) {
-    // Four overs through noise; and one after digital silence, as a recording made by software
-    // begins.
+    // Four overs through noise; and four with digital silence before and between them, as a
+    // recording made by software has (each carrier then rises out of exact zeros).
     const struct {
         std::optional<double> snrDb;
         std::size_t overs;
-    } cases[] = {{20.0, 4}, {10.0, 4}, {3.0, 4}, {std::nullopt, 1}};
+    } cases[] = {{20.0, 4}, {10.0, 4}, {3.0, 4}, {std::nullopt, 4}};
     for (const auto& c : cases) {
         const std::vector<std::vector<std::uint8_t>> overs(c.overs, murrayCodes);
         std::vector<std::uint8_t> sent;

@@ -85,15 +85,26 @@ TEST(ImpulseBlanker, TakesARiseLongerThanACrashAsTheNewFloor) {
     EXPECT_GT(10 * std::log10(blanker.floorPower()), -10);
 }
 
-TEST(ImpulseBlanker, PassesACarrierOutOfDigitalSilenceWhole) {
-    // A recording made by software: zeros, then the carrier from its first sample.
-    std::vector<Sample> x = toneInNoise(2000, 40, 5);
-    for (std::size_t i = 0; i < 1000; ++i)
-        x[i] = 0;
-    tu::ImpulseBlanker blanker;
-    blanker.setRate(rate);
-    for (std::size_t i = 0; i < x.size(); ++i)
-        EXPECT_EQ(blanker.pass(x[i]), x[i]) << i;
+TEST(ImpulseBlanker, PassesEachCarrierOutOfDigitalSilenceWhole) {
+    // A recording made by software: zeros, then over after over with zeros between, each over
+    // long enough for the floor to reach its level. A carrier comes up at once from its first
+    // sample, or over a few samples as the decimator ahead of the blanker ramps it up.
+    const std::vector<float> rises[] = {{}, {1e-4f, 0.03f, 0.3f}};
+    for (const auto& rise : rises) {
+        std::vector<Sample> x;
+        for (unsigned over = 0; over < 3; ++over) {
+            x.resize(x.size() + 1000 + 1000 * over, 0);
+            const std::vector<Sample> tone = toneInNoise(3000, 40, 5 + over);
+            for (std::size_t i = 0; i < tone.size(); ++i)
+                x.push_back(tone[i] * (i < rise.size() ? rise[i] : 1.0f));
+        }
+        tu::ImpulseBlanker blanker;
+        blanker.setRate(rate);
+        int changed = 0;
+        for (const Sample s : x)
+            changed += blanker.pass(s) != s;
+        EXPECT_EQ(changed, 0) << rise.size();
+    }
 }
 
 TEST(ImpulseBlanker, LeavesNoiseAloneAlmostWhole) {

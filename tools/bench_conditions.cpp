@@ -343,6 +343,18 @@ class Table {
                 "no more errors than minimodem", {bare})
                 .overStarts = true;
         }
+        // A recording made by software: overs of another text, clean, with digital silence
+        // (samples of exactly zero) before and between them.
+        Scene made = stationScene(n_ / 50 * 100, 169, 0);
+        made.channel.snrDb.reset();
+        made.overCharacters = 100;
+        made.signal.leadSeconds = 0;
+        made.signal.quietBeforeSeconds = 3;
+        add("overs",
+            std::to_string(oversOf(made.text, 100).size()) +
+                " overs of 100 characters with no mark before or after, digital silence between",
+            "no errors", {made})
+            .overStarts = true;
     }
 
     void unshifting() {

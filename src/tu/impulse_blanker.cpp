@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tu {
 
@@ -31,23 +32,46 @@ void ImpulseBlanker::setRate(double samplesPerSecond) {
     hang_ = run_ = 0;
     runPower_ = runSquares_ = 0;
     passing_ = false;
-    silentBefore_ = 0;
+    settling_ = 0;
+    silentRun_ = 0;
+    sinceSilence_ = 0;
 }
 
 std::complex<float> ImpulseBlanker::passInRun(std::complex<float> sample, double power) {
     if (floor_ == 0) floor_ = std::max(power, lowestFloor);
     if (passing_ && floor_ >= risenTo_) passing_ = false;
     if (power > above_ * floor_ && !passing_) {
-        if (silentBefore_ >= hangSamples_) {
+        if (silentRun_ >= hangSamples_ && sinceSilence_ <= hangSamples_) {
             // Out of digital silence (a recording made by software, between its overs too): no
             // crash comes from there, and the carrier's first bits are its first character's.
+            // The level it rises to is the mean over its first `steadySeconds`, as for a rise
+            // found steady: its first samples, still rising, would let the floor overtake them
+            // within the over and blank the carrier there.
             passing_ = true;
-            risenTo_ = power;
+            risenTo_ = std::numeric_limits<double>::infinity();
+            settling_ = steadyAfter_;
+            run_ = 0;
+            runPower_ = runSquares_ = 0;
         } else {
             hang_ = hangSamples_ + 1;
         }
     }
-    silentBefore_ = power <= silentPower ? silentBefore_ + 1 : 0;
+    if (power <= silentPower) {
+        // (counted up to the hang's length: all the rule above asks)
+        silentRun_ = sinceSilence_ == 0 ? std::min(silentRun_ + 1, hangSamples_) : 1;
+        sinceSilence_ = 0;
+    } else {
+        ++sinceSilence_;
+    }
+    if (settling_ > 0) {
+        ++run_;
+        runPower_ += power;
+        if (--settling_ == 0) {
+            risenTo_ = runPower_ / run_;
+            run_ = 0;
+            runPower_ = 0;
+        }
+    }
     if (hang_ == 0) {
         followFloor(power);
         return sample;

@@ -44,7 +44,7 @@ class ImpulseBlanker {
         if (floor_ == 0 || passing_ || hang_ != 0 || power > above_ * floor_ ||
             power <= silentPower)
             return passInRun(sample, power);
-        silentBefore_ = 0;
+        ++sinceSilence_;
         followFloor(power);
         return sample;
     }
@@ -83,7 +83,12 @@ class ImpulseBlanker {
     double runPower_ = 0, runSquares_ = 0;
     // A rise found to be no crash, to this power: it passes until the floor has followed it.
     bool passing_ = false;
-    int silentBefore_ = 0;  // samples of digital silence in a row, up to the last
+    int settling_ = 0;  // samples still to take into the level of a rise out of silence
+    // The last run of digital silence, in samples, and the samples since it ended: a carrier
+    // keyed out of silence takes a few samples through the decimator to cross the threshold,
+    // and passes if it does so within the hang's length of the silence.
+    int silentRun_ = 0;
+    std::int64_t sinceSilence_ = 0;
     double risenTo_ = 0;
 };
 
