@@ -85,6 +85,21 @@ TEST(ImpulseBlanker, TakesARiseLongerThanACrashAsTheNewFloor) {
     EXPECT_GT(10 * std::log10(blanker.floorPower()), -10);
 }
 
+TEST(ImpulseBlanker, BlanksCrashesAgainAfterCrashesInARow) {
+    // Crashes in a row, 70 ms of them, pass as a rise longer than a crash; the floor does not
+    // follow them up, and the crashes a second later are blanked all the same.
+    std::vector<Sample> x = toneInNoise(5000, 10, 6);
+    addCrash(x, 1000, 0.070, 20, 1);
+    for (const std::size_t at : {2500, 3500, 4500})
+        addCrash(x, at, 0.020, 20, static_cast<unsigned>(at));
+    tu::ImpulseBlanker blanker;
+    blanker.setRate(rate);
+    int blankedLater = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        blankedLater += blanker.pass(x[i]) == Sample(0) && i >= 2000;
+    EXPECT_GE(blankedLater, 3 * 20 * 0.6);
+}
+
 TEST(ImpulseBlanker, PassesEachCarrierOutOfDigitalSilenceWhole) {
     // A recording made by software: zeros, then over after over with zeros between, each over
     // long enough for the floor to reach its level. A carrier comes up at once from its first

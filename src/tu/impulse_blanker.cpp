@@ -35,11 +35,18 @@ void ImpulseBlanker::setRate(double samplesPerSecond) {
     settling_ = 0;
     silentRun_ = 0;
     sinceSilence_ = 0;
+    quietFor_ = 0;
 }
 
 std::complex<float> ImpulseBlanker::passInRun(std::complex<float> sample, double power) {
     if (floor_ == 0) floor_ = std::max(power, lowestFloor);
-    if (passing_ && floor_ >= risenTo_) passing_ = false;
+    if (passing_) {
+        // The floor has followed the rise, or the power is back down where the rise began:
+        // crashes in a row, longer together than one, are no new floor, and the next crash is
+        // blanked again.
+        quietFor_ = power > above_ * floorBeforeRise_ ? 0 : quietFor_ + 1;
+        if (floor_ >= risenTo_ || quietFor_ >= hangSamples_) passing_ = false;
+    }
     if (power > above_ * floor_ && !passing_) {
         if (silentRun_ >= hangSamples_ && sinceSilence_ <= hangSamples_) {
             // Out of digital silence (a recording made by software, between its overs too): no
@@ -52,6 +59,8 @@ std::complex<float> ImpulseBlanker::passInRun(std::complex<float> sample, double
             settling_ = steadyAfter_;
             run_ = 0;
             runPower_ = runSquares_ = 0;
+            floorBeforeRise_ = floor_;
+            quietFor_ = 0;
         } else {
             hang_ = hangSamples_ + 1;
         }
@@ -86,6 +95,8 @@ std::complex<float> ImpulseBlanker::passInRun(std::complex<float> sample, double
         // No crash: the signal's own level has risen. It passes while the floor follows.
         passing_ = true;
         risenTo_ = mean;
+        floorBeforeRise_ = floor_;
+        quietFor_ = 0;
         hang_ = 0;
     }
     if (hang_ == 0) {

@@ -81,7 +81,8 @@ class ImpulseBlanker {
     // The samples blanked in a row, and the sums of their powers and squared powers.
     int run_ = 0;
     double runPower_ = 0, runSquares_ = 0;
-    // A rise found to be no crash, to this power: it passes until the floor has followed it.
+    // A rise found to be no crash, to this power: it passes until the floor has followed it, or
+    // until it has gone.
     bool passing_ = false;
     int settling_ = 0;  // samples still to take into the level of a rise out of silence
     // The last run of digital silence, in samples, and the samples since it ended: a carrier
@@ -90,6 +91,9 @@ class ImpulseBlanker {
     int silentRun_ = 0;
     std::int64_t sinceSilence_ = 0;
     double risenTo_ = 0;
+    // The floor as that rise began, and the samples in a row since that were no rise over it.
+    double floorBeforeRise_ = 0;
+    int quietFor_ = 0;
 };
 
 }  // namespace tu
