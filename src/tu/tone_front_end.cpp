@@ -235,19 +235,25 @@ void ToneFrontEnd::filter(std::span<const float> samples, std::vector<ToneSample
         }
         // A real tone of amplitude A is A/2 after mixing: the filters' scale makes it A again.
         const auto [high, low, above, below] = filters_->pushPower(y);
-        ToneSample s;
-        s.noiseBelow = static_cast<float>(below * referenceGain_);
-        s.noiseAbove = static_cast<float>(above * referenceGain_);
-        const PairEnvelopes pair =
-            shadow_->pass({static_cast<float>(std::sqrt(low)), static_cast<float>(std::sqrt(high))},
-                          s.noiseBelow, s.noiseAbove);
-        s.mark = settings_.reverse ? pair.high : pair.low;
-        s.space = settings_.reverse ? pair.low : pair.high;
-        out.push_back(s);
+        shadowed_.push_back(
+            {{static_cast<float>(std::sqrt(low)), static_cast<float>(std::sqrt(high))},
+             static_cast<float>(below * referenceGain_),
+             static_cast<float>(above * referenceGain_)});
     }
     blockSum_ = blockSum;
     blockRamp_ = blockRamp;
     inBlock_ = inBlock;
+    // The shadow takes the whole run at once, its state held in registers over it.
+    shadow_->passAll(shadowed_);
+    for (const ShadowSample& shadowed : shadowed_) {
+        ToneSample s;
+        s.noiseBelow = shadowed.belowPower;
+        s.noiseAbove = shadowed.abovePower;
+        s.mark = settings_.reverse ? shadowed.pair.high : shadowed.pair.low;
+        s.space = settings_.reverse ? shadowed.pair.low : shadowed.pair.high;
+        out.push_back(s);
+    }
+    shadowed_.clear();
 }
 
 double ToneFrontEnd::markHz() const {

@@ -117,6 +117,7 @@ class ToneFrontEnd {
     std::unique_ptr<MirroredCorrelators> filters_;
     // Puts right the tone filter that a close neighbour's tone lies over.
     std::unique_ptr<NeighbourShadow> shadow_;
+    std::vector<ShadowSample> shadowed_;  // the filters' output of one run, through the shadow
     double tunedLowHz_ = 0;
     double baud_ = 45;
     double shiftHz_ = 0;  // the filters'; the tracker's, once found
