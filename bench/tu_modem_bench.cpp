@@ -12,8 +12,8 @@
 // Usage: tu_modem_bench [CHARACTERS [SECTION...]] — characters a point (default 2000; the
 // white-noise table takes five times as many, the fading sweeps nine texts of half as many), and
 // only the sections named, of awgn, stops, besides, fading, sweeps, own, bad, crashes, qsb,
-// neighbours, overs, usos, ccir, files and timing (default all). The rows of the tables come
-// from the conditions of tools/bench_conditions.cpp, which the sweep (rtty_sweep) holds to its
+// neighbours, overs, usos, ccir, files, rulepins and timing (default all). The rows of the tables
+// come from the conditions of tools/bench_conditions.cpp, which the sweep (rtty_sweep) holds to its
 // baseline. With RTTY_BENCH_SWEEP set, each point of the fading sweeps is printed on standard
 // error.
 #include <sys/wait.h>
@@ -679,6 +679,9 @@ int main(int argc, char** argv) {
     if (table("usos", "A sender that counts on unshift-on-space")) minimodemSender(n);
     table("ccir", "Watterson channels (Gaussian Doppler) at the SNR that 1 % should reach");
     table("files", "Recordings: stereo, and rates above 48 kHz");
+    table("rulepins",
+          "What the receiver's rules are for: long crashes, a neighbour as we tune in, "
+          "the poor channel, drift");
     if (wanted("timing")) {
         header("Decision delay (last bit to the UART) and speed");
         {

@@ -337,6 +337,17 @@ TEST(ChannelSimulator, FadingHasTheGaussianDopplerSpectrumOfItsSpread) {
     EXPECT_NEAR(covariance(60) / variance, 0, 0.08);
 }
 
+TEST(ChannelSimulator, DriftMovesTheToneByItsRateEverySecondOnTopOfTheOffset) {
+    // 10 s of 2125 Hz, 10 Hz off and drifting 2.5 Hz a second: 2160 Hz at the end, in its
+    // whole amplitude, and nothing left where the offset alone would have put it.
+    channel::ChannelSettings settings;
+    settings.offsetHz = 10;
+    settings.driftHzPerSecond = 2.5;
+    const auto heard = channel::passThroughChannel(tone(2125, 10, rate), rate, settings);
+    EXPECT_NEAR(levelAt(heard, 2160), 0.1, 0.005);
+    EXPECT_LT(levelAt(heard, 2135), 0.01);
+}
+
 TEST(ChannelSimulator, CrashesComeAtTheirLevelLengthAndRateAndTouchNothingElse) {
     const std::vector<float> signal = tone(2125, 10, rate);
     const double signalPower = 0.1 * 0.1 / 2;

@@ -59,6 +59,7 @@ class Table {
         unshifting();
         ccir();
         files();
+        rulePins();
         return std::move(rows_);
     }
 
@@ -412,6 +413,54 @@ class Table {
         }
     }
 
+    // What the receiver's rules are for, beyond the other sections' conditions: static crashes
+    // longer than the blanker cuts out, a station tuned in beside a close neighbour (the
+    // receiver starting afresh each time), more texts of the poor Watterson channel than its
+    // section takes, where one seed's luck does not hide a few per cent, and a sender whose rig
+    // drifts as it warms.
+    void rulePins() {
+        Scene crashes = stationScene(n_, 90, 10);
+        crashes.channel.crashes = Crashes{1, 0.08, 20, {}};
+        crashes.unclipped = true;
+        add("rulepins", "crashes 1 a second, 80 ms, +20 dB, +10 dB", "", {crashes}).timedBits =
+            true;
+        std::vector<Scene> tunedIn;
+        for (std::uint32_t k = 0; k < n_ / 200; ++k) {
+            Scene scene = stationScene(200, 300 + k, 10);
+            scene.neighbour = Neighbour{-180, 0, 400 + k};
+            tunedIn.push_back(scene);
+        }
+        add("rulepins",
+            std::to_string(tunedIn.size()) +
+                " texts of 200 characters, each heard from its start, an RTTY neighbour at the "
+                "same level -180 Hz, +10 dB",
+            "", tunedIn)
+            .timedBits = true;
+        std::vector<Scene> poor;
+        for (std::uint32_t k = 0; k < 36; ++k) {
+            Scene scene = stationScene(n_ / 4, 200 + k, 5);
+            scene.channel.fading = true;
+            scene.channel.delaySeconds = 0.002;
+            scene.channel.dopplerHz = 1;
+            poor.push_back(scene);
+        }
+        add("rulepins", "CCIR poor (2.0 ms, 1.0 Hz), 36 texts, +5 dB", "", poor).timedBits = true;
+        // Texts of 500 characters (82 s), drifting up and down in turn: 25 and 82 Hz away by
+        // the end.
+        for (const double drift : {0.3, 1.0}) {
+            std::vector<Scene> texts;
+            for (std::uint32_t k = 0; k < std::max<std::size_t>(2, n_ / 1000); ++k) {
+                Scene scene = stationScene(500, 97 + k, 10);
+                scene.channel.driftHzPerSecond = k % 2 ? -drift : drift;
+                texts.push_back(scene);
+            }
+            add("rulepins",
+                formatted("a sender drifting %.1f Hz a second, up or down, ", drift) +
+                    std::to_string(texts.size()) + " texts of 500 characters, +10 dB",
+                "", texts);
+        }
+    }
+
     std::size_t n_;
     std::vector<Condition> rows_;
 };
@@ -420,8 +469,8 @@ class Table {
 
 const std::vector<std::string>& conditionSections() {
     static const std::vector<std::string> sections{
-        "awgn", "stops",      "besides", "fading", "own",  "bad",  "crashes",
-        "qsb",  "neighbours", "overs",   "usos",   "ccir", "files"};
+        "awgn", "stops",      "besides", "fading", "own",  "bad",   "crashes",
+        "qsb",  "neighbours", "overs",   "usos",   "ccir", "files", "rulepins"};
     return sections;
 }
 

@@ -214,7 +214,7 @@ std::vector<float> passThroughChannel(const std::vector<float>& input, int rate,
     const std::vector<float>& signal = settings.toneFade ? faded : input;
 
     std::vector<float> out(signal.size());
-    if (settings.offsetHz != 0 || settings.fading) {
+    if (settings.offsetHz != 0 || settings.driftHzPerSecond != 0 || settings.fading) {
         const std::vector<Complex> x = analytic(signal);
         const auto delay = static_cast<std::size_t>(std::lround(settings.delaySeconds * rate));
         FadingTap first(settings.dopplerHz, random), second(settings.dopplerHz, random);
@@ -226,6 +226,11 @@ std::vector<float> passThroughChannel(const std::vector<float>& input, int rate,
                 const double t = static_cast<double>(i) / rate;
                 const Complex late = i >= delay ? x[i - delay] : Complex(0);
                 y = std::sqrt(0.5) * (first.at(t) * x[i] + second.at(t) * late);
+            }
+            if (settings.driftHzPerSecond != 0) {
+                // (the phase of a frequency that grows linearly: pi times the rate times t²)
+                const double t = static_cast<double>(i) / rate;
+                y *= std::polar(1.0, std::numbers::pi * settings.driftHzPerSecond * t * t);
             }
             out[i] = static_cast<float>((y * rotor).real());
             rotor *= turn;

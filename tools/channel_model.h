@@ -63,8 +63,10 @@ struct Agc {
 };
 
 struct ChannelSettings {
-    std::optional<double> snrDb;       // white Gaussian noise, the SNR measured in 3 kHz
-    double offsetHz = 0;               // every frequency moved by this much
+    std::optional<double> snrDb;  // white Gaussian noise, the SNR measured in 3 kHz
+    double offsetHz = 0;          // every frequency moved by this much
+    // And by this much more each second from the start: a sender whose rig drifts as it warms.
+    double driftHzPerSecond = 0;
     bool fading = false;               // two paths of equal mean power, Rayleigh-faded
     double delaySeconds = 0.001;       // of the second path
     double dopplerHz = 1.0;            // spread (twice the Gaussian Doppler spectrum's sigma)
@@ -78,9 +80,9 @@ struct ChannelSettings {
     std::optional<double> referencePower;
 };
 
-// An HF channel: a tone held down, frequency offset, two-path selective fading, QSB, carriers,
-// then noise and crashes, and a receiver's AGC. Carriers and noise are set against the signal's
-// mean power while it is keyed (its samples that are not silent), before fading.
+// An HF channel: a tone held down, frequency offset and drift, two-path selective fading, QSB,
+// carriers, then noise and crashes, and a receiver's AGC. Carriers and noise are set against the
+// signal's mean power while it is keyed (its samples that are not silent), before fading.
 std::vector<float> passThroughChannel(const std::vector<float>& signal, int rate,
                                       const ChannelSettings& settings);
 

@@ -206,6 +206,8 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({8, 16, 32}));
     gen->add_option("--snr", g.snr, "white noise: SNR in 3 kHz, dB");
     gen->add_option("--offset", chan.offsetHz, "frequency offset, Hz");
+    gen->add_option("--drift", chan.driftHzPerSecond,
+                    "frequency drift from the start, Hz a second (a rig warming up)");
     gen->add_flag("--fading", chan.fading, "two-path selective fading");
     gen->add_option("--delay-ms", g.delayMs, "the second path's delay, ms");
     gen->add_option("--doppler", chan.dopplerHz, "Doppler spread, Hz");
