@@ -44,10 +44,10 @@ void FrameFit::scores(const ToneHistory& history, double from, std::size_t count
         const double position = windowEnd(from, bit, bitLength);
         const double whole = std::floor(position);
         const auto f = static_cast<float>(position - whole);
-        Tones tones[runLength];
-        history.tonesRun(static_cast<std::int64_t>(whole), f, count, tones);
+        float marks[runLength], spaces[runLength];
+        history.tonesRun(static_cast<std::int64_t>(whole), f, count, marks, spaces);
         for (std::size_t k = 0; k < count; ++k)
-            values[k] = toneMetric(tones[k], levels, correct);
+            values[k] = toneMetric({marks[k], spaces[k]}, levels, correct);
     };
     float stop[runLength], values[runLength];
     read(stopBit, stop);

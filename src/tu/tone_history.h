@@ -36,19 +36,25 @@ class ToneHistory {
         }
         return t;
     }
-    // tonesAt(first + k, fraction) for k in [0, count), into `out`: where all of them lie
-    // inside what is held, without the clamp and the test at each, so that the loop vectorises.
-    void tonesRun(std::int64_t first, float fraction, std::size_t count, Tones* out) const {
+    // tonesAt(first + k, fraction) for k in [0, count), into `marks` and `spaces`: where all of
+    // them lie inside what is held, without the clamp and the test at each, so that the loop
+    // vectorises.
+    void tonesRun(std::int64_t first, float fraction, std::size_t count, float* marks,
+                  float* spaces) const {
         if (first < begin() || first + static_cast<std::int64_t>(count) >= end()) {
-            for (std::size_t k = 0; k < count; ++k)
-                out[k] = tonesAt(first + static_cast<std::int64_t>(k), fraction);
+            for (std::size_t k = 0; k < count; ++k) {
+                const Tones t = tonesAt(first + static_cast<std::int64_t>(k), fraction);
+                marks[k] = t.mark;
+                spaces[k] = t.space;
+            }
             return;
         }
-        const float* marks = marks_.data() + (first - base_);
-        const float* spaces = spaces_.data() + (first - base_);
-        for (std::size_t k = 0; k < count; ++k)
-            out[k] = {marks[k] + fraction * (marks[k + 1] - marks[k]),
-                      spaces[k] + fraction * (spaces[k + 1] - spaces[k])};
+        const float* heldMarks = marks_.data() + (first - base_);
+        const float* heldSpaces = spaces_.data() + (first - base_);
+        for (std::size_t k = 0; k < count; ++k) {
+            marks[k] = heldMarks[k] + fraction * (heldMarks[k + 1] - heldMarks[k]);
+            spaces[k] = heldSpaces[k] + fraction * (heldSpaces[k + 1] - heldSpaces[k]);
+        }
     }
     Tones tonesAt(double position) const;
     // Over [from, to), clamped to what is held: the two tone filters' power, and the noise
