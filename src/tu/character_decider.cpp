@@ -294,7 +294,7 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
     }
     const bool wasInOver = inOver_;
     deliver(p.start, p.bitLength, bits, confidenceOf(history, p.start, p.bitLength, levels), out);
-    gate_.delivered(history, p.start, p.bitLength);
+    gate_.delivered(history, p.start, p.bitLength, wasInOver);
     if (wasInOver) {
         const double stop = (p.start - lastStart_) / p.bitLength - stopBit;
         if (steady_ && troubleRun_ == 0 && stop > shortestStopTaught && stop < longestStopTaught) {

@@ -10,8 +10,8 @@ namespace tu {
 namespace {
 // The named rules on a character's own bits, each held by the sweep's condition that gets worse
 // without it (doc/sweep.md).
-// A character with less than this share of the last one's power comes after the carrier (the
-// overs with the carrier off between them).
+// A character with less than this share of the over's last ones' power comes after the carrier
+// (the overs with the carrier off between them).
 constexpr double carrierGone = 0.02;
 // Out of silence, the start bit's space tone must hold this many times the noise in one filter
 // (voice on the frequency, --mark auto).
@@ -94,9 +94,21 @@ bool SignalGate::carries(const ToneHistory& history, double start, double bitLen
     return keyed;
 }
 
-void SignalGate::delivered(const ToneHistory& history, double start, double bitLength) {
+void SignalGate::delivered(const ToneHistory& history, double start, double bitLength,
+                           bool inOver) {
     const Span own = characterSpan(start, bitLength);
-    lastPower_ = history.signalPower(own.from, own.to);
+    if (!inOver) powersKnown_ = 0;
+    std::shift_right(lastPowers_.begin(), lastPowers_.end(), 1);
+    lastPowers_[0] = history.signalPower(own.from, own.to);
+    powersKnown_ = std::min(powersKnown_ + 1, lastPowers_.size());
+}
+
+double SignalGate::carrierPower() const {
+    // (the over's first two characters: the latest alone)
+    if (powersKnown_ < lastPowers_.size()) return lastPowers_[0];
+    auto sorted = lastPowers_;
+    std::ranges::sort(sorted);
+    return sorted[1];
 }
 
 SignalGate::Span SignalGate::characterSpan(double start, double bitLength) const {
@@ -105,11 +117,11 @@ SignalGate::Span SignalGate::characterSpan(double start, double bitLength) const
 }
 
 bool SignalGate::carrierDropped(const ToneHistory& history, double start, double bitLength) const {
-    // A fiftieth of the last character's power, where noise is far down: the carrier has gone
-    // since. (Within an over the span's SNR is held low: a fade takes the character's own bits
-    // down to the noise.)
+    // A fiftieth of the carrier's power in the over's last characters, where noise is far
+    // down: the carrier has gone since. (Within an over the span's SNR is held low: a fade takes
+    // the character's own bits down to the noise.)
     const Span own = characterSpan(start, bitLength);
-    return history.signalPower(own.from, own.to) < carrierGone * lastPower_;
+    return history.signalPower(own.from, own.to) < carrierGone * carrierPower();
 }
 
 bool SignalGate::startBitThere(const ToneHistory& history, double start, double bitLength) const {

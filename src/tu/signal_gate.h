@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 
 #include "tu/frame.h"
 #include "tu/tone_history.h"
@@ -54,8 +56,9 @@ class SignalGate {
     // and looser where a regular stream's start was due (`onDue`).
     bool carries(const ToneHistory& history, double start, double bitLength, bool inOver,
                  bool onDue);
-    // A character was delivered from `start`: a later one far weaker comes after the carrier.
-    void delivered(const ToneHistory& history, double start, double bitLength);
+    // A character was delivered from `start` (`inOver`: not the over's first): a later one far
+    // weaker than the over's last few comes after the carrier.
+    void delivered(const ToneHistory& history, double start, double bitLength, bool inOver);
     // Between characters: the state shuts once the span up to the history's end holds no
     // signal over the noise (within the span's length, 22 bits, after the carrier drops), and
     // opens only with a character.
@@ -87,7 +90,12 @@ class SignalGate {
     GateSettings settings_;
     Frame frame_;
     double bit_ = 1;
-    double lastPower_ = 0;  // in the last character's bits
+    // The power in the bits of the over's last three characters, the latest first; the
+    // carrier's level is their median, which one character framed in the noise after the
+    // carrier does not move (the last one's alone would let a chain of them through).
+    std::array<double, 3> lastPowers_{};
+    std::size_t powersKnown_ = 0;
+    double carrierPower() const;
     GateState state_;
 };
 
