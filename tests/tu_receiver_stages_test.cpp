@@ -1,6 +1,6 @@
 // The receiver's stages after the tone filters, each on small synthetic filter outputs: the
 // frame fit, the rate estimator, the stream timing loop, the level tracker, the signal gate, the
-// start finder, the carrier's rise and fall, and the sender's stops.
+// start finder, the carrier's rise and fall, the character decision, and the sender's stops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tu/carrier_onset.h"
+#include "tu/character_decider.h"
 #include "tu/frame.h"
 #include "tu/frame_fit.h"
 #include "tu/level_tracker.h"
@@ -58,10 +59,17 @@ struct Channel {
     std::size_t carrierOn = 0, carrierOff = SIZE_MAX;
 };
 
-// What changes on the channel as it goes: the tones' gain at each sample (QSB), a crash.
+// Samples of the line that the impulse blanker silenced ahead of the filters (a crash there).
+struct Blanked {
+    std::size_t at = 0, samples = 0;
+};
+
+// What changes on the channel as it goes: the tones' gain at each sample (QSB), a crash, or a
+// crash the blanker took out.
 struct Disturbance {
     std::function<double(std::size_t)> gain;
     std::optional<Crash> crash;
+    std::optional<Blanked> blanked;
 };
 
 // The matched filters' output for `samples` samples whose tones' amplitudes `tonesAt(n)` gives:
@@ -115,7 +123,10 @@ tu::ToneHistory historyOf(const std::vector<bool>& line, const Channel& c,
                                   : static_cast<std::size_t>(k) >= c.carrierOn &&
                                         static_cast<std::size_t>(k) < c.carrierOff;
             const bool mark = k < 0 || line[static_cast<std::size_t>(k)];
-            (mark ? markShare : spaceShare) += on ? 1.0 / bit : 0;
+            const bool silenced = d.blanked && k >= 0 &&
+                                  static_cast<std::size_t>(k) >= d.blanked->at &&
+                                  static_cast<std::size_t>(k) < d.blanked->at + d.blanked->samples;
+            (mark ? markShare : spaceShare) += on && !silenced ? 1.0 / bit : 0;
         }
         // (a filter integrates over a bit: a crash is in it for the part of the bit it fills)
         double crash = 0;
@@ -279,7 +290,7 @@ TEST(LevelTracker, AStaticCrashMovesNoLevelByMoreThanADecibel) {
     for (const double db : {40.0, 60.0}) {
         for (int at = -4 * bit; at < 8 * bit; at += 3) {
             const Crash crash{static_cast<std::size_t>(start + at), 5, std::pow(10, db / 20)};
-            const tu::ToneHistory history = historyOf(keyed(codes, lead), clear, {{}, crash});
+            const tu::ToneHistory history = historyOf(keyed(codes, lead), clear, {{}, crash, {}});
             tu::LevelTracker tracker(4, 3);
             tracker.setFrame(murray);
             for (int k = 0; k < 3; ++k)
@@ -327,7 +338,8 @@ TEST(LevelTracker, FollowsQsbAndIsBackWithinACharacterOfADeepFadesEnd) {
     // The levels on the channel without the fading, to which the gain is applied.
     const tu::ToneHistory steady = historyOf(keyed(codes, lead), {1, 1, 1e-4});
     for (const Case& c : cases) {
-        const tu::ToneHistory history = historyOf(keyed(codes, lead), {1, 1, 1e-4}, {c.gain, {}});
+        const tu::ToneHistory history =
+            historyOf(keyed(codes, lead), {1, 1, 1e-4}, {c.gain, {}, {}});
         tu::LevelTracker tracker(4, 3), reference(4, 3);
         tracker.setFrame(murray);
         reference.setFrame(murray);
@@ -599,6 +611,38 @@ TEST(CarrierOnset, FindsWhereACarrierKeyedWithItsFirstStartBitRisesAndDropsOutOf
     edges.restart(0, bit);
     EXPECT_FALSE(edges.nextRise(fading, static_cast<double>(fading.end())));
     EXPECT_FALSE(edges.nextFall(fading, static_cast<double>(fading.end())));
+}
+
+TEST(CharacterDecider, TakesAStreamsCharacterWhoseStartBitABlankedCrashCoveredWhereItWasDue) {
+    // A regular sender's stream; a crash, blanked, silences the filters over a start bit and a
+    // little after (20 ms and the blanker's hang). The edge found after it is a data bit's, and
+    // the frame there fits about as well as the one due: the character due is taken, and the
+    // stream goes on in frame.
+    std::vector<int> codes;
+    for (int k = 0; k < 40; ++k)
+        codes.push_back(std::vector<int>{0x0C, 0x04, 0x06, 0x05, 0x1B, 0x10, 0x18, 0x19}[k % 8]);
+    const int lead = 300;
+    const std::vector<bool> line = keyed(codes, lead);
+    struct Case {
+        int hit;     // the character whose start bit is covered
+        int offset;  // where the blanking begins, in samples from its start
+        double noise;
+    };
+    // N and space (the first data bit space) and O, over three levels of noise in a filter.
+    const Case cases[] = {{8, 0, 1e-3}, {17, 0, 1e-2}, {14, -4, 3e-2}};
+    for (const Case& c : cases) {
+        const auto start = static_cast<std::size_t>(std::lround(startOf(c.hit, lead)) + c.offset);
+        const tu::ToneHistory history =
+            historyOf(line, {1, 1, c.noise}, {{}, {}, Blanked{start, 25}});
+        tu::CharacterDecider decider(tu::DeciderSettings{});
+        decider.setFrame(murray, 1000, 0);
+        std::vector<tu::DecodedCharacter> out;
+        decider.decide(history, out);
+        std::vector<int> decoded;
+        for (const tu::DecodedCharacter& c : out)
+            decoded.push_back(c.byte);
+        EXPECT_EQ(decoded, codes) << c.hit;
+    }
 }
 
 TEST(StopLengths, FindsTheUsualStopOfARegularSender) {

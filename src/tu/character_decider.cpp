@@ -142,6 +142,11 @@ Fit CharacterDecider::bestFit(const ToneHistory& history, double around, double 
                      bitLength, levels, corrects(levels));
 }
 
+double CharacterDecider::plainlyBetter(const ToneLevels& levels) const {
+    const float strong = std::max(levels.mark, levels.space);
+    return edgeMargin * (corrects(levels) ? strong * strong : strong);
+}
+
 double CharacterDecider::dueStart() const {
     const std::optional<double>& period = loop_.period();
     return lastStart_ +
@@ -172,9 +177,8 @@ CharacterDecider::Placement CharacterDecider::place(const ToneHistory& history, 
         // The edge found may say otherwise: a sender that paused a little. Its own fit is
         // taken where the whole character fits it plainly better than around the due start.
         const Fit atEdge = bestFit(history, edge, reach, p.bitLength, levels);
-        const float strong = std::max(levels.mark, levels.space);
-        const double margin = edgeMargin * (corrects(levels) ? strong * strong : strong);
-        if (std::abs(atEdge.start - *due) > dueReach * bit_ && atEdge.score > fit.score + margin) {
+        if (std::abs(atEdge.start - *due) > dueReach * bit_ &&
+            atEdge.score > fit.score + plainlyBetter(levels)) {
             due.reset();
             p.start = atEdge.start;
         }
@@ -201,7 +205,11 @@ void CharacterDecider::placeLostStart(const ToneHistory& history, Placement& p,
         p.start >= atDue.start + (frame_.bitsBeforeStop() + 0.5) * p.bitLength;
     const bool startUnclear = history.tonesAt(windowEnd(atDue.start, 0, p.bitLength)).mark <
                               lostStartBelow * dueLevels.mark;
-    if (ownCharacter ? startUnclear : atDue.score > p.score) {
+    // A later start overlapping the one due, where the start bit due was unclear rather than
+    // plainly mark, is taken only where it fits plainly better: a crash over that start bit
+    // leaves a data bit's edge that fits about as well.
+    const double dueMargin = startUnclear ? plainlyBetter(levels) : 0;
+    if (ownCharacter ? startUnclear : atDue.score + dueMargin > p.score) {
         p.start = atDue.start;
         p.forced = true;
     }

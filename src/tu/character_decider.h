@@ -131,6 +131,9 @@ class CharacterDecider {
     // out of the noise before it.
     bool spaceRisen(const ToneHistory& history, double edge) const;
     double dueStart() const;
+    // By how much one timing's fit must beat another's to be taken in place of a regular
+    // stream's due start.
+    double plainlyBetter(const ToneLevels& levels) const;
 
     DeciderSettings settings_;
     Frame frame_;
