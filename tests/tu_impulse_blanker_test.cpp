@@ -100,6 +100,24 @@ TEST(ImpulseBlanker, BlanksCrashesAgainAfterCrashesInARow) {
     EXPECT_GE(blankedLater, 3 * 20 * 0.6);
 }
 
+TEST(ImpulseBlanker, BlanksCrashesAgainAfterACarrierRoseWithACrashInItsFirstMilliseconds) {
+    // A carrier keyed up 30 dB out of noise, a crash 20 dB over it 10 ms later: the rise, crash
+    // and all, is taken for the new floor; the floor follows the carrier's level, not the
+    // crash's, and the crashes after are blanked.
+    std::vector<Sample> x = toneInNoise(5000, 10, 7);
+    for (std::size_t i = 0; i < 1000; ++i)
+        x[i] *= 0.03f;
+    addCrash(x, 1010, 0.020, 20, 1);
+    for (const std::size_t at : {2500, 3500, 4500})
+        addCrash(x, at, 0.020, 20, static_cast<unsigned>(at));
+    tu::ImpulseBlanker blanker;
+    blanker.setRate(rate);
+    int blankedLater = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        blankedLater += blanker.pass(x[i]) == Sample(0) && i >= 2000;
+    EXPECT_GE(blankedLater, 3 * 20 * 0.6);
+}
+
 TEST(ImpulseBlanker, PassesEachCarrierOutOfDigitalSilenceWhole) {
     // A recording made by software: zeros, then over after over with zeros between, each over
     // long enough for the floor to reach its level. A carrier comes up at once from its first

@@ -31,6 +31,8 @@ void ImpulseBlanker::setRate(double samplesPerSecond) {
     floor_ = 0;
     hang_ = run_ = 0;
     runPower_ = runSquares_ = 0;
+    runPowers_.clear();
+    runPowers_.reserve(static_cast<std::size_t>(longestCrash_) + 1);
     passing_ = false;
     settling_ = 0;
     silentRun_ = 0;
@@ -51,14 +53,15 @@ std::complex<float> ImpulseBlanker::passInRun(std::complex<float> sample, double
         if (silentRun_ >= hangSamples_ && sinceSilence_ <= hangSamples_) {
             // Out of digital silence (a recording made by software, between its overs too): no
             // crash comes from there, and the carrier's first bits are its first character's.
-            // The level it rises to is the mean over its first `steadySeconds`, as for a rise
-            // found steady: its first samples, still rising, would let the floor overtake them
-            // within the over and blank the carrier there.
+            // The level it rises to is the mean over its first `steadySeconds`: its first samples,
+            // still rising, would let the floor overtake them within the over and blank the carrier
+            // there.
             passing_ = true;
             risenTo_ = std::numeric_limits<double>::infinity();
             settling_ = steadyAfter_;
             run_ = 0;
             runPower_ = runSquares_ = 0;
+            runPowers_.clear();
             floorBeforeRise_ = floor_;
             quietFor_ = 0;
         } else {
@@ -89,12 +92,17 @@ std::complex<float> ImpulseBlanker::passInRun(std::complex<float> sample, double
     ++run_;
     runPower_ += power;
     runSquares_ += power * power;
+    runPowers_.push_back(power);
     const double mean = runPower_ / run_;
     const double spread = std::sqrt(std::max(0.0, runSquares_ / run_ - mean * mean));
     if (run_ > longestCrash_ || (run_ >= steadyAfter_ && spread < steadySpread * mean)) {
-        // No crash: the signal's own level has risen. It passes while the floor follows.
+        // No crash: the signal's own level has risen. It passes while the floor follows, up to
+        // the run's median power: a crash within the rise (its first milliseconds) would lift
+        // the mean far over the signal's level, where the floor never comes.
         passing_ = true;
-        risenTo_ = mean;
+        const auto middle = runPowers_.begin() + static_cast<std::ptrdiff_t>(runPowers_.size() / 2);
+        std::nth_element(runPowers_.begin(), middle, runPowers_.end());
+        risenTo_ = *middle;
         floorBeforeRise_ = floor_;
         quietFor_ = 0;
         hang_ = 0;
@@ -102,6 +110,7 @@ std::complex<float> ImpulseBlanker::passInRun(std::complex<float> sample, double
     if (hang_ == 0) {
         run_ = 0;
         runPower_ = runSquares_ = 0;
+        runPowers_.clear();
     }
     return passing_ ? sample : 0;
 }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <complex>
 #include <cstdint>
+#include <vector>
 
 namespace tu {
 
@@ -78,9 +79,11 @@ class ImpulseBlanker {
     int steadyAfter_ = 0;
     double floor_ = 0;
     int hang_ = 0;  // samples still to blank
-    // The samples blanked in a row, and the sums of their powers and squared powers.
+    // The samples blanked in a row, the sums of their powers and squared powers, and the
+    // powers.
     int run_ = 0;
     double runPower_ = 0, runSquares_ = 0;
+    std::vector<double> runPowers_;
     // A rise found to be no crash, to this power: it passes until the floor has followed it, or
     // until it has gone.
     bool passing_ = false;
