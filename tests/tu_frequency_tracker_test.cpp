@@ -292,7 +292,8 @@ TEST(PairKeying, AskedAgainAsTheInputGoesOnAnswersAsAFreshTestDoes) {
     tu::InputRing ring(static_cast<std::size_t>(1.5 * rate));
     tu::PairKeying keying(ring);
     int asked = 0, keyed = 0;
-    const double pairs[] = {2125, 2125, 2125, 2135, 2135, 2125, 2000};
+    // (pairs a little apart, as AFC moves one, among them)
+    const double pairs[] = {2125, 2125.01, 2124.97, 2135, 2135.2, 2125, 2000};
     for (std::size_t at = 0; at + tu::FrequencyTracker::updateEvery <= audio.size();
          at += tu::FrequencyTracker::updateEvery) {
         ring.push(std::span<const float>(audio).subspan(at, tu::FrequencyTracker::updateEvery));

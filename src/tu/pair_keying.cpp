@@ -22,6 +22,11 @@ constexpr double steadySpread = 0.5;
 constexpr double loneOtherShare = 0.1;
 constexpr std::size_t frameSamples = 128;  // shorter than a bit at 45 baud
 constexpr std::int64_t fewestFrames = 8;
+// The tones are measured on a grid this fine, far finer than a frame tells tones apart (62 Hz
+// at 8 kHz, 375 Hz at 48), so that a pair the tracker moves by a hundredth of a hertz at an
+// update is still measured on the frames already kept. (A grid of 0.25 Hz or more moves the
+// verdict now and then where static crashes leave it on the edge.)
+constexpr double gridHz = 0.1;
 
 double mean(const std::vector<double>& v) {
     double sum = 0;
@@ -124,7 +129,9 @@ bool pairKeys(const InputRing& input, std::int64_t from, std::int64_t to, const 
     return PairKeying(input).keys(from, to, pair, loneMark);
 }
 
-bool PairKeying::keys(std::int64_t from, std::int64_t to, const KeyedPair& pair, bool loneMark) {
+bool PairKeying::keys(std::int64_t from, std::int64_t to, const KeyedPair& asked, bool loneMark) {
+    KeyedPair pair = asked;
+    pair.lowHz = std::round(asked.lowHz / gridHz) * gridHz;
     from = std::max(from, input_.begin());
     to = std::min(to, input_.end());
     const auto frameLength = static_cast<std::int64_t>(frameSamples);

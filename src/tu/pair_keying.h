@@ -27,7 +27,8 @@ bool pairKeys(const InputRing& input, std::int64_t from, std::int64_t to, const 
 // about the pair it follows at every update, over a second that mostly overlaps the last. The
 // frames' powers of the last pair asked about are kept, and only the frames not yet measured
 // are measured; a sample of the ring never changes once pushed, so the answers are those of
-// pairKeys.
+// pairKeys. Both measure the tones on a grid of a tenth of a hertz: a pair followed that moves
+// by less keeps its frames.
 class PairKeying {
   public:
     explicit PairKeying(const InputRing& input) : input_(input) {}
