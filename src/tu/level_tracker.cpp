@@ -1,7 +1,6 @@
 #include "tu/level_tracker.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "tu/frame_fit.h"
@@ -16,9 +15,6 @@ namespace {
 constexpr float riseBeyond = 2.0f;
 constexpr float riseCharacters = 0.5f;
 constexpr float steadyCharacters = 3.5f;
-// A bit whose noise stands this far (10 dB) above the median of the character's bits holds a
-// crash.
-constexpr double crashOverMedianNoise = 10;
 
 float shareAfter(float characters) {
     return 1 - std::exp(-1 / characters);
@@ -31,31 +27,14 @@ float followed(float over, float own) {
 }  // namespace
 
 float LevelTracker::noiseAround(const ToneHistory& history, double start, double bitLength) const {
-    // Each bit's noise, from the reference filters; the bits that hold a crash left out.
-    const int bits = frame_.bitsBeforeStop() + 1;
-    std::array<double, 16> perBit{};
-    int n = 0;
-    for (int bit = 0; bit < bits && n < static_cast<int>(perBit.size()); ++bit) {
-        const auto from =
-            std::max(history.begin(), static_cast<std::int64_t>(start + bit * bitLength));
-        const auto to =
-            std::min(history.end(), static_cast<std::int64_t>(start + (bit + 1) * bitLength));
-        if (to > from)
-            perBit[static_cast<std::size_t>(n++)] =
-                history.noisePower(from, to) / (2.0 * static_cast<double>(to - from));
-    }
-    if (n == 0) return 0;
-    std::array<double, 16> sorted = perBit;
-    std::sort(sorted.begin(), sorted.begin() + n);
-    const double ceiling = crashOverMedianNoise * sorted[static_cast<std::size_t>(n / 2)];
-    double sum = 0;
-    int kept = 0;
-    for (int i = 0; i < n; ++i) {
-        if (perBit[static_cast<std::size_t>(i)] > ceiling) continue;
-        sum += perBit[static_cast<std::size_t>(i)];
-        ++kept;
-    }
-    return static_cast<float>(sum / kept);
+    // From the reference filters, over the character's bits up to the end of its stop bit.
+    const auto from = std::max(history.begin(), static_cast<std::int64_t>(start));
+    const auto to =
+        std::min(history.end(),
+                 static_cast<std::int64_t>(start + (frame_.bitsBeforeStop() + 1) * bitLength));
+    if (to <= from) return 0;
+    return static_cast<float>(history.noisePower(from, to) /
+                              (2.0 * static_cast<double>(to - from)));
 }
 
 ToneLevels LevelTracker::around(const ToneHistory& history, double start, double bitLength) const {
