@@ -480,15 +480,13 @@ TEST(SignalGate, ShutsWithinTheSpanItMeasuresOnceTheCarrierDrops) {
 }
 
 TEST(SignalGate, AFrameInTheNoiseAfterTheCarrierIsRefusedAndTheOversLastCharacterIsNot) {
-    // Eight characters keyed 23 dB over the noise in a filter; the carrier drops after the
-    // sixth, and frames found a bit later each hold noise alone. Each case delivers some
-    // characters, as the decider would, and asks whether the next carries the signal.
+    // Eight characters keyed 23 or 19 dB over the noise in a filter (at 19 dB noise alone holds
+    // 2.5 % of the carrier's power); the carrier drops after the sixth, and frames found a bit
+    // later each hold noise alone. Each case delivers some characters, as the decider would,
+    // and asks whether the next carries the signal.
     const std::vector<int> codes{0b10101, 0b00011, 0b11110, 0b01001,
                                  0b10010, 0b00111, 0b11011, 0b01100};
     const auto startOf = [](int k) { return 300 + k * 7.5 * bit + (k < 6 ? 0 : bit); };
-    Channel channel{0.14f, 0.14f, 1e-4, 9};
-    channel.carrierOff = static_cast<std::size_t>(300 + 6 * 7.5 * bit);
-    const tu::ToneHistory history = historyOf(keyed(codes, 300), channel);
     const struct {
         const char* what;
         int delivered;  // characters delivered before the one asked about
@@ -498,14 +496,20 @@ TEST(SignalGate, AFrameInTheNoiseAfterTheCarrierIsRefusedAndTheOversLastCharacte
         {"a frame in the noise after the drop", 6, false},
         {"the next, with that frame delivered as a character", 7, false},
     };
-    for (const auto& c : cases) {
-        tu::SignalGate gate(tu::GateSettings{});
-        gate.setFrame(murray, bit);
-        for (int k = 0; k < c.delivered; ++k)
-            gate.delivered(history, startOf(k), bit, k > 0);
-        // (where a steady stream's start was due, as the frames after a carrier come)
-        EXPECT_EQ(gate.carries(history, startOf(c.delivered), bit, true, true), c.carries)
-            << c.what;
+    for (const double snrDb : {23.0, 19.0}) {
+        const auto amplitude = static_cast<float>(std::sqrt(1e-4 * std::pow(10, snrDb / 10)));
+        Channel channel{amplitude, amplitude, 1e-4, 9};
+        channel.carrierOff = static_cast<std::size_t>(300 + 6 * 7.5 * bit);
+        const tu::ToneHistory history = historyOf(keyed(codes, 300), channel);
+        for (const auto& c : cases) {
+            tu::SignalGate gate(tu::GateSettings{});
+            gate.setFrame(murray, bit);
+            for (int k = 0; k < c.delivered; ++k)
+                gate.delivered(history, startOf(k), bit, k > 0);
+            // (where a steady stream's start was due, as the frames after a carrier come)
+            EXPECT_EQ(gate.carries(history, startOf(c.delivered), bit, true, true), c.carries)
+                << c.what << ", " << snrDb << " dB";
+        }
     }
 }
 

@@ -10,9 +10,12 @@ namespace tu {
 namespace {
 // The named rules on a character's own bits, each held by the sweep's condition that gets worse
 // without it (doc/sweep.md).
-// A character with less than this share of the over's last ones' power comes after the carrier
-// (the overs with the carrier off between them).
+// A character whose keyed signal has less than this share of the over's last ones' comes after
+// the carrier (the overs with the carrier off between them), where that carrier stood this far
+// over the noise in the character's bits: lower, at a fade's bottom, both are estimates of
+// noise (QSB; the crashes of 80 ms).
 constexpr double carrierGone = 0.02;
+constexpr double carrierOverNoise = 25;
 // Out of silence, the start bit's space tone must hold this many times the noise in one filter
 // (voice on the frequency, --mark auto).
 constexpr double startOverNoise = 3.0;
@@ -99,7 +102,7 @@ void SignalGate::delivered(const ToneHistory& history, double start, double bitL
     const Span own = characterSpan(start, bitLength);
     if (!inOver) powersKnown_ = 0;
     std::shift_right(lastPowers_.begin(), lastPowers_.end(), 1);
-    lastPowers_[0] = history.signalPower(own.from, own.to);
+    lastPowers_[0] = keyedPower(history, own);
     powersKnown_ = std::min(powersKnown_ + 1, lastPowers_.size());
 }
 
@@ -111,17 +114,26 @@ double SignalGate::carrierPower() const {
     return sorted[1];
 }
 
+double SignalGate::keyedPower(const ToneHistory& history, Span span) {
+    return std::max(
+        0.0, history.signalPower(span.from, span.to) - history.noisePower(span.from, span.to));
+}
+
 SignalGate::Span SignalGate::characterSpan(double start, double bitLength) const {
     return {static_cast<std::int64_t>(start),
             static_cast<std::int64_t>(start + (frame_.bitsBeforeStop() + 1) * bitLength)};
 }
 
 bool SignalGate::carrierDropped(const ToneHistory& history, double start, double bitLength) const {
-    // A fiftieth of the carrier's power in the over's last characters, where noise is far
-    // down: the carrier has gone since. (Within an over the span's SNR is held low: a fade takes
-    // the character's own bits down to the noise.)
+    // A fiftieth of the keyed signal in the over's last characters, where their carrier stood
+    // far over the noise: the carrier has gone since. The noise is taken out of the character's
+    // own power, or at +3 dB the frame on the drop, a little carrier and the noise, passes.
+    // (Within an over the span's SNR is held low: a fade takes the character's own bits down to
+    // the noise.)
     const Span own = characterSpan(start, bitLength);
-    return history.signalPower(own.from, own.to) < carrierGone * carrierPower();
+    const double carrier = carrierPower();
+    return keyedPower(history, own) < carrierGone * carrier &&
+           carrier > carrierOverNoise * history.noisePower(own.from, own.to);
 }
 
 bool SignalGate::startBitThere(const ToneHistory& history, double start, double bitLength) const {

@@ -90,12 +90,14 @@ class SignalGate {
     GateSettings settings_;
     Frame frame_;
     double bit_ = 1;
-    // The power in the bits of the over's last three characters, the latest first; the
-    // carrier's level is their median, which one character framed in the noise after the
+    // The keyed signal's power in the bits of the over's last three characters, the latest
+    // first; the carrier's level is their median, which one character framed in the noise after the
     // carrier does not move (the last one's alone would let a chain of them through).
     std::array<double, 3> lastPowers_{};
     std::size_t powersKnown_ = 0;
     double carrierPower() const;
+    // The power of the keyed signal in a span: the pair's filters' over noise alone in them.
+    static double keyedPower(const ToneHistory& history, Span span);
     GateState state_;
 };
 
