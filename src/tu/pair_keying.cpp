@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 #include <span>
 #include <vector>
@@ -35,13 +36,33 @@ double mean(const std::vector<double>& v) {
     return v.empty() ? 0 : sum / static_cast<double>(v.size());
 }
 
-// Frames in the lanes of vector registers, so that the sums of several frames go on side by
-// side: each lane adds its frame's products in the same order as one frame alone would.
-using Double2 = double __attribute__((vector_size(16)));
+// Frames in the lanes of vector registers, four side by side: each lane adds its frame's
+// products in the same order as one frame alone would.
+using Float4 = float __attribute__((vector_size(16)));
+static_assert(frameSamples % 4 == 0);
+
+Float4 load4(const float* from) {
+    Float4 v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+// Rows of a 4 × 4 block as its columns.
+std::array<Float4, 4> transposed(const std::array<Float4, 4>& rows) {
+    const Float4 low01 = __builtin_shufflevector(rows[0], rows[1], 0, 4, 1, 5);
+    const Float4 low23 = __builtin_shufflevector(rows[2], rows[3], 0, 4, 1, 5);
+    const Float4 high01 = __builtin_shufflevector(rows[0], rows[1], 2, 6, 3, 7);
+    const Float4 high23 = __builtin_shufflevector(rows[2], rows[3], 2, 6, 3, 7);
+    return {__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
+            __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+            __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
+            __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+}
 
 // The power at the pair's two tones of each frame that begins at one of `starts`. A frame's
 // power does not depend on the phase it starts at: every frame is turned by the same tables,
-// built once.
+// built once. (In single precision: a frame's 128 products of samples that are themselves
+// floats, far from the precision the verdict needs.)
 void framePowers(const InputRing& input, std::span<const std::int64_t> starts,
                  const KeyedPair& pair, std::vector<double>& low, std::vector<double>& high) {
     low.resize(starts.size());
@@ -49,15 +70,16 @@ void framePowers(const InputRing& input, std::span<const std::int64_t> starts,
     if (starts.empty()) return;
     const double w = 2 * std::numbers::pi / pair.rate;
     struct Turns {
-        std::array<Double2, frameSamples> re, im;  // each part in both lanes
+        std::array<Float4, frameSamples> re, im;  // each part in every lane
     };
     const auto turns = [](double step) {
         Turns t;
         const std::complex<double> by = std::polar(1.0, step);
         std::complex<double> turn{1, 0};
         for (std::size_t i = 0; i < frameSamples; ++i) {
-            t.re[i] = Double2{turn.real(), turn.real()};
-            t.im[i] = Double2{turn.imag(), turn.imag()};
+            const auto re = static_cast<float>(turn.real()), im = static_cast<float>(turn.imag());
+            t.re[i] = Float4{re, re, re, re};
+            t.im[i] = Float4{im, im, im, im};
             turn *= by;
         }
         return t;
@@ -78,21 +100,21 @@ void framePowers(const InputRing& input, std::span<const std::int64_t> starts,
     for (std::size_t f = 0; f < starts.size(); f += 4) {
         const std::array<const float*, 4> frame{frameAt(f), frameAt(f + 1), frameAt(f + 2),
                                                 frameAt(f + 3)};
-        // Frames 0 and 1 in one register, 2 and 3 in another.
-        Double2 lowRe[2]{}, lowIm[2]{}, highRe[2]{}, highIm[2]{};
-        for (std::size_t i = 0; i < frameSamples; ++i) {
-            const Double2 x[2] = {{frame[0][i], frame[1][i]}, {frame[2][i], frame[3][i]}};
-            for (int h = 0; h < 2; ++h) {
-                lowRe[h] += x[h] * lowTurns.re[i];
-                lowIm[h] += x[h] * lowTurns.im[i];
-                highRe[h] += x[h] * highTurns.re[i];
-                highIm[h] += x[h] * highTurns.im[i];
+        Float4 lowRe{}, lowIm{}, highRe{}, highIm{};
+        for (std::size_t i = 0; i < frameSamples; i += 4) {
+            // Four samples of each frame, turned into each sample of the four frames.
+            const auto x = transposed({load4(frame[0] + i), load4(frame[1] + i),
+                                       load4(frame[2] + i), load4(frame[3] + i)});
+            for (std::size_t j = 0; j < 4; ++j) {
+                lowRe += x[j] * lowTurns.re[i + j];
+                lowIm += x[j] * lowTurns.im[i + j];
+                highRe += x[j] * highTurns.re[i + j];
+                highIm += x[j] * highTurns.im[i + j];
             }
         }
         for (std::size_t k = 0; k < 4 && f + k < starts.size(); ++k) {
-            const std::size_t h = k / 2, lane = k % 2;
-            low[f + k] = std::norm(std::complex<double>(lowRe[h][lane], lowIm[h][lane]));
-            high[f + k] = std::norm(std::complex<double>(highRe[h][lane], highIm[h][lane]));
+            low[f + k] = std::norm(std::complex<double>(lowRe[k], lowIm[k]));
+            high[f + k] = std::norm(std::complex<double>(highRe[k], highIm[k]));
         }
     }
 }
