@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "machine_decode.h"
 #include "station_text.h"
@@ -331,31 +332,25 @@ class Table {
             "no more errors than minimodem", {scene})
             .overStarts = true;
         // The same without a pause or any mark before and after each over: the carrier keys up
-        // with the first start bit and drops with the last stop bit.
-        for (const double snr : {10.0, 3.0}) {
-            Scene bare = stationScene(n_ / 50 * 100, 167, snr);
-            bare.overCharacters = 100;
-            bare.signal.leadSeconds = 0;
-            bare.signal.quietBeforeSeconds = 3;
+        // with the first start bit and drops with the last stop bit. With no SNR, clean and
+        // with digital silence (samples of exactly zero) before and between the overs, as a
+        // recording made by software has.
+        const auto bare = [&](std::uint32_t seed, std::optional<double> snr,
+                              const std::string& what, const std::string& goal) {
+            Scene scene = stationScene(n_ / 50 * 100, seed, 0);
+            scene.channel.snrDb = snr;
+            scene.overCharacters = 100;
+            scene.signal.leadSeconds = 0;
+            scene.signal.quietBeforeSeconds = 3;
             add("overs",
-                std::to_string(oversOf(bare.text, 100).size()) +
-                    formatted(" overs of 100 characters with no mark before or after, %+.0f dB",
-                              snr),
-                "no more errors than minimodem", {bare})
+                std::to_string(oversOf(scene.text, 100).size()) +
+                    " overs of 100 characters with no mark before or after, " + what,
+                goal, {scene})
                 .overStarts = true;
-        }
-        // A recording made by software: overs of another text, clean, with digital silence
-        // (samples of exactly zero) before and between them.
-        Scene made = stationScene(n_ / 50 * 100, 169, 0);
-        made.channel.snrDb.reset();
-        made.overCharacters = 100;
-        made.signal.leadSeconds = 0;
-        made.signal.quietBeforeSeconds = 3;
-        add("overs",
-            std::to_string(oversOf(made.text, 100).size()) +
-                " overs of 100 characters with no mark before or after, digital silence between",
-            "no errors", {made})
-            .overStarts = true;
+        };
+        for (const double snr : {10.0, 3.0})
+            bare(167, snr, formatted("%+.0f dB", snr), "no more errors than minimodem");
+        bare(169, std::nullopt, "digital silence between", "no errors");
     }
 
     void unshifting() {
