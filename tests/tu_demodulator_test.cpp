@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "afsk_signal.h"
@@ -446,6 +447,42 @@ TEST(Demodulator, ReportsFramingErrorsAndBreaksAsTheUartWould) {
         }
         EXPECT_EQ(decoded, c.expected) << c.name;
     }
+}
+
+TEST(Demodulator, KeepsARegularStreamInFrameThroughTheTroughsOfDeepQsb) {
+    // 30 dB deep at 0.2 Hz, peak +15 dB: deep in each trough many characters are misread, but
+    // as the signal comes back up out of it each one is still read where it was sent, as on the
+    // way down (a stream framed on a data bit loses characters for a second or more).
+    std::mt19937 random(5);
+    std::vector<std::uint8_t> codes(1200);
+    for (auto& code : codes)
+        code = static_cast<std::uint8_t>(random() % 32);
+    channel::SignalSettings signal;
+    const std::vector<std::vector<std::uint8_t>> overs{codes};
+    const channel::Transmission sent = channel::afskTransmission(overs, signal, false);
+    channel::ChannelSettings qsb;
+    qsb.snrDb = 15;
+    qsb.qsb = channel::Qsb{30, 0.2};
+    const auto decoded = decode(channel::passThroughChannel(sent.audio, rate, qsb), murray45);
+    const double bit = rate / signal.baud;
+    int lifting = 0, lost = 0;
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        const auto start = static_cast<double>(sent.keyed[k].startSample);
+        // (the fade's phase: 0 at the peak, 0.5 in the trough)
+        const double phase = std::fmod(start / rate * 0.2, 1.0);
+        const double stop = start + 6.5 * bit;
+        while (next < decoded.size() && static_cast<double>(decoded[next].sample) < stop - bit / 2)
+            ++next;
+        const bool there =
+            next < decoded.size() && static_cast<double>(decoded[next].sample) < stop + bit / 2;
+        if (phase >= 0.55) {
+            ++lifting;
+            lost += there ? 0 : 1;
+        }
+    }
+    ASSERT_GT(lifting, 500);
+    EXPECT_LE(lost, lifting / 25) << "of " << lifting << " characters lifting out of the trough";
 }
 
 TEST(Squelch, NoiseAlonePrintsNothingAndASignalInNoiseOpensIt) {

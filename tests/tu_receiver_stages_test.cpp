@@ -14,6 +14,7 @@
 
 #include "tu/carrier_onset.h"
 #include "tu/character_decider.h"
+#include "tu/fade_trough.h"
 #include "tu/frame.h"
 #include "tu/frame_fit.h"
 #include "tu/level_tracker.h"
@@ -511,6 +512,41 @@ TEST(SignalGate, AFrameInTheNoiseAfterTheCarrierIsRefusedAndTheOversLastCharacte
                 << c.what << ", " << snrDb << " dB";
         }
     }
+}
+
+TEST(FadeTrough, HoldsDeepInAFadeButNeverInSteadyNoiseNorLongAfterThePeak) {
+    // One character every 0.165 s, each with the SNR around it.
+    constexpr double character = 0.165;
+    const struct {
+        const char* what;
+        std::function<double(int)> snrDb;  // of the k-th character
+        double after;                      // seconds from the first character to the second
+        int from, to;                      // the characters at which it holds
+    } cases[] = {
+        // From 22 dB down 3 dB a character to -8 dB and back: it holds once the SNR is under
+        // 9 dB (the fifth character), which is also 6 dB under the peak, until it is over 9 again.
+        {"a fade", [](int k) { return 22 - 3.0 * std::min(k, 20 - k); }, character, 5, 16},
+        // Noise that wanders 2 dB either side of 0 dB never stands 6 dB under its own peak.
+        {"steady noise", [](int k) { return 2 * std::sin(k); }, character, 0, 0},
+        // The peak was 20 dB, 30 s before: it has decayed below anything a trough is told by.
+        {"a peak long past", [](int k) { return k == 0 ? 20.0 : 5.0; }, 30, 0, 0},
+    };
+    for (const auto& c : cases) {
+        tu::FadeTrough trough;
+        trough.delivered(c.snrDb(0), 0);
+        for (int k = 1; k <= 20; ++k) {
+            const double seconds = c.after + (k - 1) * character;
+            EXPECT_EQ(trough.holds(c.snrDb(k), seconds), k >= c.from && k < c.to)
+                << c.what << ", character " << k;
+            trough.delivered(c.snrDb(k), seconds);
+        }
+    }
+    // A new over knows no peak.
+    tu::FadeTrough trough;
+    trough.delivered(20, 0);
+    EXPECT_TRUE(trough.holds(0, 1));
+    trough.forget();
+    EXPECT_FALSE(trough.holds(0, 1));
 }
 
 TEST(StartFinder, HuntsEachStartEdgeAfterTheLastStopAndAfterABreakWaitsForMark) {

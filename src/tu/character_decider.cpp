@@ -100,6 +100,7 @@ void CharacterDecider::restartAt(std::int64_t from) {
 
 void CharacterDecider::forgetOver() {
     inOver_ = steady_ = false;
+    trough_.forget();
     rates_.forget();
     levels_.forget();
     stops_.forget();
@@ -147,6 +148,14 @@ double CharacterDecider::plainlyBetter(const ToneLevels& levels) const {
     return edgeMargin * (corrects(levels) ? strong * strong : strong);
 }
 
+double CharacterDecider::troughStart(double edge) const {
+    const double period = *loop_.period();
+    double at = dueStart();
+    while (at + period <= edge + bit_)
+        at += period;
+    return at;
+}
+
 double CharacterDecider::dueStart() const {
     const std::optional<double>& period = loop_.period();
     return lastStart_ +
@@ -155,6 +164,7 @@ double CharacterDecider::dueStart() const {
 
 CharacterDecider::Placement CharacterDecider::place(const ToneHistory& history, double edge,
                                                     bool lostStartPossible) {
+    if (inTrough_) return {*inTrough_, lastBitLength_, 0, true, false};
     const ToneLevels levels = levels_.blended(levels_.around(history, edge, bit_), fitOverShare);
     const double reach = bit_ / 2;
     // An edge near where a steady stream's next start was due is taken as that start: the fit
@@ -273,6 +283,18 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         starts_.reject(edge);
         return true;
     }
+    // Deep in a fade's trough the edges are noise's: a regular stream's characters are taken
+    // where its grid puts them, and the grid is held until the signal is back.
+    inTrough_.reset();
+    if (steady_ && stops_.regular() && loop_.period() &&
+        trough_.holds(gate_.state().snrDb, secondsAt(edge))) {
+        const double at = troughStart(edge);
+        if (edge < at - bit_) {
+            starts_.reject(edge);
+            return true;
+        }
+        inTrough_ = at;
+    }
     Placement p = place(history, edge, lostStartPossible);
     ToneLevels levels;
     const std::vector<bool> bits = readBits(history, edge, p, levels);
@@ -301,6 +323,7 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         }
     }
     const bool wasInOver = inOver_;
+    trough_.delivered(gate_.state().snrDb, secondsAt(p.start));
     deliver(p.start, p.bitLength, bits, confidenceOf(history, p.start, p.bitLength, levels), out);
     gate_.delivered(history, p.start, p.bitLength, wasInOver);
     if (wasInOver) {

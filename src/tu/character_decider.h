@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tu/carrier_onset.h"
+#include "tu/fade_trough.h"
 #include "tu/frame.h"
 #include "tu/frame_fit.h"
 #include "tu/level_tracker.h"
@@ -87,6 +88,9 @@ class CharacterDecider {
         bool onDue = false;   // where a regular stream's start was due
         bool forced = false;  // there although its start bit was unclear
     };
+    // Where the stream puts the character near `edge` deep in a fade's trough: the latest start
+    // of its grid no later than a bit after the edge.
+    double troughStart(double edge) const;
 
     float metricAt(const ToneHistory& history, double position, const ToneLevels& levels) const;
     // Whether the threshold corrector decides with these levels, rather than the plain
@@ -134,6 +138,8 @@ class CharacterDecider {
     // By how much one timing's fit must beat another's to be taken in place of a regular
     // stream's due start.
     double plainlyBetter(const ToneLevels& levels) const;
+    // The time in seconds at output sample `at`.
+    double secondsAt(double at) const { return at / (bit_ * frame_.baud); }
 
     DeciderSettings settings_;
     Frame frame_;
@@ -148,6 +154,9 @@ class CharacterDecider {
     StopLengths stops_;
     StartFinder starts_;
     CarrierOnset onsets_;
+    FadeTrough trough_;
+    // Where the stream put the character being decided, in a trough.
+    std::optional<double> inTrough_;
     std::optional<std::int64_t> onset_;  // found, not yet passed by a character's start
     bool huntedBack_ = false;            // the hunt was sent back to it
     std::optional<std::int64_t> fall_;   // the last drop of the carrier found
