@@ -317,23 +317,24 @@ TEST(LevelTracker, FollowsQsbAndIsBackWithinACharacterOfADeepFadesEnd) {
         const char* what;
         std::function<double(std::size_t)> gain;
         int firstChecked, lastChecked;  // the characters whose levels are held to the truth
+        int overFrom;                   // and from which the over's are
         double withinDb;
     };
     // 30 dB down over characters 10-19, in one step down and one up: within a character of its
-    // end the levels are back. A slow QSB, 10 dB deep at 0.1 Hz (60 characters), followed
-    // character by character.
+    // end a character's own levels are back, and the over's within seven (they follow over 3.5).
+    // A slow QSB, 10 dB deep at 0.1 Hz (60 characters), followed character by character.
     const auto fadeEnd = lead + 20 * character;
     const Case cases[] = {
         {"a deep fade's end",
          [&](std::size_t n) { return n >= lead + 10 * character && n < fadeEnd ? 0.0316 : 1; }, 21,
-         characters - 1, 2},
+         characters - 1, 27, 2},
         {"slow QSB",
          [&](std::size_t n) {
              const double phase = 2 * std::numbers::pi * (static_cast<double>(n) - lead) /
                                   (60.0 * static_cast<double>(character));
              return std::pow(10, -5 * (1 - std::cos(phase)) / 20);
          },
-         2, characters - 1, 2},
+         2, characters - 1, 2, 2},
     };
     // The levels on the channel without the fading, to which the gain is applied.
     const tu::ToneHistory steady = historyOf(keyed(codes, lead), {1, 1, 1e-4});
@@ -354,6 +355,7 @@ TEST(LevelTracker, FollowsQsbAndIsBackWithinACharacterOfADeepFadesEnd) {
             const std::string where = std::string(c.what) + ", character " + std::to_string(k);
             EXPECT_NEAR(decibels(own.mark, gain * clear.mark), 0, c.withinDb) << where;
             EXPECT_NEAR(decibels(own.space, gain * clear.space), 0, c.withinDb) << where;
+            if (k < c.overFrom) continue;
             const tu::ToneLevels& over = tracker.over();
             EXPECT_NEAR(decibels(over.mark, gain * reference.over().mark), 0, c.withinDb) << where;
             EXPECT_NEAR(decibels(over.space, gain * reference.over().space), 0, c.withinDb)

@@ -8,12 +8,8 @@
 namespace tu {
 
 namespace {
-// The over's levels follow a rise of more than riseBeyond (6 dB: the end of a fade, since a
-// character's levels leave a crash out, a rise they show has held through its bits) within half
-// a character, and any other change over three and a half characters, which steadies them
-// against the noise in a weak tone's few bits.
-constexpr float riseBeyond = 2.0f;
-constexpr float riseCharacters = 0.5f;
+// The over's levels follow its characters' over three and a half characters, which steadies
+// them against the noise in a weak tone's few bits.
 constexpr float steadyCharacters = 3.5f;
 
 float shareAfter(float characters) {
@@ -21,8 +17,7 @@ float shareAfter(float characters) {
 }
 
 float followed(float over, float own) {
-    return over +
-           shareAfter(own > riseBeyond * over ? riseCharacters : steadyCharacters) * (own - over);
+    return over + shareAfter(steadyCharacters) * (own - over);
 }
 }  // namespace
 

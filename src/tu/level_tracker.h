@@ -9,9 +9,9 @@ namespace tu {
 // Estimates the levels at which the tones arrive (mark, space, how the stronger varies among a
 // character's bits, the noise in one filter) for the threshold corrector. Each character has
 // its own, from the bits around it, with the tones' samples far from the rest left out, so that
-// a static crash moves neither tone's level. The over's follow its characters' levels, which
-// steadies the estimate of a tone seen in few of a character's bits: slowly, but at once where a
-// character shows the tone far stronger than the over did, as at the end of a deep fade.
+// a static crash moves neither tone's level. The over's follow its characters' levels
+// over a few characters, which steadies the estimate of a tone seen in few of a character's
+// bits; a character's own levels are back within a character of a deep fade's end.
 class LevelTracker {
   public:
     // Levels from `bitsBefore` bits before a character to `bitsAfter` after its stop bit.
