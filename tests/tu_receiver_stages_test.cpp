@@ -1,6 +1,7 @@
 // The receiver's stages after the tone filters, each on small synthetic filter outputs: the
-// frame fit, the rate estimator, the stream timing loop, the level tracker, the signal gate, the
-// start finder, the carrier's rise and fall, the character decision, and the sender's stops.
+// frame fit, the grid of a regular stream, the rate estimator, the stream timing loop, the level
+// tracker, the signal gate, the start finder, the carrier's rise and fall, the character decision,
+// and the sender's stops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "tu/fade_trough.h"
 #include "tu/frame.h"
 #include "tu/frame_fit.h"
+#include "tu/grid_fit.h"
 #include "tu/level_tracker.h"
 #include "tu/rate_estimator.h"
 #include "tu/signal_gate.h"
@@ -184,6 +186,57 @@ TEST(FrameFit, TimesACharacterWithAFadedToneByTheLevels) {
     const tu::Fit plain = fit.best(history, 305, 294, 316, bit, levels, false);
     EXPECT_NEAR(corrected.start, 300, 1.0);
     EXPECT_GT(std::abs(plain.start - 300), 3);
+}
+
+TEST(GridFit, PlacesACharacterInAFadesNoiseOnTheGridOfTheClearOnesAfterIt) {
+    // A regular stream whose first character is 30 dB down in the noise, the rest clear: from a
+    // start a bit or more off (a start bit taken from a data bit in the fade), the grid of the
+    // characters after it puts the first where it is.
+    const std::vector<int> codes{0b10110, 0b00011, 0b11110, 0b01001, 0b10010, 0b00111, 0b11000};
+    const int lead = 300;
+    const double period = 7.5 * bit;
+    Disturbance fade;
+    fade.gain = [&](std::size_t n) { return n < lead + period ? 0.0316 : 1.0; };
+    const tu::ToneHistory history = historyOf(keyed(codes, lead), {1, 1, 1e-3}, fade);
+    const tu::GridFit grid(tu::FrameFit(murray), 4);
+    const tu::ToneLevels even{1, 1};
+    ASSERT_LT(grid.reach(lead, period, bit), static_cast<double>(history.end()));
+    for (const double offBits : {1.0, -1.0, 2.5, -3.5, 3.0}) {
+        const tu::GridFit::Choice choice =
+            grid.best(history, lead + offBits * bit, period, bit, even, false);
+        EXPECT_NEAR(choice.start, lead, bit / 4.0) << offBits;
+        EXPECT_GT(choice.gain, 1) << offBits;  // more than a clean bit's metric
+        EXPECT_TRUE(grid.holds(history, choice.start, period, bit, even, false)) << offBits;
+    }
+    // Where it is already, no other grid fits better.
+    const tu::GridFit::Choice there = grid.best(history, lead, period, bit, even, false);
+    EXPECT_EQ(there.start, lead);
+    EXPECT_EQ(there.gain, 0);
+}
+
+TEST(GridFit, FindsNoGridInASenderThatPausesBetweenCharacters) {
+    // The same characters with 0.5 to 5 bits of mark between them: the characters after the
+    // first do not come a period apart, whatever the stops before them.
+    const std::vector<int> codes{0b10110, 0b00011, 0b11110, 0b01001, 0b10010, 0b00111};
+    const double gaps[] = {4.0, 0.5, 2.0, 5.0, 1.5};
+    const int lead = 300;
+    std::vector<bool> line;
+    double start = lead;
+    std::vector<double> starts;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        starts.push_back(start);
+        const std::vector<bool> one = keyed({codes[i]}, 0, 0);
+        line.resize(static_cast<std::size_t>(start), true);
+        line.insert(line.end(), one.begin(), one.end());
+        start = static_cast<double>(line.size()) + (i < std::size(gaps) ? gaps[i] * bit : 0);
+    }
+    line.resize(line.size() + 400, true);
+    const tu::ToneHistory history = historyOf(line, {1, 1, 1e-3});
+    const tu::GridFit grid(tu::FrameFit(murray), 4);
+    const tu::ToneLevels even{1, 1};
+    const double period = 7.5 * bit;
+    ASSERT_LT(grid.reach(starts[0], period, bit), static_cast<double>(history.end()));
+    EXPECT_FALSE(grid.holds(history, starts[0], period, bit, even, false));
 }
 
 TEST(RateEstimator, FindsTheSendersRateAndHoldsItWithinAnOver) {

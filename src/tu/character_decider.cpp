@@ -52,6 +52,12 @@ constexpr double leastSpaceOverNoise = 3, mostSpaceOverNoise = 10;
 constexpr double risenReach = 3;
 // The stops, in bits, that a steady stream's characters teach.
 constexpr double shortestStopTaught = 0.5, longestStopTaught = 2.6;
+// A character of a regular stream that fits under this share of a clean character's score
+// (in a fade's trough) is placed on the grid of the next four characters where that grid fits
+// better by more than two clean bits' metrics.
+constexpr double unclearFitShare = 0.5;
+constexpr int gridCharacters = 4;
+constexpr double gridMarginBits = 2;
 
 bool allMark(const std::vector<bool>& bits) {
     return std::all_of(bits.begin(), bits.end(), [](bool b) { return b; });
@@ -63,6 +69,7 @@ bool anyMark(const std::vector<bool>& bits) {
 
 CharacterDecider::CharacterDecider(const DeciderSettings& settings)
     : settings_(settings),
+      grid_(fit_, gridCharacters),
       levels_(settings.atcBits, settings.atcBitsAfter),
       gate_(settings.gate),
       loop_(loopBandwidth, loopDamping) {}
@@ -79,6 +86,7 @@ void CharacterDecider::setFrame(const Frame& frame, double rate, std::int64_t fr
     onset_.reset();
     fall_.reset();
     fit_ = FrameFit(frame);
+    grid_ = GridFit(fit_, gridCharacters);
     rates_.setFrame(frame);
     levels_.setFrame(frame);
     gate_.setFrame(frame, bit_);
@@ -225,6 +233,34 @@ void CharacterDecider::placeLostStart(const ToneHistory& history, Placement& p,
     }
 }
 
+bool CharacterDecider::placeOnGrid(const ToneHistory& history, Placement& p) const {
+    // (a character deep in a fade's trough is on the stream's own grid already)
+    if (!inOver_ || !stops_.regular() || inTrough_) return true;
+    const ToneLevels levels =
+        levels_.blended(levels_.around(history, p.start, p.bitLength), fitOverShare);
+    const bool corrected = corrects(levels);
+    const float strong = std::max(levels.mark, levels.space);
+    // A clean bit's metric, and a clean character's score: every bit of it as clear.
+    const double cleanBit = corrected ? 0.5 * strong * strong : strong;
+    if (!(p.score < unclearFitShare * (frame_.bitsBeforeStop() + 1) * cleanBit)) return true;
+    const std::optional<double>& locked = loop_.period();
+    const double period =
+        locked ? *locked : (frame_.bitsBeforeStop() + *stops_.regular()) * p.bitLength;
+    if (grid_.reach(p.start, period, p.bitLength) >= static_cast<double>(history.end()))
+        return false;
+    const GridFit::Choice choice =
+        grid_.best(history, p.start, period, p.bitLength, levels, corrected);
+    if (choice.gain > gridMarginBits * cleanBit &&
+        grid_.holds(history, choice.start, period, p.bitLength, levels, corrected)) {
+        // Placed as a fresh start, a quarter of a bit either side of where the grid has it.
+        const Fit fit = bestFit(history, choice.start, p.bitLength / 4, p.bitLength, levels);
+        p.start = fit.start;
+        p.score = fit.score;
+        p.onDue = p.forced = false;
+    }
+    return true;
+}
+
 std::vector<bool> CharacterDecider::readBits(const ToneHistory& history, double edge, Placement& p,
                                              ToneLevels& levels) const {
     const auto read = [&](double start) {
@@ -295,7 +331,17 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         }
         inTrough_ = at;
     }
+    // Placing a character teaches the timing loop and the rate estimator; a decision that
+    // waits for more of the history places it again from what they knew before.
+    const StreamTimingLoop loopBefore = loop_;
+    const RateEstimator ratesBefore = rates_;
+    const auto waitForHistory = [&] {
+        loop_ = loopBefore;
+        rates_ = ratesBefore;
+        return false;
+    };
     Placement p = place(history, edge, lostStartPossible);
+    if (!placeOnGrid(history, p)) return waitForHistory();
     ToneLevels levels;
     const std::vector<bool> bits = readBits(history, edge, p, levels);
     if (bits[0]) {

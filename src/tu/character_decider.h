@@ -7,6 +7,7 @@
 #include "tu/fade_trough.h"
 #include "tu/frame.h"
 #include "tu/frame_fit.h"
+#include "tu/grid_fit.h"
 #include "tu/level_tracker.h"
 #include "tu/rate_estimator.h"
 #include "tu/signal_gate.h"
@@ -106,6 +107,9 @@ class CharacterDecider {
     // Where a start bit lost in noise was due, that character instead of the one at `edge`,
     // where it fits better or the character at the edge leaves it on its own.
     void placeLostStart(const ToneHistory& history, Placement& p, const ToneLevels& levels) const;
+    // Where the character of a regular stream at `p` is unclear, its start taken on the grid
+    // that it and the characters after it fit best (GridFit); false to wait for samples.
+    bool placeOnGrid(const ToneHistory& history, Placement& p) const;
     // The character's bits (start bit first, the stop bit last), as the stream's regularity
     // and a fresh start's clarity read them; `levels` those it was fitted with.
     std::vector<bool> readBits(const ToneHistory& history, double edge, Placement& p,
@@ -147,6 +151,7 @@ class CharacterDecider {
     bool active_ = false;
     double bit_ = 1;  // samples, at the programmed rate
     FrameFit fit_;
+    GridFit grid_;
     RateEstimator rates_;
     LevelTracker levels_;
     SignalGate gate_;

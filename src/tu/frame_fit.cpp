@@ -37,6 +37,13 @@ Fit FrameFit::best(const ToneHistory& history, double around, double from, doubl
     return best;
 }
 
+double FrameFit::score(const ToneHistory& history, double start, double bitLength,
+                       const ToneLevels& levels, bool correct) const {
+    double out = 0;
+    scores(history, start, 1, bitLength, levels, correct, &out);
+    return out;
+}
+
 void FrameFit::scores(const ToneHistory& history, double from, std::size_t count, double bitLength,
                       const ToneLevels& levels, bool correct, double* out) const {
     const int stopBit = frame_.bitsBeforeStop();

@@ -37,6 +37,10 @@ class FrameFit {
     // best.
     Fit best(const ToneHistory& history, double around, double from, double to, double bitLength,
              const ToneLevels& levels, bool correct) const;
+    // The score of the character at `start` alone.
+    double score(const ToneHistory& history, double start, double bitLength,
+                 const ToneLevels& levels, bool correct) const;
+    const Frame& frame() const { return frame_; }
 
   private:
     // The scores of `count` starts a whole sample apart from `from`. From one to the next every
