@@ -1,6 +1,7 @@
 #include "tu/level_tracker.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "tu/frame_fit.h"
@@ -39,10 +40,18 @@ ToneLevels LevelTracker::around(const ToneHistory& history, double start, double
     };
     LevelEstimator estimator;
     const int stopBit = frame_.bitsBeforeStop();
+    // The character's own bits are read again below: their tones are kept from the first pass.
+    constexpr int keptBits = 16;
+    std::array<Tones, keptBits> kept{};
+    std::array<bool, keptBits> isKept{};
     for (int bit = -bitsBefore_; bit <= stopBit + bitsAfter_; ++bit) {
         const double position = windowEnd(start, bit, bitLength);
         if (!held(position)) continue;
         const Tones t = history.tonesAt(position);
+        if (bit >= 0 && bit < keptBits) {
+            kept[static_cast<std::size_t>(bit)] = t;
+            isKept[static_cast<std::size_t>(bit)] = true;
+        }
         estimator.add(t.mark, t.space);
     }
     ToneLevels levels = estimator.levels();
@@ -50,9 +59,15 @@ ToneLevels LevelTracker::around(const ToneHistory& history, double start, double
     // decide it, beyond the noise in a filter.
     LevelEstimator own;
     for (int bit = 0; bit <= stopBit; ++bit) {
-        const double position = windowEnd(start, bit, bitLength);
-        if (!held(position)) continue;
-        const Tones t = history.tonesAt(position);
+        Tones t;
+        if (bit < keptBits) {
+            if (!isKept[static_cast<std::size_t>(bit)]) continue;
+            t = kept[static_cast<std::size_t>(bit)];
+        } else {
+            const double position = windowEnd(start, bit, bitLength);
+            if (!held(position)) continue;
+            t = history.tonesAt(position);
+        }
         if (correctedMetric(t.mark, t.space, levels) > 0) {
             own.addMark(t.mark);
         } else {
