@@ -37,6 +37,19 @@ void addCrash(std::vector<Sample>& x, std::size_t at, double seconds, double db,
         x[i] += Sample(static_cast<float>(gauss(random)), static_cast<float>(gauss(random)));
 }
 
+// Adds three 20 ms crashes 20 dB over the tone, a second apart from 2.5 s on, and gives how
+// many samples from 2 s on the blanker silences: whether it still blanks after what came before.
+int blankedOfLaterCrashes(std::vector<Sample>& x) {
+    for (const std::size_t at : {2500, 3500, 4500})
+        addCrash(x, at, 0.020, 20, static_cast<unsigned>(at));
+    tu::ImpulseBlanker blanker;
+    blanker.setRate(rate);
+    int blanked = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        blanked += blanker.pass(x[i]) == Sample(0) && i >= 2000;
+    return blanked;
+}
+
 TEST(ImpulseBlanker, SilencesCrashesAndPassesTheRestUntouched) {
     struct Case {
         double seconds, db;
@@ -90,14 +103,7 @@ TEST(ImpulseBlanker, BlanksCrashesAgainAfterCrashesInARow) {
     // follow them up, and the crashes a second later are blanked all the same.
     std::vector<Sample> x = toneInNoise(5000, 10, 6);
     addCrash(x, 1000, 0.070, 20, 1);
-    for (const std::size_t at : {2500, 3500, 4500})
-        addCrash(x, at, 0.020, 20, static_cast<unsigned>(at));
-    tu::ImpulseBlanker blanker;
-    blanker.setRate(rate);
-    int blankedLater = 0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        blankedLater += blanker.pass(x[i]) == Sample(0) && i >= 2000;
-    EXPECT_GE(blankedLater, 3 * 20 * 0.6);
+    EXPECT_GE(blankedOfLaterCrashes(x), 3 * 20 * 0.6);
 }
 
 TEST(ImpulseBlanker, BlanksCrashesAgainAfterACarrierRoseWithACrashInItsFirstMilliseconds) {
@@ -108,14 +114,7 @@ TEST(ImpulseBlanker, BlanksCrashesAgainAfterACarrierRoseWithACrashInItsFirstMill
     for (std::size_t i = 0; i < 1000; ++i)
         x[i] *= 0.03f;
     addCrash(x, 1010, 0.020, 20, 1);
-    for (const std::size_t at : {2500, 3500, 4500})
-        addCrash(x, at, 0.020, 20, static_cast<unsigned>(at));
-    tu::ImpulseBlanker blanker;
-    blanker.setRate(rate);
-    int blankedLater = 0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        blankedLater += blanker.pass(x[i]) == Sample(0) && i >= 2000;
-    EXPECT_GE(blankedLater, 3 * 20 * 0.6);
+    EXPECT_GE(blankedOfLaterCrashes(x), 3 * 20 * 0.6);
 }
 
 TEST(ImpulseBlanker, PassesEachCarrierOutOfDigitalSilenceWhole) {
