@@ -658,7 +658,8 @@ TEST(CarrierOnset, FindsWhereACarrierKeyedWithItsFirstStartBitRisesAndDropsOutOf
         bool rises, falls;
     } cases[] = {
         {"20 dB over the noise in a filter", 0.1f, false, true, true},
-        {"13 dB over it", 0.045f, false, true, true},
+        // A drop from this little is not told from a deep fade's slope.
+        {"13 dB over it", 0.045f, false, true, false},
         {"noise alone", 0, false, false, false},
         // A crash's energy in the reference filters: the quiet before it is not noise alone.
         {"a crash just before it", 0.1f, true, false, true},

@@ -10,11 +10,13 @@ namespace {
 // power: a fade's slow swing, or a signal in deep noise, shows none.
 constexpr double quietBits = 8;
 constexpr double quietRatio = 1.3;
-// The bits on the carrier's side of a rise or a fall that must each hold this many times the
-// power of noise alone: a keyed carrier holds one tone in every bit, where a static crash fills
-// one bit at most.
+// The bits on the carrier's side that must each hold this many times the power of noise alone:
+// a keyed carrier holds one tone in every bit, where a static crash fills one bit at most.
 constexpr int carriedBits = 3;
 constexpr double carriedRatio = 6;
+// Before a fall, more: a deep fade's slope, where the level estimates of single bits scatter
+// widely, must not pass for a carrier dropped, which ends an over.
+constexpr double droppedFromRatio = 20;
 // Noise alone where it is quiet must hold no more than this many times its power beside the
 // carrier: a static crash that raised it there hides a carrier in it.
 constexpr double mostNoiseStep = 2;
@@ -41,7 +43,7 @@ double CarrierOnset::ratioOver(const ToneHistory& history, double from, double t
     // A clean recording's silence holds no noise at all: what the running sums leave of it is
     // their rounding.
     const double none = silentPower * static_cast<double>(std::max<std::int64_t>(1, b - a));
-    if (noise <= none) return power > none ? carriedRatio : 0;
+    if (noise <= none) return power > none ? droppedFromRatio : 0;
     return power / noise;
 }
 
@@ -85,9 +87,9 @@ bool CarrierOnset::sameNoise(const ToneHistory& history, double quiet, double ca
     return a <= mostNoiseStep * b;
 }
 
-bool CarrierOnset::carriedOver(const ToneHistory& history, double from) const {
+bool CarrierOnset::carriedOver(const ToneHistory& history, double from, double ratio) const {
     for (int k = 0; k < carriedBits; ++k)
-        if (ratioOver(history, from + k * bit_, from + (k + 1) * bit_) < carriedRatio) return false;
+        if (ratioOver(history, from + k * bit_, from + (k + 1) * bit_) < ratio) return false;
     return true;
 }
 
@@ -107,7 +109,9 @@ std::optional<std::int64_t> CarrierOnset::nextRise(const ToneHistory& history, d
             loudRises_ = loudFrom(history, rises_, at - quietBits * bit_);
             continue;
         }
-        if (!carriedOver(history, at) || !sameNoise(history, at - quietBits * bit_, at)) continue;
+        if (!carriedOver(history, at, carriedRatio) ||
+            !sameNoise(history, at - quietBits * bit_, at))
+            continue;
         lastRise_ = rises_;
         // (the next rise needs quiet before it again)
         rises_ += after;
@@ -129,7 +133,8 @@ std::optional<std::int64_t> CarrierOnset::nextFall(const ToneHistory& history, d
             loudFalls_ = loudFrom(history, falls_, at);
             continue;
         }
-        if (!carriedOver(history, carried) || !sameNoise(history, at, carried)) continue;
+        if (!carriedOver(history, carried, droppedFromRatio) || !sameNoise(history, at, carried))
+            continue;
         const std::int64_t fall = falls_;
         falls_ += after;
         return fall;

@@ -29,8 +29,8 @@ class CarrierOnset {
   private:
     double ratioOver(const ToneHistory& history, double from, double to) const;
     bool quietOver(const ToneHistory& history, double from) const;
-    // Whether each of the bits from `from` holds plainly more than noise alone.
-    bool carriedOver(const ToneHistory& history, double from) const;
+    // Whether each of the bits from `from` holds `ratio` times the power of noise alone.
+    bool carriedOver(const ToneHistory& history, double from, double ratio) const;
     // Whether noise alone holds no more power where it was quiet than where it carried.
     bool sameNoise(const ToneHistory& history, double quiet, double carried) const;
 
