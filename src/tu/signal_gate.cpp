@@ -48,8 +48,12 @@ void SignalGate::setFrame(const Frame& frame, double bit) {
     state_ = {};
 }
 
+double SignalGate::bitsFromEdge() const {
+    return frame_.bitsBeforeStop() + 1 + settings_.bitsAfter;
+}
+
 SignalGate::Span SignalGate::spanAround(const ToneHistory& history, double edge) const {
-    const double after = frame_.bitsBeforeStop() + 1 + settings_.bitsAfter;
+    const double after = bitsFromEdge();
     return {
         std::max(history.begin(), static_cast<std::int64_t>(edge - settings_.bitsBefore * bit_)),
         std::min(history.end(), static_cast<std::int64_t>(edge + after * bit_))};
@@ -64,7 +68,7 @@ bool SignalGate::admits(const ToneHistory& history, double edge, bool inOver) {
 
 void SignalGate::watch(const ToneHistory& history, bool inOver) {
     if (!settings_.squelch) return;
-    const double after = frame_.bitsBeforeStop() + 1 + settings_.bitsAfter;
+    const double after = bitsFromEdge();
     if (static_cast<double>(history.end() - history.begin()) <
         (settings_.bitsBefore + after) * bit_)
         return;

@@ -73,6 +73,8 @@ class SignalGate {
         std::int64_t from = 0, to = 0;
     };
     Span spanAround(const ToneHistory& history, double edge) const;
+    // The span's bits from the start edge on: the character and bitsAfter.
+    double bitsFromEdge() const;
     // The character's own bits, from its start to the end of its stop bit.
     Span characterSpan(double start, double bitLength) const;
     // Each measure over a span, into the state; whether it finds a keyed signal. The SNR is
