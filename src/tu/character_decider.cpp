@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "pc/uart.h"
 
@@ -234,8 +236,7 @@ void CharacterDecider::placeLostStart(const ToneHistory& history, Placement& p,
 }
 
 bool CharacterDecider::placeOnGrid(const ToneHistory& history, Placement& p) const {
-    // (a character deep in a fade's trough is on the stream's own grid already)
-    if (!inOver_ || !stops_.regular() || inTrough_) return true;
+    if (!gridPlaces()) return true;
     const ToneLevels levels =
         levels_.blended(levels_.around(history, p.start, p.bitLength), fitOverShare);
     const bool corrected = corrects(levels);
@@ -332,16 +333,16 @@ bool CharacterDecider::decideAt(const ToneHistory& history, double edge,
         inTrough_ = at;
     }
     // Placing a character teaches the timing loop and the rate estimator; a decision that
-    // waits for more of the history places it again from what they knew before.
-    const StreamTimingLoop loopBefore = loop_;
-    const RateEstimator ratesBefore = rates_;
-    const auto waitForHistory = [&] {
-        loop_ = loopBefore;
-        rates_ = ratesBefore;
-        return false;
-    };
+    // waits for more of the history places it again from what they knew before. Only the grid
+    // makes one wait, so they are kept only where it may.
+    std::optional<std::pair<StreamTimingLoop, RateEstimator>> before;
+    if (gridPlaces()) before.emplace(loop_, rates_);
     Placement p = place(history, edge, lostStartPossible);
-    if (!placeOnGrid(history, p)) return waitForHistory();
+    if (!placeOnGrid(history, p)) {
+        loop_ = before->first;
+        rates_ = std::move(before->second);
+        return false;
+    }
     ToneLevels levels;
     const std::vector<bool> bits = readBits(history, edge, p, levels);
     if (bits[0]) {

@@ -110,6 +110,9 @@ class CharacterDecider {
     // Where the character of a regular stream at `p` is unclear, its start taken on the grid
     // that it and the characters after it fit best (GridFit); false to wait for samples.
     bool placeOnGrid(const ToneHistory& history, Placement& p) const;
+    // Whether placeOnGrid may move the character (a character deep in a fade's trough is on
+    // the stream's own grid already).
+    bool gridPlaces() const { return inOver_ && stops_.regular() && !inTrough_; }
     // The character's bits (start bit first, the stop bit last), as the stream's regularity
     // and a fresh start's clarity read them; `levels` those it was fitted with.
     std::vector<bool> readBits(const ToneHistory& history, double edge, Placement& p,
