@@ -578,9 +578,10 @@ TEST(FadeTrough, HoldsDeepInAFadeButNeverInSteadyNoiseNorLongAfterThePeak) {
         double after;                      // seconds from the first character to the second
         int from, to;                      // the characters at which it holds
     } cases[] = {
-        // From 22 dB down 3 dB a character to -8 dB and back: it holds once the SNR is under
-        // 9 dB (the fifth character), which is also 6 dB under the peak, until it is over 9 again.
-        {"a fade", [](int k) { return 22 - 3.0 * std::min(k, 20 - k); }, character, 5, 16},
+        // From 22 dB down 3 dB a character to -8 dB and back: it holds once the SNR is more than
+        // 6 dB under the peak (the third character), until it is back within 6 dB of the peak as
+        // it has decayed since (the eighteenth).
+        {"a fade", [](int k) { return 22 - 3.0 * std::min(k, 20 - k); }, character, 3, 18},
         // Noise that wanders 2 dB either side of 0 dB never stands 6 dB under its own peak.
         {"steady noise", [](int k) { return 2 * std::sin(k); }, character, 0, 0},
         // The peak was 20 dB, 30 s before: it has decayed below anything a trough is told by.

@@ -7,7 +7,7 @@ double FadeTrough::peakAt(double seconds) const {
 }
 
 bool FadeTrough::holds(double snrDb, double seconds) const {
-    return known_ && snrDb < settings_.belowDb && snrDb < peakAt(seconds) - settings_.depthDb;
+    return known_ && snrDb < peakAt(seconds) - settings_.depthDb;
 }
 
 void FadeTrough::delivered(double snrDb, double seconds) {

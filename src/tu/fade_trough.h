@@ -2,14 +2,13 @@
 
 namespace tu {
 
-// Tells a fade's trough from steady noise: within an over, the SNR around a start well down
-// (below `belowDb`) and at least `depthDb` under the peak that the over's characters showed
-// lately. A fade takes a signal down and back over seconds while the sender keys on: there the
-// starts the hunt finds are noise's, and a regular sender's characters still come where its
-// stream puts them. The peak decays by `decayDbPerSecond`, so that a level long past says
-// nothing of a trough now, and noise whose SNR wanders a little never shows one.
+// Tells a fade's trough from steady noise: within an over, the SNR around a start at least
+// `depthDb` under the peak that the over's characters showed lately. A fade takes a signal down and
+// back over seconds while the sender keys on: there the starts the hunt finds are noise's, and a
+// regular sender's characters still come where its stream puts them. The peak decays by
+// `decayDbPerSecond`, so that a level long past says nothing of a trough now, and noise whose SNR
+// wanders a little never shows one.
 struct FadeTroughSettings {
-    double belowDb = 9;
     double depthDb = 6;
     double decayDbPerSecond = 1;
 };
